@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that building, running and testing Sonvale needs.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  # Qt 6
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-tools-dev
+  qt6-networkauth-dev qt6-positioning-dev libqt6positioning6-plugins qt6-lottie-dev qt6-svg-dev
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
+  qml6-module-qttest qml6-module-qtquick-shapes qml6-module-qt-labs-lottieqt qml6-module-qtpositioning
+  qt6-qpa-plugins
+  # async, containers, secrets
+  qcoro-qt6-dev qtkeychain-qt6-dev libtsl-ordered-map-dev
+  # audio
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsdl2-dev sox ffmpeg
+  # crypto, storage, encoding
+  libssl-dev libtommath-dev libsqlite3-dev libnanopb-dev nanopb zlib1g-dev libsystemd-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth dbus dbus-x11
+  # resources
+  fonts-inter
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}"

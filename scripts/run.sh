@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs Sonvale. Without a sonvale.conf naming real services, the
+# loopback stand-in serves the backend, the identity service and the telemetry intakes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "${SONVALE_SKIP_INSTALL:-}" != "1" ]; then bash scripts/install-deps.sh; fi
+SONVALE_BUILD_DIR=${SONVALE_BUILD_DIR:-build-run} bash scripts/build.sh -DSONVALE_BUILD_TESTS=ON
+build_dir=${SONVALE_BUILD_DIR:-build-run}
+resources="$PWD/$build_dir/share/sonvale"
+
+standin_pid=""
+if [ -z "${SONVALE_CONFIG:-}" ] && [ ! -f "$resources/sonvale.conf" ]; then
+  port=${SONVALE_STANDIN_PORT:-8787}
+  "$build_dir/bin/sonvale-standin" --port "$port" --media "$resources/standin-media" --resources "$resources" \
+    > "$build_dir/standin.log" 2>&1 &
+  standin_pid=$!
+  trap '[ -n "$standin_pid" ] && kill "$standin_pid" 2>/dev/null' EXIT
+  export SONVALE_BACKEND_BASEURL="http://127.0.0.1:$port"
+  echo "Stand-in services on http://127.0.0.1:$port (log: $build_dir/standin.log)"
+fi
+
+export SONVALE_RESOURCES="$resources"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found: running under a virtual X server with audio to the null device."
+  export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+  xvfb-run -a "$build_dir/bin/sonvale" "$@"
+  exit $?
+fi
+"$build_dir/bin/sonvale" "$@"

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test (unit, slow and end-to-end) and the benchmarks.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "${SONVALE_SKIP_INSTALL:-}" != "1" ]; then bash scripts/install-deps.sh; fi
+bash scripts/build.sh
+build_dir=${SONVALE_BUILD_DIR:-build}
+cd "$build_dir"
+# Each test gets its own session bus where it needs one; tests never touch the user's.
+ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+if [ "${SONVALE_SKIP_BENCH:-}" != "1" ] && [ -x bench/run-benchmarks.sh ]; then
+  bench/run-benchmarks.sh
+fi

@@ -1,0 +1,46 @@
+#include "app/Application.h"
+
+#include "platform/BuildSettings.h"
+#include "platform/Logger.h"
+#include "platform/UnixSignals.h"
+
+#include <QApplication>
+
+namespace sv {
+
+namespace {
+const platform::Logger &log()
+{
+    static const platform::Logger logger("com.sonvale", "Application");
+    return logger;
+}
+} // namespace
+
+Application::Application() = default;
+Application::~Application() = default;
+
+int Application::run(int argc, char **argv)
+{
+    platform::installMessageHandler();
+    QApplication::setOrganizationName(QStringLiteral("sonvale"));
+    QApplication::setApplicationName(QStringLiteral("sonvale"));
+    QApplication::setApplicationVersion(QStringLiteral(SONVALE_VERSION));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication app(argc, argv);
+
+    platform::UnixSignals unixSignals;
+    QObject::connect(&unixSignals, &platform::UnixSignals::terminationRequested, &app, [](int number) {
+        log().info(QStringLiteral("Signal %1 received, quitting").arg(number));
+        QApplication::quit();
+    });
+
+    const auto &settings = platform::BuildSettings::instance();
+    log().info(QStringLiteral("Sonvale %1 started; backend %2")
+                   .arg(QApplication::applicationVersion(), settings.url(QStringLiteral("backend/baseUrl")).toString(QUrl::RemoveQuery)));
+
+    const int code = QApplication::exec();
+    log().info(QStringLiteral("Sonvale quit"));
+    return code;
+}
+
+} // namespace sv

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+namespace sv {
+
+// The application object: owns the start-up of every part of the system and the run loop.
+class Application final : public QObject {
+    Q_OBJECT
+public:
+    Application();
+    ~Application() override;
+
+    // Runs the application until it quits; returns the exit code.
+    int run(int argc, char **argv);
+};
+
+} // namespace sv

@@ -1,0 +1,89 @@
+#include "platform/BuildSettings.h"
+
+#include "platform/Paths.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+#include <memory>
+
+namespace sv::platform {
+
+namespace {
+
+// Defaults point at the loopback stand-in services; a deployment sets the real addresses in its
+// sonvale.conf. Keys and tokens default to empty.
+struct Default {
+    const char *key;
+    const char *value;
+};
+
+constexpr Default kDefaults[] = {
+    {"backend/baseUrl", "http://127.0.0.1:8787"},
+    {"backend/timeoutMs", "60000"},
+    {"web/helpUrl", "http://127.0.0.1:8787/help"},
+    {"web/privacyUrl", "http://127.0.0.1:8787/privacy"},
+    {"web/termsUrl", "http://127.0.0.1:8787/terms"},
+};
+
+std::unique_ptr<BuildSettings> &holder()
+{
+    static std::unique_ptr<BuildSettings> settings;
+    return settings;
+}
+
+} // namespace
+
+const BuildSettings &BuildSettings::instance()
+{
+    auto &settings = holder();
+    if (!settings)
+        settings = std::make_unique<BuildSettings>();
+    return *settings;
+}
+
+void BuildSettings::reload() { holder() = std::make_unique<BuildSettings>(); }
+
+QString BuildSettings::environmentName(const QString &key)
+{
+    QString name = QStringLiteral("SONVALE_") + key.toUpper();
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return name;
+}
+
+BuildSettings::BuildSettings()
+{
+    for (const auto &d : kDefaults)
+        m_values.insert(QString::fromUtf8(d.key), QString::fromUtf8(d.value));
+
+    QString file = qEnvironmentVariable("SONVALE_CONFIG");
+    if (file.isEmpty())
+        file = Paths::resourceDir() + QStringLiteral("/sonvale.conf");
+    if (QFileInfo(file).isFile()) {
+        m_file = file;
+        QSettings conf(file, QSettings::IniFormat);
+        const auto keys = conf.allKeys();
+        for (const auto &key : keys)
+            m_values.insert(key, conf.value(key).toString());
+    }
+
+    const auto keys = m_values.keys();
+    for (const auto &key : keys) {
+        const QByteArray env = environmentName(key).toUtf8();
+        if (qEnvironmentVariableIsSet(env.constData()))
+            m_values.insert(key, qEnvironmentVariable(env.constData()));
+    }
+}
+
+QString BuildSettings::value(const QString &key) const { return m_values.value(key); }
+
+QUrl BuildSettings::url(const QString &key) const { return QUrl(value(key), QUrl::StrictMode); }
+
+int BuildSettings::intValue(const QString &key, int fallback) const
+{
+    bool ok = false;
+    const int v = value(key).toInt(&ok);
+    return ok ? v : fallback;
+}
+
+} // namespace sv::platform

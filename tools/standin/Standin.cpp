@@ -1,0 +1,210 @@
+#include "Standin.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+namespace standin {
+
+namespace {
+
+std::vector<std::pair<const char *, StandinModule::Install>> &modules()
+{
+    static std::vector<std::pair<const char *, StandinModule::Install>> list;
+    return list;
+}
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+QJsonObject entryJson(const JournalEntry &entry)
+{
+    QJsonObject headers;
+    for (const auto &[name, value] : entry.headers)
+        headers.insert(QString::fromStdString(name), QString::fromStdString(value));
+    QJsonObject object;
+    object.insert(QStringLiteral("method"), QString::fromStdString(entry.method));
+    object.insert(QStringLiteral("path"), QString::fromStdString(entry.path));
+    object.insert(QStringLiteral("query"), QString::fromStdString(entry.query));
+    object.insert(QStringLiteral("headers"), headers);
+    object.insert(QStringLiteral("body"), QString::fromStdString(entry.body));
+    return object;
+}
+
+bool isControl(const std::string &path) { return path.rfind("/__standin/", 0) == 0; }
+
+} // namespace
+
+StandinModule::StandinModule(const char *name, Install install) { modules().emplace_back(name, std::move(install)); }
+
+void StandinModule::installAll(Standin &standin)
+{
+    for (auto &[name, install] : modules())
+        install(standin);
+}
+
+void answerJson(httplib::Response &response, int status, const std::string &json)
+{
+    response.status = status;
+    response.set_content(json, "application/json");
+}
+
+std::string jsonEscape(const std::string &text)
+{
+    const QByteArray quoted = QJsonDocument(QJsonArray{QString::fromStdString(text)}).toJson(QJsonDocument::Compact);
+    return quoted.mid(2, quoted.size() - 4).toStdString();
+}
+
+Standin::Standin(std::filesystem::path mediaDir, std::filesystem::path resourceDir)
+    : m_mediaDir(std::move(mediaDir)), m_resourceDir(std::move(resourceDir))
+{
+    m_server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+
+    m_server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
+        if (isControl(request.path))
+            return httplib::Server::HandlerResponse::Unhandled;
+        record(request);
+        ScriptedAnswer answer;
+        if (!takeScripted(request.method, request.path, answer))
+            return httplib::Server::HandlerResponse::Unhandled;
+        if (answer.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
+        if (answer.passThrough)
+            return httplib::Server::HandlerResponse::Unhandled;
+        if (answer.drop) {
+            // Promise a body and send none: the client sees the connection close mid-answer.
+            response.set_content_provider(
+                1024, "application/json", [](size_t, size_t, httplib::DataSink &) { return false; });
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        response.status = answer.status;
+        response.set_content(answer.body, answer.contentType.c_str());
+        return httplib::Server::HandlerResponse::Handled;
+    });
+
+    // Control routes for tests.
+    m_server.Get("/__standin/journal", [this](const httplib::Request &, httplib::Response &response) {
+        QJsonArray entries;
+        for (const auto &entry : journal())
+            entries.append(entryJson(entry));
+        response.set_content(QJsonDocument(entries).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+    });
+    m_server.Post("/__standin/reset", [this](const httplib::Request &, httplib::Response &response) {
+        reset();
+        response.set_content("{}", "application/json");
+    });
+    m_server.Post("/__standin/script", [this](const httplib::Request &request, httplib::Response &response) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+        ScriptedAnswer answer;
+        answer.status = o.value(QStringLiteral("status")).toInt(200);
+        answer.body = o.value(QStringLiteral("body")).toString().toStdString();
+        answer.contentType = o.value(QStringLiteral("contentType")).toString(QStringLiteral("application/json")).toStdString();
+        answer.delayMs = o.value(QStringLiteral("delayMs")).toInt(0);
+        answer.drop = o.value(QStringLiteral("drop")).toBool(false);
+        answer.passThrough = o.value(QStringLiteral("passThrough")).toBool(false);
+        const int times = std::max(1, o.value(QStringLiteral("times")).toInt(1));
+        for (int i = 0; i < times; ++i)
+            script(o.value(QStringLiteral("method")).toString(QStringLiteral("POST")).toStdString(),
+                   o.value(QStringLiteral("path")).toString().toStdString(), answer);
+        response.set_content("{}", "application/json");
+    });
+
+    // Generated media files: GET /media/<plain name>.
+    m_server.Get(R"(/media/([A-Za-z0-9_.\-]+))", [this](const httplib::Request &request, httplib::Response &response) {
+        const std::string name = request.matches[1];
+        if (name.find("..") != std::string::npos) {
+            response.status = 404;
+            return;
+        }
+        const auto path = m_mediaDir / name;
+        std::FILE *file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            response.status = 404;
+            response.set_content("<html><body>Not Found</body></html>", "text/html");
+            return;
+        }
+        std::string bytes;
+        char buffer[65536];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.append(buffer, n);
+        std::fclose(file);
+        const bool m4a = name.size() > 4 && name.substr(name.size() - 4) == ".m4a";
+        const bool jpg = name.size() > 4 && name.substr(name.size() - 4) == ".jpg";
+        response.set_content(bytes, m4a ? "audio/mp4" : jpg ? "image/jpeg" : "audio/mpeg");
+    });
+}
+
+int Standin::listen(int port)
+{
+    if (port == 0)
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+    else
+        m_port = m_server.bind_to_port("127.0.0.1", port) ? port : -1;
+    return m_port;
+}
+
+void Standin::run() { m_server.listen_after_bind(); }
+
+void Standin::record(const httplib::Request &request)
+{
+    JournalEntry entry;
+    entry.method = request.method;
+    entry.path = request.path;
+    for (const auto &[name, value] : request.params)
+        entry.query += (entry.query.empty() ? "" : "&") + name + "=" + value;
+    for (const auto &[name, value] : request.headers) {
+        const std::string key = lower(name);
+        if (key == "remote_addr" || key == "remote_port" || key == "local_addr" || key == "local_port")
+            continue;
+        entry.headers.emplace(key, value);
+    }
+    entry.body = request.body;
+    std::lock_guard lock(m_mutex);
+    m_journal.push_back(std::move(entry));
+}
+
+std::vector<JournalEntry> Standin::journal() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_journal;
+}
+
+void Standin::clearJournal()
+{
+    std::lock_guard lock(m_mutex);
+    m_journal.clear();
+}
+
+void Standin::script(const std::string &method, const std::string &path, ScriptedAnswer answer)
+{
+    std::lock_guard lock(m_mutex);
+    m_scripts[{method, path}].push_back(std::move(answer));
+}
+
+bool Standin::takeScripted(const std::string &method, const std::string &path, ScriptedAnswer &answer)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_scripts.find({method, path});
+    if (it == m_scripts.end() || it->second.empty())
+        return false;
+    answer = std::move(it->second.front());
+    it->second.pop_front();
+    return true;
+}
+
+void Standin::reset()
+{
+    std::lock_guard lock(m_mutex);
+    m_journal.clear();
+    m_scripts.clear();
+    for (auto &hook : m_resetHooks)
+        hook();
+}
+
+} // namespace standin
