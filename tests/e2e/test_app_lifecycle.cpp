@@ -1,0 +1,56 @@
+// The real binary: starts, reads its settings and quits cleanly on a termination signal.
+
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString binary() { return qEnvironmentVariable("SONVALE_BINARY"); }
+
+} // namespace
+
+class AppLifecycle : public ::testing::TestWithParam<int> {};
+
+TEST_P(AppLifecycle, StartsWithItsSettingsAndQuitsCleanlyOnASignal)
+{
+    QTemporaryDir home;
+    QFile conf(home.filePath(QStringLiteral("sonvale.conf")));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("[backend]\nbaseUrl=http://127.0.0.1:9/\n");
+    conf.close();
+
+    QProcess app;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("SONVALE_CONFIG"), conf.fileName());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(binary(), {});
+    ASSERT_TRUE(app.waitForStarted(5000));
+
+    QByteArray output;
+    ASSERT_TRUE(sv::test::waitUntil([&] {
+        output += app.readAll();
+        return output.contains("started; backend http://127.0.0.1:9/");
+    }, 15000)) << output.constData();
+
+    ::kill(pid_t(app.processId()), GetParam());
+    ASSERT_TRUE(app.waitForFinished(10000));
+    output += app.readAll();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(output.contains("Sonvale quit")) << output.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, AppLifecycle, ::testing::Values(SIGTERM, SIGINT));
