@@ -105,7 +105,12 @@ QNetworkReply *start(const QNetworkRequest &request, HttpRequestType method, con
 {
     QNetworkAccessManager &nam = HttpService::session();
     const QByteArray verb = rawValue(method).toLatin1();
-    QNetworkReply *reply = body ? nam.sendCustomRequest(request, verb, *body) : nam.sendCustomRequest(request, verb);
+    // A method that carries content sends "content-length: 0" when there is no body, as user agents do.
+    const bool carriesContent = method == HttpRequestType::post || method == HttpRequestType::put
+                                || method == HttpRequestType::patch;
+    QNetworkReply *reply = body              ? nam.sendCustomRequest(request, verb, *body)
+                           : carriesContent ? nam.sendCustomRequest(request, verb, QByteArray())
+                                            : nam.sendCustomRequest(request, verb);
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
         if (HttpService::isAllowedAddress(target))
             Q_EMIT reply->redirectAllowed();

@@ -331,6 +331,12 @@ void install(Standin &s)
         answer(response, 200, {{QStringLiteral("layer_data"), layers}});
     });
 
+    // Control route for tests: a redirect to the address in "to".
+    s.server().Get("/__standin/redirect", [](const httplib::Request &request, httplib::Response &response) {
+        response.status = 302;
+        response.set_header("Location", request.get_param_value("to"));
+    });
+
     // Control route for tests: the pending confirmation code of an address.
     s.server().Get("/__standin/codes", [&s](const httplib::Request &request, httplib::Response &response) {
         auto table = standin::users(s);
