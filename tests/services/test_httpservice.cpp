@@ -189,6 +189,8 @@ TEST_F(HttpServiceTest, DefaultAndExtraHeadersOnTheWire)
     const auto &c = journal[2];
     EXPECT_EQ(c.method, QStringLiteral("PUT"));
     EXPECT_EQ(c.header(QStringLiteral("x-base")), QStringLiteral("1"));
+    EXPECT_FALSE(c.headers.contains(QString())); // an empty base header name is skipped
+    EXPECT_FALSE(a.headers.contains(QString()));
     EXPECT_FALSE(c.headers.contains(QStringLiteral("content-type")));
     EXPECT_NE(c.header(QStringLiteral("accept")), QStringLiteral("application/json, text/plain, */*"));
 
