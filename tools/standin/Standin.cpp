@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 namespace standin {
 
@@ -38,6 +39,16 @@ QJsonObject entryJson(const JournalEntry &entry)
 
 bool isControl(const std::string &path) { return path.rfind("/__standin/", 0) == 0; }
 
+// httplib reads a request's body after the pre-routing handler: the journal entry made there gets its
+// body in the post-routing handler. One request at a time runs on a thread.
+thread_local std::size_t t_pendingEntry = std::size_t(-1);
+
+bool carriesBody(const httplib::Request &request)
+{
+    return request.has_header("Content-Length") ? request.get_header_value("Content-Length") != "0"
+                                                 : request.has_header("Transfer-Encoding");
+}
+
 } // namespace
 
 StandinModule::StandinModule(const char *name, Install install) { modules().emplace_back(name, std::move(install)); }
@@ -69,9 +80,17 @@ Standin::Standin(std::filesystem::path mediaDir, std::filesystem::path resourceD
         if (isControl(request.path))
             return httplib::Server::HandlerResponse::Unhandled;
         record(request);
+        {
+            std::lock_guard lock(m_mutex);
+            t_pendingEntry = m_journal.size() - 1;
+        }
         ScriptedAnswer answer;
         if (!takeScripted(request.method, request.path, answer))
             return httplib::Server::HandlerResponse::Unhandled;
+        // A scripted answer leaves the request's body unread (and out of the journal): the connection
+        // must not be used again.
+        if (carriesBody(request))
+            response.set_header("Connection", "close");
         if (answer.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
         if (answer.passThrough)
@@ -85,6 +104,15 @@ Standin::Standin(std::filesystem::path mediaDir, std::filesystem::path resourceD
         response.status = answer.status;
         response.set_content(answer.body, answer.contentType.c_str());
         return httplib::Server::HandlerResponse::Handled;
+    });
+
+    m_server.set_post_routing_handler([this](const httplib::Request &request, httplib::Response &) {
+        const std::size_t index = std::exchange(t_pendingEntry, std::size_t(-1));
+        if (isControl(request.path) || request.body.empty())
+            return;
+        std::lock_guard lock(m_mutex);
+        if (index < m_journal.size() && m_journal[index].path == request.path && m_journal[index].body.empty())
+            m_journal[index].body = request.body;
     });
 
     // Control routes for tests.
