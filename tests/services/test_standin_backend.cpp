@@ -126,3 +126,18 @@ TEST_F(StandinBackendTest, LayersNameTheFilesOfKnownLayers)
     EXPECT_EQ(layer.value(QStringLiteral("image_url")).toString(), standin->baseUrl() + QStringLiteral("/media/205_1200.jpg"));
     EXPECT_EQ(layer.value(QStringLiteral("audio_url")).toString(), standin->baseUrl() + QStringLiteral("/media/Layer205.mp3"));
 }
+
+TEST_F(StandinBackendTest, ScriptedAnswersComeFirstAndStillJournalTheBody)
+{
+    standin->script(QStringLiteral("POST"), QStringLiteral("/sonvale"), {.status = 500, .body = "oops", .contentType = QStringLiteral("text/plain")});
+    standin->script(QStringLiteral("POST"), QStringLiteral("/unknown/path"), {.status = 202, .body = "{}"});
+    const auto scripted = post<QJsonDocument>(QStringLiteral("/sonvale"), {{QStringLiteral("current_hour"), 7}}, QStringLiteral("t"));
+    EXPECT_EQ(scripted.statusCode, 500);
+    EXPECT_EQ(post<QJsonDocument>(QStringLiteral("/unknown/path"), {}).statusCode, 202);
+    EXPECT_EQ(post<QJsonDocument>(QStringLiteral("/unknown/path"), {}).statusCode, 404);
+    EXPECT_EQ(post<QJsonDocument>(QStringLiteral("/sonvale"), {}, QStringLiteral("t")).statusCode, 200);
+
+    const auto journal = standin->requests(QStringLiteral("/sonvale"));
+    ASSERT_EQ(journal.size(), 2);
+    EXPECT_EQ(journal.first().json().value(QStringLiteral("current_hour")).toInt(), 7);
+}

@@ -39,15 +39,9 @@ QJsonObject entryJson(const JournalEntry &entry)
 
 bool isControl(const std::string &path) { return path.rfind("/__standin/", 0) == 0; }
 
-// httplib reads a request's body after the pre-routing handler: the journal entry made there gets its
-// body in the post-routing handler. One request at a time runs on a thread.
+// httplib reads a request's body after the pre-routing handler, so the journal entry made there gets
+// its body later on the same thread (one request at a time runs on a thread).
 thread_local std::size_t t_pendingEntry = std::size_t(-1);
-
-bool carriesBody(const httplib::Request &request)
-{
-    return request.has_header("Content-Length") ? request.get_header_value("Content-Length") != "0"
-                                                 : request.has_header("Transfer-Encoding");
-}
 
 } // namespace
 
@@ -76,43 +70,20 @@ Standin::Standin(std::filesystem::path mediaDir, std::filesystem::path resourceD
 {
     m_server.new_task_queue = [] { return new httplib::ThreadPool(16); };
 
-    m_server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
-        if (isControl(request.path))
-            return httplib::Server::HandlerResponse::Unhandled;
-        record(request);
-        {
+    // Every request but the control routes is journalled as it arrives; its body joins the entry once
+    // httplib has read it (in the route's handler, or after routing).
+    m_server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &) {
+        if (!isControl(request.path)) {
+            record(request);
             std::lock_guard lock(m_mutex);
             t_pendingEntry = m_journal.size() - 1;
         }
-        ScriptedAnswer answer;
-        if (!takeScripted(request.method, request.path, answer))
-            return httplib::Server::HandlerResponse::Unhandled;
-        // A scripted answer leaves the request's body unread (and out of the journal): the connection
-        // must not be used again.
-        if (carriesBody(request))
-            response.set_header("Connection", "close");
-        if (answer.delayMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
-        if (answer.passThrough)
-            return httplib::Server::HandlerResponse::Unhandled;
-        if (answer.drop) {
-            // Promise a body and send none: the client sees the connection close mid-answer.
-            response.set_content_provider(
-                1024, "application/json", [](size_t, size_t, httplib::DataSink &) { return false; });
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        response.status = answer.status;
-        response.set_content(answer.body, answer.contentType.c_str());
-        return httplib::Server::HandlerResponse::Handled;
+        return httplib::Server::HandlerResponse::Unhandled;
     });
 
     m_server.set_post_routing_handler([this](const httplib::Request &request, httplib::Response &) {
-        const std::size_t index = std::exchange(t_pendingEntry, std::size_t(-1));
-        if (isControl(request.path) || request.body.empty())
-            return;
-        std::lock_guard lock(m_mutex);
-        if (index < m_journal.size() && m_journal[index].path == request.path && m_journal[index].body.empty())
-            m_journal[index].body = request.body;
+        journalBody(request);
+        t_pendingEntry = std::size_t(-1);
     });
 
     // Control routes for tests.
@@ -143,7 +114,7 @@ Standin::Standin(std::filesystem::path mediaDir, std::filesystem::path resourceD
     });
 
     // Generated media files: GET /media/<plain name>.
-    m_server.Get(R"(/media/([A-Za-z0-9_.\-]+))", [this](const httplib::Request &request, httplib::Response &response) {
+    get(R"(/media/([A-Za-z0-9_.\-]+))", [this](const httplib::Request &request, httplib::Response &response) {
         const std::string name = request.matches[1];
         if (name.find("..") != std::string::npos) {
             response.status = 404;
@@ -166,6 +137,63 @@ Standin::Standin(std::filesystem::path mediaDir, std::filesystem::path resourceD
         const bool jpg = name.size() > 4 && name.substr(name.size() - 4) == ".jpg";
         response.set_content(bytes, m4a ? "audio/mp4" : jpg ? "image/jpeg" : "audio/mpeg");
     });
+}
+
+void Standin::journalBody(const httplib::Request &request)
+{
+    if (isControl(request.path) || request.body.empty())
+        return;
+    std::lock_guard lock(m_mutex);
+    const std::size_t index = t_pendingEntry;
+    if (index < m_journal.size() && m_journal[index].path == request.path && m_journal[index].body.empty())
+        m_journal[index].body = request.body;
+}
+
+bool Standin::answerScripted(const httplib::Request &request, httplib::Response &response)
+{
+    ScriptedAnswer answer;
+    if (!takeScripted(request.method, request.path, answer))
+        return false;
+    if (answer.delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
+    if (answer.passThrough)
+        return false;
+    if (answer.drop) {
+        // Promise a body and send none: the client sees the connection close mid-answer.
+        response.set_content_provider(1024, "application/json", [](size_t, size_t, httplib::DataSink &) { return false; });
+        return true;
+    }
+    response.status = answer.status;
+    response.set_content(answer.body, answer.contentType.c_str());
+    return true;
+}
+
+httplib::Server::Handler Standin::wrap(httplib::Server::Handler handler)
+{
+    return [this, handler = std::move(handler)](const httplib::Request &request, httplib::Response &response) {
+        journalBody(request);
+        if (answerScripted(request, response))
+            return;
+        handler(request, response);
+    };
+}
+
+void Standin::get(const std::string &pattern, httplib::Server::Handler handler) { m_server.Get(pattern, wrap(std::move(handler))); }
+void Standin::post(const std::string &pattern, httplib::Server::Handler handler) { m_server.Post(pattern, wrap(std::move(handler))); }
+void Standin::put(const std::string &pattern, httplib::Server::Handler handler) { m_server.Put(pattern, wrap(std::move(handler))); }
+void Standin::del(const std::string &pattern, httplib::Server::Handler handler) { m_server.Delete(pattern, wrap(std::move(handler))); }
+
+void Standin::installFallbacks()
+{
+    // A path no module serves can still be scripted; otherwise it is not found.
+    const auto notFound = [](const httplib::Request &, httplib::Response &response) {
+        response.status = 404;
+        response.set_content("<html><body>Not Found</body></html>", "text/html");
+    };
+    get(".*", notFound);
+    post(".*", notFound);
+    put(".*", notFound);
+    del(".*", notFound);
 }
 
 int Standin::listen(int port)

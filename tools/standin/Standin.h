@@ -51,6 +51,14 @@ public:
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     int port() const { return m_port; }
 
+    // Routes of the modules. A test's scripted answer for the request's method and path comes first.
+    void get(const std::string &pattern, httplib::Server::Handler handler);
+    void post(const std::string &pattern, httplib::Server::Handler handler);
+    void put(const std::string &pattern, httplib::Server::Handler handler);
+    void del(const std::string &pattern, httplib::Server::Handler handler);
+    // Last routes: scripted answers for paths no module serves, else 404.
+    void installFallbacks();
+
     int listen(int port); // 0 picks a free port; returns the port or -1
     void run();
 
@@ -68,6 +76,10 @@ public:
     void reset();
 
 private:
+    httplib::Server::Handler wrap(httplib::Server::Handler handler);
+    void journalBody(const httplib::Request &request);
+    bool answerScripted(const httplib::Request &request, httplib::Response &response);
+
     httplib::Server m_server;
     std::filesystem::path m_mediaDir;
     std::filesystem::path m_resourceDir;

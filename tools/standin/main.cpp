@@ -25,6 +25,7 @@ int main(int argc, char **argv)
 
     standin::Standin standin(media, resources);
     standin::StandinModule::installAll(standin);
+    standin.installFallbacks();
     if (standin.listen(port) < 0) {
         std::fprintf(stderr, "sonvale-standin: cannot listen on 127.0.0.1:%d\n", port);
         return 1;

@@ -148,7 +148,7 @@ void install(Standin &s)
     });
     s.onReset([&s] { standin::users(s)->clear(); });
 
-    s.server().Post("/sonvale", [&s](const httplib::Request &request, httplib::Response &response) {
+    s.post("/sonvale", [&s](const httplib::Request &request, httplib::Response &response) {
         std::string token;
         if (!authorized(request, response, token))
             return;
@@ -194,7 +194,7 @@ void install(Standin &s)
                });
     });
 
-    s.server().Post("/user/update", [&s](const httplib::Request &request, httplib::Response &response) {
+    s.post("/user/update", [&s](const httplib::Request &request, httplib::Response &response) {
         std::string token;
         if (!authorized(request, response, token))
             return;
@@ -208,7 +208,7 @@ void install(Standin &s)
         confirmation(response, true, QStringLiteral("User updated successfully."));
     });
 
-    s.server().Post("/user/signup", [&s](const httplib::Request &request, httplib::Response &response) {
+    s.post("/user/signup", [&s](const httplib::Request &request, httplib::Response &response) {
         const QJsonObject body = bodyObject(request);
         const std::string email = str(body, "email");
         const std::string password = str(body, "password");
@@ -233,7 +233,7 @@ void install(Standin &s)
         confirmation(response, true, QStringLiteral("User created. A confirmation code was sent."));
     });
 
-    s.server().Post("/user/confirm-code", [&s](const httplib::Request &request, httplib::Response &response) {
+    s.post("/user/confirm-code", [&s](const httplib::Request &request, httplib::Response &response) {
         const QJsonObject body = bodyObject(request);
         auto table = standin::users(s);
         standin::User *user = table->find(str(body, "email"));
@@ -251,7 +251,7 @@ void install(Standin &s)
         confirmation(response, true, QStringLiteral("Your e-mail address is confirmed."));
     });
 
-    s.server().Post("/user/resend-code", [&s](const httplib::Request &request, httplib::Response &response) {
+    s.post("/user/resend-code", [&s](const httplib::Request &request, httplib::Response &response) {
         auto table = standin::users(s);
         standin::User *user = table->find(str(bodyObject(request), "email"));
         if (!user) {
@@ -266,7 +266,7 @@ void install(Standin &s)
         confirmation(response, true, QStringLiteral("A new code was sent."));
     });
 
-    s.server().Post("/user/change-password", [&s](const httplib::Request &request, httplib::Response &response) {
+    s.post("/user/change-password", [&s](const httplib::Request &request, httplib::Response &response) {
         std::string token;
         if (!authorized(request, response, token))
             return;
@@ -289,7 +289,7 @@ void install(Standin &s)
         confirmation(response, true, QStringLiteral("Password changed."));
     });
 
-    s.server().Post("/user/delete", [&s](const httplib::Request &request, httplib::Response &response) {
+    s.post("/user/delete", [&s](const httplib::Request &request, httplib::Response &response) {
         std::string token;
         if (!authorized(request, response, token))
             return;
@@ -305,7 +305,7 @@ void install(Standin &s)
         confirmation(response, true, QStringLiteral("User deleted."));
     });
 
-    s.server().Post("/layers", [&s](const httplib::Request &request, httplib::Response &response) {
+    s.post("/layers", [&s](const httplib::Request &request, httplib::Response &response) {
         std::string token;
         if (!authorized(request, response, token))
             return;
@@ -332,13 +332,13 @@ void install(Standin &s)
     });
 
     // Control route for tests: a redirect to the address in "to".
-    s.server().Get("/__standin/redirect", [](const httplib::Request &request, httplib::Response &response) {
+    s.get("/__standin/redirect", [](const httplib::Request &request, httplib::Response &response) {
         response.status = 302;
         response.set_header("Location", request.get_param_value("to"));
     });
 
     // Control route for tests: the pending confirmation code of an address.
-    s.server().Get("/__standin/codes", [&s](const httplib::Request &request, httplib::Response &response) {
+    s.get("/__standin/codes", [&s](const httplib::Request &request, httplib::Response &response) {
         auto table = standin::users(s);
         const standin::User *user = table->find(request.get_param_value("email"));
         if (!user || user->code.empty()) {
