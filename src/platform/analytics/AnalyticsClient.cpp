@@ -230,8 +230,13 @@ void AnalyticsClient::flush()
 
 QCoro::Task<bool> AnalyticsClient::flushAsync()
 {
-    if (m_flushing || !isInitialized())
+    if (!isInitialized())
         co_return false;
+    if (m_flushing) {
+        // The running flush goes on to what was queued since it began.
+        m_flushAgain = true;
+        co_return false;
+    }
     QUrl endpoint;
     QString token;
     int batchSize = 0;
@@ -257,8 +262,13 @@ QCoro::Task<bool> AnalyticsClient::flushAsync()
             std::lock_guard lock(m_mutex);
             batch = m_store->oldest(batchSize);
         }
-        if (batch.isEmpty() || batch.front().id > lastQueued)
-            break;
+        if (batch.isEmpty() || batch.front().id > lastQueued) {
+            if (!m_flushAgain || batch.isEmpty())
+                break;
+            m_flushAgain = false;
+            std::lock_guard lock(m_mutex);
+            lastQueued = m_store->newestId();
+        }
         QByteArray body = "{\"items\":[";
         for (qsizetype i = 0; i < batch.size(); ++i) {
             if (i > 0)
@@ -289,6 +299,7 @@ QCoro::Task<bool> AnalyticsClient::flushAsync()
         m_overflowWarned = false;
     }
     m_flushing = false;
+    m_flushAgain = false;
     Q_EMIT flushFinished(allSent);
     co_return allSent;
 }

@@ -92,6 +92,7 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     std::unique_ptr<Timer> m_flushTimer;
     bool m_flushing = false;
+    bool m_flushAgain = false;
 };
 
 } // namespace sv::platform::analytics
