@@ -285,9 +285,9 @@ QCoro::Task<bool> AnalyticsClient::flushAsync()
         request.setTransferTimeout(30000);
         QNetworkReply *reply = m_network->post(request, body);
         co_await reply;
-        reply->deleteLater();
         if (!self)
-            co_return false;
+            co_return false; // the reply went with its manager
+        reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
             logger().warning(QStringLiteral("Analytics upload failed (status %1); events kept for the next flush").arg(status));

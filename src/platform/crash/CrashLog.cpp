@@ -332,9 +332,9 @@ QCoro::Task<bool> CrashLog::upload()
     QPointer self(this);
     QNetworkReply *reply = m_network->post(request, gzipCompress(body));
     co_await reply;
-    reply->deleteLater();
     if (!self)
-        co_return false;
+        co_return false; // the reply went with its manager
+    reply->deleteLater();
     m_uploading = false;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool accepted = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;

@@ -174,6 +174,25 @@ TEST_F(AnalyticsClientTest, TheQueueSurvivesAFailedUploadAndARestartAndKeepsItsO
     EXPECT_EQ(s_standin->requests(QStringLiteral("/analytics/batch")).size(), 2);
 }
 
+TEST_F(AnalyticsClientTest, AQuitFlushThatRunsOutOfTimeKeepsTheEventsOnDisk)
+{
+    Standin::Answer slow = failing(503); // answers late, and never reaches the intake
+    slow.delayMs = 3000;
+    s_standin->script(QStringLiteral("POST"), QStringLiteral("/analytics/batch"), slow);
+    {
+        AnalyticsClient client;
+        ASSERT_TRUE(client.initialize(options()));
+        client.track(QStringLiteral("app_quit"));
+        client.track(QStringLiteral("app_closed"));
+        EXPECT_FALSE(client.flushAndWait(200));
+        EXPECT_EQ(client.queuedCount(), 2);
+    } // quits with the upload still open
+
+    AnalyticsClient next;
+    ASSERT_TRUE(next.initialize(options()));
+    EXPECT_EQ(next.queuedCount(), 2);
+}
+
 TEST_F(AnalyticsClientTest, AFullQueueDropsTheOldestWithOneWarningAndSendsInBatches)
 {
     LogCapture log;
