@@ -24,6 +24,13 @@ constexpr Default kDefaults[] = {
     {"web/helpUrl", "http://127.0.0.1:8787/help"},
     {"web/privacyUrl", "http://127.0.0.1:8787/privacy"},
     {"web/termsUrl", "http://127.0.0.1:8787/terms"},
+    {"analytics/endpoint", "http://127.0.0.1:8787/analytics/batch"},
+    {"analytics/token", ""},
+    {"analytics/flushIntervalSec", "60"},
+    {"crashlog/endpoint", "http://127.0.0.1:8787/crashlog/upload"},
+    {"crashlog/key", ""},
+    {"errors/endpoint", "http://127.0.0.1:8787/errors/1"},
+    {"errors/key", ""},
 };
 
 std::unique_ptr<BuildSettings> &holder()

@@ -1,0 +1,278 @@
+#include "platform/crash/ErrorEvents.h"
+
+#include "platform/BuildSettings.h"
+#include "platform/Clock.h"
+#include "platform/Logger.h"
+#include "platform/MainThread.h"
+#include "platform/crash/Endpoint.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUuid>
+
+namespace sv::platform::crash {
+
+namespace {
+
+const Logger &logger()
+{
+    static const Logger l("com.sonvale", "ErrorEvents");
+    return l;
+}
+
+bool isDigits(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ErrorEventOptions ErrorEventOptions::fromSettings()
+{
+    const auto &settings = BuildSettings::instance();
+    ErrorEventOptions options;
+    options.dsn = settings.value(QStringLiteral("errors/endpoint"));
+    options.key = settings.value(QStringLiteral("errors/key"));
+    options.release = QCoreApplication::applicationVersion();
+    return options;
+}
+
+// ---- HangWatchdog
+
+HangWatchdog::HangWatchdog(std::chrono::milliseconds timeout, std::function<void(std::chrono::milliseconds)> onHang)
+    : m_timeout(timeout), m_onHang(std::move(onHang)), m_lastBeatNs(nowNs())
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+HangWatchdog::~HangWatchdog()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+qint64 HangWatchdog::nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void HangWatchdog::beat()
+{
+    m_lastBeatNs.store(nowNs());
+    m_reported.store(false);
+}
+
+void HangWatchdog::run()
+{
+    const auto step = std::max(std::chrono::milliseconds(5), m_timeout / 8);
+    std::unique_lock lock(m_mutex);
+    while (!m_wake.wait_for(lock, step, [this] { return m_stop; })) {
+        const qint64 stalledNs = nowNs() - m_lastBeatNs.load();
+        if (stalledNs >= std::chrono::nanoseconds(m_timeout).count() && !m_reported.exchange(true))
+            m_onHang(m_timeout);
+    }
+}
+
+// ---- ErrorEventClient
+
+ErrorEventClient &ErrorEventClient::sharedInstance()
+{
+    static ErrorEventClient *instance = [] {
+        auto *client = new ErrorEventClient(); // NOLINT: lives for the process
+        if (auto *app = QCoreApplication::instance())
+            client->moveToThread(app->thread());
+        return client;
+    }();
+    return *instance;
+}
+
+ErrorEventClient::ErrorEventClient(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
+
+ErrorEventClient::~ErrorEventClient() { close(); }
+
+bool ErrorEventClient::start(const std::function<void(ErrorEventOptions &)> &configureOptions)
+{
+    ErrorEventOptions options;
+    options.release = QCoreApplication::applicationVersion();
+    if (configureOptions)
+        configureOptions(options);
+    return start(options);
+}
+
+bool ErrorEventClient::start(const ErrorEventOptions &options)
+{
+    close();
+    const QUrl dsn(options.dsn, QUrl::StrictMode);
+    QString path = dsn.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString project = slash >= 0 ? path.mid(slash + 1) : QString();
+    if (!isPermittedEndpoint(dsn) || !isDigits(project)) {
+        logger().warning(QStringLiteral("Error events are off: the client address is missing, not https "
+                                        "(plain http only to loopback) or has no project id"));
+        return false;
+    }
+    QUrl endpoint = dsn;
+    endpoint.setUserInfo(QString());
+    endpoint.setQuery(QString());
+    endpoint.setFragment(QString());
+    endpoint.setPath(path.left(slash) + QStringLiteral("/api/") + project + QStringLiteral("/events"));
+    {
+        std::lock_guard lock(m_mutex);
+        m_options = options;
+        m_endpoint = endpoint;
+        m_key = dsn.userName().isEmpty() ? options.key : dsn.userName();
+        m_enabled = true;
+    }
+
+    if (options.enableAppHangTracking && options.appHangTimeoutInterval > 0) {
+        const auto timeout = std::chrono::milliseconds(qint64(options.appHangTimeoutInterval * 1000.0));
+        // The watchdog runs on its own thread and ends before this object does; the hang event leaves
+        // once the main thread runs again.
+        m_watchdog = std::make_unique<HangWatchdog>(timeout, [this](std::chrono::milliseconds t) { reportHang(t); });
+        m_heartbeat = std::make_unique<Timer>();
+        const int interval = int(std::max<qint64>(1, timeout.count() / 4));
+        HangWatchdog *watchdog = m_watchdog.get();
+        m_heartbeat->start(interval, [watchdog] { watchdog->beat(); });
+    }
+    return true;
+}
+
+void ErrorEventClient::close()
+{
+    m_heartbeat.reset();
+    m_watchdog.reset();
+    std::lock_guard lock(m_mutex);
+    m_enabled = false;
+}
+
+bool ErrorEventClient::isEnabled() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_enabled;
+}
+
+QJsonObject ErrorEventClient::baseEvent(const QString &level) const
+{
+    QJsonObject event;
+    event.insert(QStringLiteral("event_id"), QUuid::createUuid().toString(QUuid::Id128));
+    event.insert(QStringLiteral("timestamp"), Clock::instance().now().toUTC().toString(Qt::ISODateWithMs));
+    event.insert(QStringLiteral("level"), level);
+    event.insert(QStringLiteral("platform"), QStringLiteral("native"));
+    std::lock_guard lock(m_mutex);
+    if (!m_options.release.isEmpty())
+        event.insert(QStringLiteral("release"), m_options.release);
+    return event;
+}
+
+void ErrorEventClient::applyScope(QJsonObject &event, const std::function<void(Scope &)> &configureScope) const
+{
+    Scope scope;
+    if (configureScope)
+        configureScope(scope);
+    bool withUser = false;
+    {
+        std::lock_guard lock(m_mutex);
+        withUser = m_options.sendDefaultPii;
+    }
+    if (scope.user() && withUser)
+        event.insert(QStringLiteral("user"), QJsonObject{{QStringLiteral("id"), scope.user()->id}});
+    QJsonObject tags;
+    for (auto it = scope.tags().cbegin(); it != scope.tags().cend(); ++it)
+        tags.insert(it.key(), it.value());
+    if (!tags.isEmpty())
+        event.insert(QStringLiteral("tags"), tags);
+}
+
+void ErrorEventClient::captureMessage(const QString &message, const std::function<void(Scope &)> &configureScope)
+{
+    if (!isEnabled())
+        return;
+    QJsonObject event = baseEvent(QStringLiteral("info"));
+    event.insert(QStringLiteral("message"), message);
+    applyScope(event, configureScope);
+    enqueue(std::move(event));
+}
+
+void ErrorEventClient::captureError(const ErrorValue &error, const std::function<void(Scope &)> &configureScope)
+{
+    if (!isEnabled())
+        return;
+    QJsonObject event = baseEvent(QStringLiteral("error"));
+    event.insert(QStringLiteral("exception"), QJsonObject{
+                                                  {QStringLiteral("domain"), error.domain},
+                                                  {QStringLiteral("code"), double(error.code)},
+                                                  {QStringLiteral("description"), error.description},
+                                              });
+    applyScope(event, configureScope);
+    enqueue(std::move(event));
+}
+
+void ErrorEventClient::reportHang(std::chrono::milliseconds timeout)
+{
+    QJsonObject event = baseEvent(QStringLiteral("error"));
+    event.insert(QStringLiteral("exception"),
+                 QJsonObject{
+                     {QStringLiteral("type"), QStringLiteral("AppHang")},
+                     {QStringLiteral("description"),
+                      QStringLiteral("App hanging for at least %1 ms.").arg(qint64(timeout.count()))},
+                 });
+    enqueue(std::move(event));
+}
+
+void ErrorEventClient::enqueue(QJsonObject event)
+{
+    // Queued on this object: a call still pending when it is destroyed is dropped with it.
+    runLaterOnMain(this, [this, event = std::move(event)] { send(event); });
+}
+
+void ErrorEventClient::send(const QJsonObject &event)
+{
+    QUrl endpoint;
+    QString key;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_enabled)
+            return;
+        endpoint = m_endpoint;
+        key = m_key;
+    }
+    QNetworkRequest request(endpoint);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    if (!key.isEmpty())
+        request.setRawHeader("X-Errors-Key", key.toUtf8());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(30000);
+    ++m_inFlight;
+    QNetworkReply *reply = m_network->post(request, QJsonDocument(event).toJson(QJsonDocument::Compact));
+    QPointer self(this);
+    connect(reply, &QNetworkReply::finished, this, [self, reply] {
+        reply->deleteLater();
+        if (!self)
+            return;
+        --self->m_inFlight;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool accepted = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+        if (!accepted)
+            logger().warning(QStringLiteral("An error event was not accepted (status %1)").arg(status));
+        Q_EMIT self->eventSent(accepted);
+    });
+}
+
+} // namespace sv::platform::crash
