@@ -62,6 +62,8 @@ public:
         return std::size_t(m_written.load(std::memory_order_acquire) - m_read.load(std::memory_order_acquire));
     }
     std::size_t space() const { return m_capacity - available(); }
+    // Frames read since the ring was made.
+    std::uint64_t readCount() const { return m_read.load(std::memory_order_acquire); }
 
     // Writer side: copies up to `frames` frames, returns how many fitted.
     std::size_t write(const float *src, std::size_t frames)

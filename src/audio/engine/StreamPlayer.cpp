@@ -145,7 +145,7 @@ private:
 
 namespace {
 
-void decode(StreamPlayer::Item *item, MediaPolicy::Decision decision, int rate,
+void decode(StreamPlayer::Item *item, MediaPolicy::Decision decision, int rate, bool offline,
             std::function<void(ItemStatus, QString)> report)
 {
     MediaDecoder decoder(rate);
@@ -160,12 +160,23 @@ void decode(StreamPlayer::Item *item, MediaPolicy::Decision decision, int rate,
     std::vector<float> chunk;
     chunk.reserve(kMinDecodeSpace * 2);
     bool ready = false;
+    using Clock = std::chrono::steady_clock;
+    auto lastCheck = Clock::now();
+    std::uint64_t lastRead = 0;
     while (!item->abort.load(std::memory_order_relaxed)) {
         const auto available = std::int64_t(item->ring.available());
         const auto target = item->fillTarget.load(std::memory_order_relaxed);
         if (ready && (available >= target || item->ring.space() < std::size_t(kMinDecodeSpace))) {
-            // Full enough: sleep until about a quarter second has been played from it.
-            const double ms = std::clamp(double(available - (target - rate / 4)) * 1000.0 / rate, 5.0, 250.0);
+            // Full enough: sleep until about a quarter second has been played from it, at the pace it is
+            // being played (real time with a device; much faster when a test or benchmark pulls offline,
+            // where the puller may also stall on another item, so the sleep stays short).
+            const auto now = Clock::now();
+            const auto read = item->ring.readCount();
+            const double elapsed = std::chrono::duration<double>(now - lastCheck).count();
+            const double pace = elapsed > 0 ? std::max(double(rate), double(read - lastRead) / elapsed) : double(rate);
+            lastCheck = now;
+            lastRead = read;
+            const double ms = std::clamp(double(available - (target - rate / 4)) * 1000.0 / pace, 0.2, offline ? 5.0 : 250.0);
             std::unique_lock lock(item->mutex);
             item->wake.wait_for(lock, std::chrono::microseconds(std::int64_t(ms * 1000)),
                                 [item] { return item->abort.load(); });
@@ -243,7 +254,7 @@ void StreamPlayer::replaceCurrentItem(const QString &location)
     const auto decision = MediaPolicy::check(location);
     if (decision.kind == MediaPolicy::Kind::refused)
         logger().warning(QStringLiteral("Refused item %1: %2").arg(platform::Logger::priv(location), decision.error));
-    raw->thread = std::thread(decode, raw, decision, rate, std::move(report));
+    raw->thread = std::thread(decode, raw, decision, rate, m_engine.isOffline(), std::move(report));
 }
 
 void StreamPlayer::decoderReport(unsigned generation, ItemStatus status, const QString &error)
