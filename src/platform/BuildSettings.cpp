@@ -21,6 +21,7 @@ struct Default {
 constexpr Default kDefaults[] = {
     {"backend/baseUrl", "http://127.0.0.1:8787"},
     {"backend/timeoutMs", "60000"},
+    {"audio/output", "sdl"}, // "sdl", "null" or "wav:<path>"; "sdl" falls back to "null" without a device
     {"web/helpUrl", "http://127.0.0.1:8787/help"},
     {"web/privacyUrl", "http://127.0.0.1:8787/privacy"},
     {"web/termsUrl", "http://127.0.0.1:8787/terms"},

@@ -1,0 +1,135 @@
+#pragma once
+
+// Render-side internals of the engine: what the audio thread owns. Not for use outside the engine.
+
+#include "audio/engine/Media.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace sv::audio {
+
+class Node;
+
+namespace detail {
+
+constexpr int kMaxBlock = 4096;    // frames rendered in one pass; larger requests are split
+constexpr int kRampFrames = 480;   // a gain change is spread over this many frames (10 ms at 48 kHz)
+constexpr int kMaxInputs = 32;
+
+enum class CommandType : std::uint8_t {
+    connect,    // node -> other (a mixer or an EQ)
+    disconnect, // node from its parent
+    destroy,    // node leaves the graph; handed back for freeing
+    gain,       // value[0] = gain
+    play,
+    pause,
+    stop,
+    schedule,   // buffer, id, flag = loops
+    eq,         // value[0..2] = frequency, q, gain dB; flag = bypass; id = filter type
+};
+
+struct Command {
+    CommandType type;
+    bool flag = false;
+    class NodeImpl *node = nullptr;
+    class NodeImpl *other = nullptr;
+    const PcmBuffer *buffer = nullptr;
+    std::uint64_t id = 0;
+    float value[3] = {0, 0, 0};
+};
+
+enum class EventType : std::uint8_t {
+    free,          // node may be deleted on the main thread
+    releaseBuffer, // the audio thread no longer reads `buffer`
+    segmentDone,   // segment `id` played out, was replaced at a wrap, or was stopped
+    wrapped,       // a looping segment started another pass
+    ended,         // a stream item played to its end
+};
+
+struct Event {
+    EventType type;
+    class NodeImpl *node = nullptr;
+    const PcmBuffer *buffer = nullptr;
+    std::uint64_t id = 0;
+};
+
+class EventSink {
+public:
+    virtual void post(const Event &event) = 0;
+
+protected:
+    ~EventSink() = default;
+};
+
+// A linear gain ramp: each change of target is reached over kRampFrames frames.
+struct GainRamp {
+    float current = 1.0f;
+    float target = 1.0f;
+    float step = 0.0f;
+    int remaining = 0;
+
+    void set(float value)
+    {
+        target = value;
+        remaining = kRampFrames;
+        step = (target - current) / float(kRampFrames);
+    }
+    void jump(float value)
+    {
+        current = target = value;
+        remaining = 0;
+    }
+    bool silent() const { return remaining == 0 && current == 0.0f; }
+
+    // acc[i] += src[i] * gain, over `frames` stereo frames.
+    void mixInto(float *acc, const float *src, int frames)
+    {
+        int i = 0;
+        for (; i < frames && remaining > 0; ++i, --remaining) {
+            current += step;
+            acc[2 * i] += src[2 * i] * current;
+            acc[2 * i + 1] += src[2 * i + 1] * current;
+        }
+        if (remaining == 0)
+            current = target;
+        const float g = current;
+        if (g == 1.0f) {
+            for (int k = 2 * i; k < 2 * frames; ++k)
+                acc[k] += src[k];
+        } else if (g != 0.0f) {
+            for (int k = 2 * i; k < 2 * frames; ++k)
+                acc[k] += src[k] * g;
+        }
+    }
+    // Moves the ramp on by `frames` without producing sound.
+    void skip(int frames)
+    {
+        if (remaining > frames) {
+            current += step * float(frames);
+            remaining -= frames;
+        } else {
+            remaining = 0;
+            current = target;
+        }
+    }
+};
+
+// One node of the graph as the audio thread sees it. `mixInto` adds the node's output for `frames`
+// frames to `acc` and returns false when the node produced nothing (it then costs nothing further).
+class NodeImpl {
+public:
+    virtual ~NodeImpl() = default;
+    virtual bool mixInto(float *acc, int frames) = 0;
+    virtual void handle(const Command &command, EventSink &events) = 0;
+    // The node leaves the graph: hand back what it holds.
+    virtual void retire(EventSink &events) { (void)events; }
+    virtual void addInput(NodeImpl *input) { (void)input; }
+    virtual void removeInput(NodeImpl *input) { (void)input; }
+
+    NodeImpl *parent = nullptr; // audio thread only
+    Node *owner = nullptr;      // main thread only: the handle that events go to
+};
+
+} // namespace detail
+} // namespace sv::audio

@@ -1,0 +1,381 @@
+#include "audio/engine/Media.h"
+
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QMutex>
+#include <QUrl>
+
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace sv::audio {
+
+namespace {
+
+constexpr const char *kFormats = "mp3,mov,mp4,m4a,3gp,3g2,mj2,aac";
+
+QMutex g_foldersMutex;
+QStringList &testFolders()
+{
+    static QStringList folders;
+    return folders;
+}
+
+QString ffError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+bool isInside(const QString &canonicalFile, const QStringList &folders)
+{
+    for (const auto &folder : folders) {
+        const QString base = QFileInfo(folder).canonicalFilePath();
+        if (!base.isEmpty() && canonicalFile.startsWith(base + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+MediaPolicy::Decision refuse(const QString &why)
+{
+    MediaPolicy::Decision d;
+    d.error = why;
+    return d;
+}
+
+MediaPolicy::Decision checkLocal(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty() || !QFileInfo(canonical).isFile())
+        return refuse(QStringLiteral("no such file"));
+    if (!isInside(canonical, MediaPolicy::allowedFolders()))
+        return refuse(QStringLiteral("file outside the allowed folders"));
+    MediaPolicy::Decision d;
+    d.kind = MediaPolicy::Kind::local;
+    d.localPath = canonical;
+    return d;
+}
+
+int interruptCallback(void *opaque)
+{
+    auto *abort = static_cast<const std::atomic<bool> *>(opaque);
+    return abort && abort->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+int readFd(void *opaque, uint8_t *buf, int size)
+{
+    const int fd = *static_cast<int *>(opaque);
+    const ssize_t n = ::read(fd, buf, size_t(size));
+    if (n == 0)
+        return AVERROR_EOF;
+    return n < 0 ? AVERROR(errno) : int(n);
+}
+
+int64_t seekFd(void *opaque, int64_t offset, int whence)
+{
+    const int fd = *static_cast<int *>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+    }
+    const off_t r = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return r < 0 ? AVERROR(errno) : int64_t(r);
+}
+
+} // namespace
+
+const char *MediaPolicy::formatWhitelist() { return kFormats; }
+
+QStringList MediaPolicy::allowedFolders()
+{
+    QStringList folders{platform::Paths::mediaCacheDir(), platform::Paths::resourceDir()};
+    QMutexLocker lock(&g_foldersMutex);
+    folders += testFolders();
+    return folders;
+}
+
+void MediaPolicy::addAllowedFolder(const QString &folder)
+{
+    QMutexLocker lock(&g_foldersMutex);
+    testFolders().append(folder);
+}
+
+void MediaPolicy::clearAllowedFolders()
+{
+    QMutexLocker lock(&g_foldersMutex);
+    testFolders().clear();
+}
+
+MediaPolicy::Decision MediaPolicy::check(const QString &location)
+{
+    if (location.isEmpty())
+        return refuse(QStringLiteral("empty location"));
+    if (location.startsWith(QLatin1Char('/')))
+        return checkLocal(location);
+    const QUrl url(location, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return refuse(QStringLiteral("not a URL or absolute path"));
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("file")) {
+        if (!url.host().isEmpty() && url.host() != QLatin1String("localhost"))
+            return refuse(QStringLiteral("file URL on another host"));
+        return checkLocal(url.toLocalFile());
+    }
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        return refuse(QStringLiteral("scheme not allowed: ") + scheme);
+    const QString host = url.host();
+    if (host.isEmpty())
+        return refuse(QStringLiteral("URL without a host"));
+    const bool loopback = host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+    if (scheme == QLatin1String("http") && !loopback)
+        return refuse(QStringLiteral("plain http is allowed to loopback only"));
+    Decision d;
+    d.kind = Kind::remote;
+    d.url = url.toEncoded();
+    d.allowHttp = scheme == QLatin1String("http");
+    return d;
+}
+
+MediaDecoder::MediaDecoder(int outputRate) : m_outputRate(outputRate)
+{
+    // Failures reach the callers as error texts; FFmpeg's own chatter stays off stderr.
+    static const bool quiet = [] {
+        av_log_set_level(AV_LOG_FATAL);
+        return true;
+    }();
+    (void)quiet;
+}
+
+MediaDecoder::~MediaDecoder()
+{
+    av_frame_free(&m_frame);
+    av_packet_free(&m_packet);
+    swr_free(&m_swr);
+    avcodec_free_context(&m_codec);
+    avformat_close_input(&m_format);
+    if (m_io) {
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+    }
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool MediaDecoder::openLocal(const QString &path, QString *error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    m_fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (m_fd < 0) {
+        *error = QStringLiteral("cannot open file: ") + QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    // What was opened must still be a regular file inside the allowed folders (the path may have
+    // been swapped between the check and the open).
+    struct stat st {};
+    const QString opened = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(m_fd)).canonicalFilePath();
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || opened.isEmpty()
+        || !isInside(opened, MediaPolicy::allowedFolders())) {
+        *error = QStringLiteral("file outside the allowed folders");
+        return false;
+    }
+    constexpr int kIoBuffer = 64 * 1024;
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBuffer));
+    m_io = avio_alloc_context(buffer, kIoBuffer, 0, &m_fd, readFd, nullptr, seekFd);
+    if (!m_io) {
+        av_free(buffer);
+        *error = QStringLiteral("out of memory");
+        return false;
+    }
+    m_format->pb = m_io;
+    m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return true;
+}
+
+bool MediaDecoder::open(const MediaPolicy::Decision &decision, QString *error, const std::atomic<bool> *abort)
+{
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    if (decision.kind == MediaPolicy::Kind::refused) {
+        *error = decision.error;
+        return false;
+    }
+    m_abort = abort;
+    m_format = avformat_alloc_context();
+    m_format->interrupt_callback.callback = interruptCallback;
+    m_format->interrupt_callback.opaque = const_cast<std::atomic<bool> *>(abort);
+
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "format_whitelist", kFormats, 0);
+    QByteArray url;
+    if (decision.kind == MediaPolicy::Kind::local) {
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        if (!openLocal(decision.localPath, error)) {
+            av_dict_free(&options);
+            return false;
+        }
+        url = QFile::encodeName(decision.localPath);
+    } else {
+        av_dict_set(&options, "protocol_whitelist", decision.allowHttp ? "http,https,tls,tcp" : "https,tls,tcp", 0);
+        av_dict_set(&options, "rw_timeout", "15000000", 0);
+        url = decision.url;
+    }
+    int rc = avformat_open_input(&m_format, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        *error = QStringLiteral("cannot open item: ") + ffError(rc);
+        return false; // avformat_open_input freed the context
+    }
+    rc = avformat_find_stream_info(m_format, nullptr);
+    if (rc < 0) {
+        *error = QStringLiteral("cannot read item: ") + ffError(rc);
+        return false;
+    }
+    const AVCodec *codec = nullptr;
+    m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (m_stream < 0 || !codec) {
+        *error = QStringLiteral("no audio stream");
+        return false;
+    }
+    AVStream *stream = m_format->streams[m_stream];
+    m_codec = avcodec_alloc_context3(codec);
+    if (!m_codec || avcodec_parameters_to_context(m_codec, stream->codecpar) < 0
+        || (rc = avcodec_open2(m_codec, codec, nullptr)) < 0) {
+        *error = QStringLiteral("cannot open decoder");
+        return false;
+    }
+    if (m_codec->sample_rate <= 0 || m_codec->ch_layout.nb_channels <= 0) {
+        *error = QStringLiteral("no audio format");
+        return false;
+    }
+    m_sourceRate = m_codec->sample_rate;
+    for (unsigned i = 0; i < m_format->nb_streams; ++i)
+        if (int(i) != m_stream)
+            m_format->streams[i]->discard = AVDISCARD_ALL;
+
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    rc = swr_alloc_set_opts2(&m_swr, &stereo, AV_SAMPLE_FMT_FLT, m_outputRate, &m_codec->ch_layout,
+                             m_codec->sample_fmt, m_codec->sample_rate, 0, nullptr);
+    if (rc < 0 || swr_init(m_swr) < 0) {
+        *error = QStringLiteral("cannot convert the audio format");
+        return false;
+    }
+    if (stream->duration != AV_NOPTS_VALUE)
+        m_duration = double(stream->duration) * av_q2d(stream->time_base);
+    else if (m_format->duration != AV_NOPTS_VALUE)
+        m_duration = double(m_format->duration) / AV_TIME_BASE;
+    else
+        m_duration = std::nan("");
+    m_packet = av_packet_alloc();
+    m_frame = av_frame_alloc();
+    return true;
+}
+
+int MediaDecoder::convert(const AVFrame *frame, std::vector<float> &out)
+{
+    const int in = frame ? frame->nb_samples : 0;
+    const int capacity = swr_get_out_samples(m_swr, in) + 32;
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(capacity) * 2);
+    auto *dst = reinterpret_cast<uint8_t *>(out.data() + start);
+    const int n = swr_convert(m_swr, &dst, capacity, frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr, in);
+    out.resize(start + std::size_t(n > 0 ? n : 0) * 2);
+    return n > 0 ? n : 0;
+}
+
+int MediaDecoder::decodeSome(std::vector<float> &out, QString *error)
+{
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    if (m_finished || !m_codec)
+        return 0;
+    for (;;) {
+        int rc = avcodec_receive_frame(m_codec, m_frame);
+        if (rc == 0) {
+            const int n = convert(m_frame, out);
+            av_frame_unref(m_frame);
+            if (n > 0)
+                return n;
+            continue;
+        }
+        if (rc == AVERROR_EOF) {
+            m_finished = true;
+            return convert(nullptr, out); // the resampler's tail
+        }
+        if (rc != AVERROR(EAGAIN)) {
+            *error = QStringLiteral("decode error: ") + ffError(rc);
+            return -1;
+        }
+        if (m_draining) {
+            m_finished = true;
+            return convert(nullptr, out);
+        }
+        rc = av_read_frame(m_format, m_packet);
+        if (rc == AVERROR_EOF || (rc < 0 && avio_feof(m_format->pb) && !(m_abort && m_abort->load()))) {
+            m_draining = true;
+            avcodec_send_packet(m_codec, nullptr);
+            continue;
+        }
+        if (rc < 0) {
+            *error = QStringLiteral("read error: ") + ffError(rc);
+            return -1;
+        }
+        if (m_packet->stream_index == m_stream) {
+            rc = avcodec_send_packet(m_codec, m_packet);
+            // A damaged packet is skipped, as players do; the stream goes on.
+            (void)rc;
+        }
+        av_packet_unref(m_packet);
+    }
+}
+
+bool AudioFile::open(const QString &path, int sampleRate, QString *error)
+{
+    QString ignored;
+    if (!error)
+        error = &ignored;
+    const auto decision = MediaPolicy::check(path);
+    if (decision.kind != MediaPolicy::Kind::local) {
+        *error = decision.kind == MediaPolicy::Kind::refused ? decision.error : QStringLiteral("not a local file");
+        return false;
+    }
+    MediaDecoder decoder(sampleRate);
+    if (!decoder.open(decision, error))
+        return false;
+    auto buffer = std::make_shared<PcmBuffer>();
+    buffer->sampleRate = sampleRate;
+    if (decoder.duration() > 0 && std::isfinite(decoder.duration()))
+        buffer->samples.reserve(std::size_t(decoder.duration() * sampleRate * 2 + 8192));
+    for (;;) {
+        const int n = decoder.decodeSome(buffer->samples, error);
+        if (n < 0)
+            return false;
+        if (n == 0 && decoder.atEnd())
+            break;
+    }
+    if (buffer->samples.empty()) {
+        *error = QStringLiteral("no audio decoded");
+        return false;
+    }
+    buffer->samples.shrink_to_fit();
+    m_buffer = std::move(buffer);
+    return true;
+}
+
+} // namespace sv::audio

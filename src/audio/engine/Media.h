@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVIOContext;
+struct SwrContext;
+struct AVPacket;
+struct AVFrame;
+
+namespace sv::audio {
+
+// Decoded audio in the engine format: interleaved stereo float at `sampleRate`.
+struct PcmBuffer {
+    std::vector<float> samples;
+    int sampleRate = 48000;
+    std::int64_t frames() const { return std::int64_t(samples.size() / 2); }
+};
+using PcmBufferPtr = std::shared_ptr<const PcmBuffer>;
+
+// Which locations may be decoded, and how. A remote item uses https (plain http only to a loopback
+// host); a local item is a regular file inside the media cache folder, the resource folder or a folder
+// a test allowed, compared by canonical path. Everything else ("concat:", "subfile:", "data:", pipes)
+// is refused before the demuxer sees it.
+class MediaPolicy {
+public:
+    enum class Kind { refused, local, remote };
+    struct Decision {
+        Kind kind = Kind::refused;
+        QString localPath;  // canonical, for a local item
+        QByteArray url;     // for a remote item
+        bool allowHttp = false;
+        QString error;      // why it was refused
+    };
+
+    static Decision check(const QString &location);
+    static QStringList allowedFolders();
+    // For tests: one more folder whose files may be opened.
+    static void addAllowedFolder(const QString &folder);
+    static void clearAllowedFolders();
+
+    // What FFmpeg is told: protocols and demuxers.
+    static const char *formatWhitelist();
+};
+
+// Opens one item and decodes it, packet by packet, into the engine format. Used on one thread at a time
+// (a decoder worker, or the caller of AudioFile). An opened item keeps its file open until destroyed,
+// so a file deleted while it plays goes on playing.
+class MediaDecoder {
+public:
+    explicit MediaDecoder(int outputRate);
+    ~MediaDecoder();
+    MediaDecoder(const MediaDecoder &) = delete;
+    MediaDecoder &operator=(const MediaDecoder &) = delete;
+
+    // `abort` (optional) interrupts a blocking network open or read when set.
+    bool open(const MediaPolicy::Decision &decision, QString *error, const std::atomic<bool> *abort = nullptr);
+    // Seconds, or NaN when the container does not say.
+    double duration() const { return m_duration; }
+    int sourceRate() const { return m_sourceRate; }
+    // Appends the next decoded frames to `out`. Returns the frames appended (0 only at the end), or -1 on
+    // a read or decode error (`error` says which).
+    int decodeSome(std::vector<float> &out, QString *error);
+    bool atEnd() const { return m_finished; }
+
+private:
+    bool openLocal(const QString &path, QString *error);
+    int convert(const AVFrame *frame, std::vector<float> &out);
+
+    int m_outputRate;
+    AVFormatContext *m_format = nullptr;
+    AVCodecContext *m_codec = nullptr;
+    AVIOContext *m_io = nullptr;
+    SwrContext *m_swr = nullptr;
+    AVPacket *m_packet = nullptr;
+    AVFrame *m_frame = nullptr;
+    int m_fd = -1;
+    int m_stream = -1;
+    int m_sourceRate = 0;
+    double m_duration = 0;
+    bool m_draining = false;
+    bool m_finished = false;
+    const std::atomic<bool> *m_abort = nullptr;
+};
+
+// A whole local file decoded to PCM in the engine format (a stand-in for the platform's audio file).
+class AudioFile {
+public:
+    // Opens and decodes `path` at `sampleRate`; false with `error` set when refused or unreadable.
+    bool open(const QString &path, int sampleRate, QString *error = nullptr);
+    std::int64_t length() const { return m_buffer ? m_buffer->frames() : 0; } // frames
+    int sampleRate() const { return m_buffer ? m_buffer->sampleRate : 0; }
+    double duration() const { return sampleRate() ? double(length()) / sampleRate() : 0; }
+    const PcmBufferPtr &buffer() const { return m_buffer; }
+
+private:
+    PcmBufferPtr m_buffer;
+};
+
+} // namespace sv::audio

@@ -1,0 +1,413 @@
+#include "audio/engine/Nodes.h"
+
+#include "audio/engine/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace sv::audio {
+
+using namespace detail;
+
+namespace {
+
+class PlayerImpl final : public NodeImpl {
+public:
+    struct Segment {
+        const PcmBuffer *buffer = nullptr;
+        std::uint64_t id = 0;
+        bool loops = false;
+    };
+
+    bool mixInto(float *acc, int frames) override
+    {
+        if (!playing || !current.buffer)
+            return false;
+        int done = 0;
+        while (done < frames && current.buffer) {
+            const std::int64_t length = current.buffer->frames();
+            const int n = int(std::min<std::int64_t>(frames - done, length - position));
+            gain.mixInto(acc + 2 * done, current.buffer->samples.data() + 2 * position, n);
+            position += n;
+            done += n;
+            if (position < length)
+                continue;
+            // A pass ended here, exactly at the buffer's last frame.
+            position = 0;
+            if (next.buffer) {
+                finish(current);
+                current = next;
+                next = {};
+            } else if (current.loops) {
+                sink->post({EventType::wrapped, this, nullptr, current.id});
+            } else {
+                finish(current);
+                current = {};
+            }
+        }
+        sampleTime.fetch_add(done, std::memory_order_relaxed);
+        framePosition.store(position, std::memory_order_relaxed);
+        return true;
+    }
+
+    void handle(const Command &c, EventSink &events) override
+    {
+        sink = &events;
+        switch (c.type) {
+        case CommandType::gain:
+            c.flag ? gain.jump(c.value[0]) : gain.set(c.value[0]);
+            break;
+        case CommandType::play:
+            if (!playing)
+                gain.jump(gain.target);
+            playing = true;
+            break;
+        case CommandType::pause:
+            playing = false;
+            break;
+        case CommandType::stop:
+            playing = false;
+            dropAll();
+            sampleTime.store(0, std::memory_order_relaxed);
+            break;
+        case CommandType::schedule: {
+            const Segment s{c.buffer, c.id, c.flag};
+            if (!current.buffer) {
+                current = s;
+                position = 0;
+            } else {
+                if (next.buffer)
+                    finish(next);
+                next = s;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void retire(EventSink &events) override
+    {
+        sink = &events;
+        dropAll();
+    }
+
+    GainRamp gain;
+    Segment current, next;
+    std::int64_t position = 0;
+    bool playing = false;
+    EventSink *sink = nullptr;
+    std::atomic<std::int64_t> sampleTime{0};
+    std::atomic<std::int64_t> framePosition{0};
+
+private:
+    void finish(const Segment &s)
+    {
+        sink->post({EventType::segmentDone, this, nullptr, s.id});
+        sink->post({EventType::releaseBuffer, this, s.buffer, 0});
+    }
+    void dropAll()
+    {
+        if (current.buffer)
+            finish(current);
+        if (next.buffer)
+            finish(next);
+        current = next = {};
+        position = 0;
+        framePosition.store(0, std::memory_order_relaxed);
+    }
+};
+
+class MixerImpl final : public NodeImpl {
+public:
+    MixerImpl() : scratch(new float[kMaxBlock * 2]) {}
+
+    bool mixInto(float *acc, int frames) override
+    {
+        bool any = false;
+        float *buf = scratch.get();
+        for (int i = 0; i < count; ++i) {
+            if (!any) {
+                std::memset(buf, 0, sizeof(float) * std::size_t(frames) * 2);
+                any = inputs[i]->mixInto(buf, frames);
+            } else {
+                inputs[i]->mixInto(buf, frames);
+            }
+        }
+        if (!any) {
+            gain.skip(frames);
+            return false;
+        }
+        gain.mixInto(acc, buf, frames);
+        return true;
+    }
+
+    void handle(const Command &c, EventSink &) override
+    {
+        if (c.type == CommandType::gain)
+            gain.set(c.value[0]);
+    }
+    void addInput(NodeImpl *input) override
+    {
+        if (count < kMaxInputs)
+            inputs[count++] = input;
+    }
+    void removeInput(NodeImpl *input) override
+    {
+        auto *end = std::remove(inputs, inputs + count, input);
+        count = int(end - inputs);
+    }
+    void retire(EventSink &) override
+    {
+        for (int i = 0; i < count; ++i)
+            inputs[i]->parent = nullptr;
+        count = 0;
+    }
+
+    GainRamp gain;
+    NodeImpl *inputs[kMaxInputs] = {};
+    int count = 0;
+    std::unique_ptr<float[]> scratch;
+};
+
+class EqImpl final : public NodeImpl {
+public:
+    explicit EqImpl(int rate) : sampleRate(rate), scratch(new float[kMaxBlock * 2]) {}
+
+    bool mixInto(float *acc, int frames) override
+    {
+        if (!input)
+            return false;
+        float *buf = scratch.get();
+        std::memset(buf, 0, sizeof(float) * std::size_t(frames) * 2);
+        if (!input->mixInto(buf, frames)) {
+            std::memset(z, 0, sizeof z); // silence: the filter's memory has nothing to ring out
+            return false;
+        }
+        if (bypass) {
+            for (int k = 0; k < 2 * frames; ++k)
+                acc[k] += buf[k];
+            return true;
+        }
+        for (int ch = 0; ch < 2; ++ch) {
+            float z1 = z[ch][0], z2 = z[ch][1];
+            for (int i = 0; i < frames; ++i) { // transposed direct form II
+                const float x = buf[2 * i + ch];
+                const float y = b0 * x + z1;
+                z1 = b1 * x - a1 * y + z2;
+                z2 = b2 * x - a2 * y;
+                acc[2 * i + ch] += y;
+            }
+            z[ch][0] = z1;
+            z[ch][1] = z2;
+        }
+        return true;
+    }
+
+    void handle(const Command &c, EventSink &) override
+    {
+        if (c.type != CommandType::eq)
+            return;
+        bypass = c.flag;
+        // RBJ audio EQ cookbook.
+        const double nyquist = sampleRate / 2.0;
+        const double f = std::clamp(double(c.value[0]), 10.0, nyquist * 0.999);
+        const double q = std::max(double(c.value[1]), 0.01);
+        const double w0 = 2.0 * std::numbers::pi * f / sampleRate;
+        const double cw = std::cos(w0), alpha = std::sin(w0) / (2.0 * q);
+        double nb0, nb1, nb2, na0, na1, na2;
+        if (c.id == 0) { // low-pass
+            nb0 = (1 - cw) / 2;
+            nb1 = 1 - cw;
+            nb2 = (1 - cw) / 2;
+            na0 = 1 + alpha;
+            na1 = -2 * cw;
+            na2 = 1 - alpha;
+        } else { // peaking
+            const double a = std::pow(10.0, c.value[2] / 40.0);
+            nb0 = 1 + alpha * a;
+            nb1 = -2 * cw;
+            nb2 = 1 - alpha * a;
+            na0 = 1 + alpha / a;
+            na1 = -2 * cw;
+            na2 = 1 - alpha / a;
+        }
+        b0 = float(nb0 / na0);
+        b1 = float(nb1 / na0);
+        b2 = float(nb2 / na0);
+        a1 = float(na1 / na0);
+        a2 = float(na2 / na0);
+    }
+    void addInput(NodeImpl *in) override
+    {
+        if (input)
+            input->parent = nullptr;
+        input = in;
+    }
+    void removeInput(NodeImpl *in) override
+    {
+        if (input == in)
+            input = nullptr;
+    }
+    void retire(EventSink &) override
+    {
+        if (input)
+            input->parent = nullptr;
+        input = nullptr;
+    }
+
+    int sampleRate;
+    NodeImpl *input = nullptr;
+    bool bypass = false;
+    float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    float z[2][2] = {};
+    std::unique_ptr<float[]> scratch;
+};
+
+} // namespace
+
+Node::Node(Engine &engine, NodeImpl *impl) : m_engine(&engine), m_impl(impl) { impl->owner = this; }
+
+Node::~Node()
+{
+    m_impl->owner = nullptr;
+    m_engine->send({CommandType::destroy, false, m_impl});
+}
+
+void Node::onEvent(const Event &) {}
+
+PlayerNode::PlayerNode(Engine &engine) : Node(engine, new PlayerImpl) {}
+
+PlayerNode::~PlayerNode() = default; // completions of dropped buffers are not delivered any more
+
+void PlayerNode::scheduleBuffer(PcmBufferPtr buffer, Loop loop, std::function<void()> completion)
+{
+    if (!buffer || buffer->frames() == 0)
+        return;
+    m_engine->retain(buffer);
+    const auto id = m_nextId++;
+    m_pending.push_back({id, std::move(completion)});
+    Command c{CommandType::schedule, loop == Loop::loops, m_impl};
+    c.buffer = buffer.get();
+    c.id = id;
+    m_engine->send(c);
+}
+
+void PlayerNode::play()
+{
+    m_playing = true;
+    m_engine->send({CommandType::play, false, m_impl});
+}
+
+void PlayerNode::pause()
+{
+    m_playing = false;
+    m_engine->send({CommandType::pause, false, m_impl});
+}
+
+void PlayerNode::stop()
+{
+    m_playing = false;
+    m_engine->send({CommandType::stop, false, m_impl});
+}
+
+void PlayerNode::setVolume(float volume)
+{
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+    Command c{CommandType::gain, false, m_impl};
+    c.value[0] = m_volume;
+    m_engine->send(c);
+}
+
+std::int64_t PlayerNode::sampleTime() const
+{
+    return static_cast<PlayerImpl *>(m_impl)->sampleTime.load(std::memory_order_relaxed);
+}
+
+std::int64_t PlayerNode::framePosition() const
+{
+    return static_cast<PlayerImpl *>(m_impl)->framePosition.load(std::memory_order_relaxed);
+}
+
+void PlayerNode::onEvent(const Event &event)
+{
+    if (event.type == EventType::wrapped) {
+        if (onLoopWrapped)
+            onLoopWrapped();
+        return;
+    }
+    if (event.type != EventType::segmentDone)
+        return;
+    auto it = std::find_if(m_pending.begin(), m_pending.end(), [&](const Pending &p) { return p.id == event.id; });
+    if (it == m_pending.end())
+        return;
+    auto completion = std::move(it->completion);
+    m_pending.erase(it);
+    if (completion)
+        completion(); // may destroy this node: nothing of it is touched afterwards
+}
+
+MixerNode::MixerNode(Engine &engine) : Node(engine, new MixerImpl) {}
+
+void MixerNode::setOutputVolume(float volume)
+{
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+    Command c{CommandType::gain, false, m_impl};
+    c.value[0] = m_volume;
+    m_engine->send(c);
+}
+
+EqNode::EqNode(Engine &engine) : Node(engine, new EqImpl(engine.sampleRate())) { apply(); }
+
+void EqNode::setFilterType(FilterType type)
+{
+    m_type = type;
+    apply();
+}
+void EqNode::setFrequency(float hz)
+{
+    m_frequency = hz;
+    apply();
+}
+void EqNode::setBandwidth(float octaves)
+{
+    m_q = qFromBandwidth(octaves, m_frequency, m_engine->sampleRate());
+    apply();
+}
+void EqNode::setQ(float q)
+{
+    m_q = q;
+    apply();
+}
+void EqNode::setGain(float dB)
+{
+    m_gain = dB;
+    apply();
+}
+void EqNode::setBypass(bool bypass)
+{
+    m_bypass = bypass;
+    apply();
+}
+
+float EqNode::qFromBandwidth(float octaves, float frequency, int sampleRate)
+{
+    const double w0 = 2.0 * std::numbers::pi * std::clamp(double(frequency), 10.0, sampleRate * 0.4995) / sampleRate;
+    const double x = std::log(2.0) / 2.0 * std::max(double(octaves), 0.01) * w0 / std::sin(w0);
+    return float(1.0 / (2.0 * std::sinh(x)));
+}
+
+void EqNode::apply()
+{
+    Command c{CommandType::eq, m_bypass, m_impl};
+    c.id = m_type == FilterType::lowPass ? 0 : 1;
+    c.value[0] = m_frequency;
+    c.value[1] = m_q;
+    c.value[2] = m_gain;
+    m_engine->send(c);
+}
+
+} // namespace sv::audio

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace sv::audio {
+
+// A bounded single-producer single-consumer queue of trivially copyable items. Push and pop never
+// lock or allocate; the storage is allocated once, by the owner, before either side runs.
+template<typename T>
+class SpscQueue {
+public:
+    explicit SpscQueue(std::size_t capacityPow2) : m_items(capacityPow2), m_mask(capacityPow2 - 1) {}
+
+    bool push(const T &item)
+    {
+        const auto head = m_head.load(std::memory_order_relaxed);
+        if (head - m_tail.load(std::memory_order_acquire) > m_mask)
+            return false;
+        m_items[head & m_mask] = item;
+        m_head.store(head + 1, std::memory_order_release);
+        return true;
+    }
+
+    bool pop(T &item)
+    {
+        const auto tail = m_tail.load(std::memory_order_relaxed);
+        if (tail == m_head.load(std::memory_order_acquire))
+            return false;
+        item = m_items[tail & m_mask];
+        m_tail.store(tail + 1, std::memory_order_release);
+        return true;
+    }
+
+    bool empty() const { return m_tail.load(std::memory_order_acquire) == m_head.load(std::memory_order_acquire); }
+
+private:
+    std::vector<T> m_items;
+    const std::uint64_t m_mask;
+    alignas(64) std::atomic<std::uint64_t> m_head{0};
+    alignas(64) std::atomic<std::uint64_t> m_tail{0};
+};
+
+// A single-producer single-consumer ring of interleaved stereo float frames: a decoder thread writes,
+// the audio thread reads. Neither side locks or allocates.
+class SampleRing {
+public:
+    static constexpr int kChannels = 2;
+
+    explicit SampleRing(std::size_t capacityFrames)
+        : m_capacity(capacityFrames), m_data(new float[capacityFrames * kChannels])
+    {
+    }
+
+    std::size_t capacity() const { return m_capacity; }
+    std::size_t available() const
+    {
+        return std::size_t(m_written.load(std::memory_order_acquire) - m_read.load(std::memory_order_acquire));
+    }
+    std::size_t space() const { return m_capacity - available(); }
+    // Frames read since the ring was made.
+    std::uint64_t readCount() const { return m_read.load(std::memory_order_acquire); }
+
+    // Writer side: copies up to `frames` frames, returns how many fitted.
+    std::size_t write(const float *src, std::size_t frames)
+    {
+        const auto w = m_written.load(std::memory_order_relaxed);
+        const auto free = m_capacity - std::size_t(w - m_read.load(std::memory_order_acquire));
+        frames = frames < free ? frames : free;
+        std::size_t start = std::size_t(w % m_capacity);
+        std::size_t first = frames < m_capacity - start ? frames : m_capacity - start;
+        std::memcpy(m_data.get() + start * kChannels, src, first * kChannels * sizeof(float));
+        std::memcpy(m_data.get(), src + first * kChannels, (frames - first) * kChannels * sizeof(float));
+        m_written.store(w + frames, std::memory_order_release);
+        return frames;
+    }
+
+    // Reader side: up to two contiguous spans of readable frames.
+    struct Span {
+        const float *data;
+        std::size_t frames;
+    };
+    std::size_t peek(std::size_t frames, Span spans[2]) const
+    {
+        const auto r = m_read.load(std::memory_order_relaxed);
+        const auto avail = std::size_t(m_written.load(std::memory_order_acquire) - r);
+        frames = frames < avail ? frames : avail;
+        std::size_t start = std::size_t(r % m_capacity);
+        std::size_t first = frames < m_capacity - start ? frames : m_capacity - start;
+        spans[0] = {m_data.get() + start * kChannels, first};
+        spans[1] = {m_data.get(), frames - first};
+        return frames;
+    }
+    void consume(std::size_t frames) { m_read.fetch_add(frames, std::memory_order_release); }
+
+private:
+    const std::size_t m_capacity;
+    std::unique_ptr<float[]> m_data;
+    alignas(64) std::atomic<std::uint64_t> m_written{0};
+    alignas(64) std::atomic<std::uint64_t> m_read{0};
+};
+
+} // namespace sv::audio

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "audio/engine/Media.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace sv::platform {
+class Timer;
+}
+
+namespace sv::audio {
+
+class Engine;
+class MixerNode;
+
+enum class ItemStatus { unknown, readyToPlay, failed };
+
+// A stand-in for the platform's stream player: one current item (a URL or a local path) decoded on a
+// worker thread ahead of playback and mixed by the engine. Everything here is used, and reports, on the
+// main thread.
+class StreamPlayer : public QObject {
+    Q_OBJECT
+public:
+    // Plays into `output` (the engine's main mixer when none is given).
+    explicit StreamPlayer(Engine &engine, MixerNode *output = nullptr, QObject *parent = nullptr);
+    ~StreamPlayer() override;
+
+    // Replaces the current item; an empty location leaves the player without one. The status starts
+    // unknown and becomes readyToPlay or failed on a later turn of the main loop.
+    void replaceCurrentItem(const QString &location);
+    bool hasItem() const;
+    QString itemLocation() const { return m_location; }
+    ItemStatus status() const { return m_status; }
+    QString errorText() const { return m_error; }
+
+    // Seconds played of the current item; 0 without one.
+    double currentTime() const;
+    // Seconds, or NaN while unknown (no item, not yet open, or a stream without a length).
+    double duration() const;
+
+    void setVolume(float volume); // 0..1; each change is ramped by the engine
+    float volume() const { return m_volume; }
+    // 0 pauses; any other rate plays (at normal speed: no Part asks for another).
+    void setRate(float rate);
+    float rate() const { return m_rate; }
+    void play() { setRate(1.0f); }
+    void pause() { setRate(0.0f); }
+
+    // How many seconds of decoded sound to keep ready ahead of playback (the forward buffer). The ring
+    // of an item is sized when the item is made, for at least 2 s; a later, larger target is held to it.
+    void setReadAhead(double seconds);
+    double readAhead() const { return m_readAhead; }
+    // Seconds decoded and waiting to be played; whether the whole item has been decoded.
+    double bufferedSeconds() const;
+    bool isFullyBuffered() const;
+
+    // Calls `callback` with the current time every `intervalSeconds` on the main thread (a
+    // platform::Timer, so tests drive it with the manual clock). Returns a token for removal.
+    int addPeriodicTimeObserver(double intervalSeconds, std::function<void(double)> callback);
+    void removeTimeObserver(int token);
+
+Q_SIGNALS:
+    void statusChanged(sv::audio::ItemStatus status);
+    // The current item played to its end.
+    void itemEnded();
+
+public:
+    struct Item; // internal: what the decoder thread and the audio thread share
+
+private:
+    class Voice;
+    void decoderReport(unsigned generation, ItemStatus status, const QString &error);
+    void voiceEnded();
+
+    Engine &m_engine;
+    MixerNode *m_output;
+    std::unique_ptr<Voice> m_voice;
+    QString m_location;
+    ItemStatus m_status = ItemStatus::unknown;
+    QString m_error;
+    unsigned m_generation = 0;
+    float m_volume = 1.0f;
+    float m_rate = 0.0f;
+    double m_readAhead = 2.0;
+    int m_nextToken = 1;
+    std::map<int, std::unique_ptr<platform::Timer>> m_observers;
+};
+
+} // namespace sv::audio

@@ -1,0 +1,222 @@
+// The node layer, rendered offline and checked sample by sample: gain ramps, gapless loops with a
+// pending buffer switched in at the wrap, the mixer, the low-pass band and its bypass, the outputs.
+#include "AudioTestUtil.h"
+
+#include "audio/engine/Engine.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace sv::audio;
+using namespace sv::test;
+
+namespace {
+
+struct Graph {
+    std::unique_ptr<Engine> engine = Engine::createOffline(48000);
+    PlayerNode player{*engine};
+    MixerNode mixer{*engine};
+    Graph()
+    {
+        engine->connect(player, mixer);
+        engine->connect(mixer, engine->mainMixer());
+    }
+};
+
+// The largest change between neighbouring samples of the left channel.
+double largestStep(const std::vector<float> &s)
+{
+    double step = 0;
+    for (std::size_t i = 2; i < s.size(); i += 2)
+        step = std::max(step, double(std::abs(s[i] - s[i - 2])));
+    return step;
+}
+
+} // namespace
+
+TEST(EngineGain, SteppedFadesAreRampedWithoutClicks)
+{
+    // A constant signal makes the output the gain curve itself. A fade stepped every 50 ms (as the
+    // players step it) must move each sample by at most one ramp's share of the step, for a player
+    // node's volume and for a mixer's output volume, whatever the render block size.
+    for (int block : {256, 1024, 4096}) {
+        for (bool onMixer : {false, true}) {
+            Graph g;
+            const float level = 0.5f;
+            g.player.scheduleBuffer(makeBuffer(4800, [&](int) { return level; }), PlayerNode::Loop::loops);
+            g.player.play();
+            std::vector<float> all;
+            const int steps = 20;
+            for (int i = 0; i <= steps; ++i) {
+                const float v = 1.0f - float(i) / steps;
+                onMixer ? g.mixer.setOutputVolume(v) : g.player.setVolume(v);
+                auto part = renderFrames(*g.engine, 2400, block);
+                all.insert(all.end(), part.begin(), part.end());
+            }
+            const double perStep = level * (1.0 / steps);
+            EXPECT_LE(largestStep(all), perStep / detail::kRampFrames * 1.01 + 1e-7) << block << " " << onMixer;
+            EXPECT_NEAR(all[all.size() - 2], 0.0f, 1e-6); // reached the last target
+            // Halfway through the fade the level follows the steps (no lag beyond one ramp).
+            EXPECT_NEAR(all[2 * (10 * 2400 + 1000)], level * 0.5f, 1e-4);
+        }
+    }
+}
+
+TEST(EngineLoop, WrapsSampleExactlyAndSwitchesPendingBufferAtTheWrap)
+{
+    Graph g;
+    const int lengthA = 1000, lengthB = 700;
+    auto a = makeBuffer(lengthA, [](int i) { return 0.001 * i - 0.4; }); // every sample distinct
+    auto b = makeBuffer(lengthB, [](int i) { return 0.5 - 0.0005 * i; });
+    int wraps = 0;
+    bool aDone = false;
+    g.player.onLoopWrapped = [&] { ++wraps; };
+    g.player.scheduleBuffer(a, PlayerNode::Loop::loops, [&] { aDone = true; });
+    g.player.play();
+
+    // Odd block sizes so that wraps fall inside blocks.
+    auto first = renderFrames(*g.engine, 3500, 333);
+    for (int i = 0; i < 3500; ++i)
+        ASSERT_EQ(first[2 * i], a->samples[2 * (i % lengthA)]) << "frame " << i;
+    EXPECT_EQ(wraps, 3);
+    EXPECT_FALSE(aDone);
+
+    // Scheduled mid-pass (frame 500 of the fourth pass): A finishes its pass, then B starts exactly.
+    g.player.scheduleBuffer(b, PlayerNode::Loop::loops);
+    auto second = renderFrames(*g.engine, 2000, 257);
+    for (int i = 0; i < 500; ++i)
+        ASSERT_EQ(second[2 * i], a->samples[2 * (500 + i)]) << "frame " << i;
+    for (int i = 500; i < 2000; ++i)
+        ASSERT_EQ(second[2 * i], b->samples[2 * ((i - 500) % lengthB)]) << "frame " << i;
+    EXPECT_TRUE(aDone);
+    EXPECT_EQ(g.player.sampleTime(), 5500);
+}
+
+TEST(EngineLoop, OneShotIsFollowedGaplesslyAndStopDropsWhatIsScheduled)
+{
+    Graph g;
+    auto a = makeBuffer(300, [](int i) { return 0.001 * (i + 1); });
+    auto b = makeBuffer(200, [](int i) { return -0.001 * (i + 1); });
+    std::vector<char> done;
+    g.player.scheduleBuffer(a, PlayerNode::Loop::once, [&] { done.push_back('a'); });
+    g.player.scheduleBuffer(b, PlayerNode::Loop::once, [&] { done.push_back('b'); });
+    g.player.play();
+    auto out = renderFrames(*g.engine, 600, 128);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(out[2 * i], a->samples[2 * i]);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(out[2 * (300 + i)], b->samples[2 * i]);
+    for (int i = 500; i < 600; ++i)
+        ASSERT_EQ(out[2 * i], 0.0f);
+    EXPECT_EQ(done, (std::vector<char>{'a', 'b'}));
+
+    // Stop runs the completion of the buffer it held; a paused node keeps its place.
+    bool cut = false;
+    g.player.scheduleBuffer(a, PlayerNode::Loop::loops, [&] { cut = true; });
+    renderFrames(*g.engine, 100);
+    g.player.pause();
+    auto paused = renderFrames(*g.engine, 100);
+    EXPECT_EQ(rmsLeft(paused), 0.0);
+    g.player.play();
+    auto resumed = renderFrames(*g.engine, 1, 1);
+    EXPECT_EQ(resumed[0], a->samples[2 * 100]);
+    g.player.stop();
+    renderFrames(*g.engine, 10);
+    EXPECT_TRUE(cut);
+    EXPECT_FALSE(g.player.isPlaying());
+}
+
+TEST(EngineMixer, SumsInputsAndSkipsPausedOnes)
+{
+    auto engine = Engine::createOffline();
+    PlayerNode p1(*engine), p2(*engine);
+    MixerNode mixer(*engine);
+    engine->connect(p1, mixer);
+    engine->connect(p2, mixer);
+    engine->connect(mixer, engine->mainMixer());
+    p1.scheduleBuffer(makeBuffer(10, [](int) { return 0.25; }), PlayerNode::Loop::loops);
+    p2.scheduleBuffer(makeBuffer(10, [](int) { return 0.125; }), PlayerNode::Loop::loops);
+    p1.play();
+    p2.play();
+    mixer.setOutputVolume(0.5f);
+    auto out = renderFrames(*engine, 2000);
+    EXPECT_NEAR(out[2 * 1999], (0.25 + 0.125) * 0.5, 1e-6);
+    p2.pause();
+    out = renderFrames(*engine, 10);
+    EXPECT_NEAR(out[2 * 9], 0.25 * 0.5, 1e-6);
+    // A node destroyed while connected leaves the mix.
+    {
+        PlayerNode p3(*engine);
+        engine->connect(p3, mixer);
+        p3.scheduleBuffer(makeBuffer(10, [](int) { return 0.5; }), PlayerNode::Loop::loops);
+        p3.play();
+        out = renderFrames(*engine, 10);
+        EXPECT_NEAR(out[2 * 9], 0.75 * 0.5, 1e-6);
+    }
+    out = renderFrames(*engine, 10);
+    EXPECT_NEAR(out[2 * 9], 0.25 * 0.5, 1e-6);
+}
+
+TEST(EngineEq, LowPassAttenuatesAboveItsFrequencyAndBypassPassesUnchanged)
+{
+    auto measure = [](double hz, float cutoff, bool bypass, std::vector<float> *raw = nullptr) {
+        auto engine = Engine::createOffline();
+        PlayerNode player(*engine);
+        EqNode eq(*engine);
+        eq.setFilterType(EqNode::FilterType::lowPass);
+        eq.setFrequency(cutoff);
+        eq.setBandwidth(0.5f);
+        eq.setBypass(bypass);
+        engine->connect(player, eq);
+        engine->connect(eq, engine->mainMixer());
+        auto buffer = sineBuffer(hz, 4800, 0.5);
+        player.scheduleBuffer(buffer, PlayerNode::Loop::loops);
+        player.play();
+        auto out = renderFrames(*engine, 9600);
+        if (raw) {
+            int differing = 0;
+            for (int i = 0; i < 9600; ++i)
+                differing += out[2 * i] != buffer->samples[2 * (i % 4800)];
+            EXPECT_EQ(differing, 0);
+            *raw = out;
+        }
+        return rmsLeft(out, 4800) / (0.5 / std::sqrt(2.0));
+    };
+    EXPECT_NEAR(measure(200, 1000, false), 1.0, 0.05);      // far below: passes
+    EXPECT_LT(measure(8000, 1000, false), 0.02);             // three octaves above: > 34 dB down
+    EXPECT_LT(measure(2000, 1000, false), 0.35);             // one octave above: about 12 dB down
+    EXPECT_NEAR(measure(8000, 16000, false), 1.0, 0.15);     // a higher cutoff lets it through
+    std::vector<float> raw;
+    EXPECT_NEAR(measure(8000, 1000, true, &raw), 1.0, 0.01); // bypass: bit for bit the input
+    EXPECT_FALSE(raw.empty());
+    EXPECT_NEAR(EqNode::qFromBandwidth(1.0f, 1000.0f, 48000), 1.414f, 0.01f);
+}
+
+TEST(EngineOutput, NullAndWavSinksPullInRealTime)
+{
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("mix.wav"));
+    {
+        Engine engine(QStringLiteral("wav:") + wav);
+        EXPECT_EQ(engine.outputName(), QStringLiteral("wav"));
+        PlayerNode player(engine);
+        engine.connect(player, engine.mainMixer());
+        player.scheduleBuffer(sineBuffer(440, 480), PlayerNode::Loop::loops);
+        player.play();
+        EXPECT_TRUE(waitUntil([&] { return player.sampleTime() >= 4800; }, 3000));
+    }
+    QFile file(wav);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_GT(bytes.size(), 44 + 4800 * 8);
+    EXPECT_TRUE(bytes.startsWith("RIFF"));
+    EXPECT_EQ(bytes.mid(36, 4), QByteArray("data"));
+
+    Engine null(QStringLiteral("null"));
+    EXPECT_EQ(null.outputName(), QStringLiteral("null"));
+    // Under the test environment SDL has only its dummy driver; either way an output opens.
+    Engine sdl(QStringLiteral("sdl"));
+    EXPECT_TRUE(sdl.outputName() == QStringLiteral("sdl") || sdl.outputName() == QStringLiteral("null"));
+}

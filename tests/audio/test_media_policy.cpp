@@ -1,0 +1,83 @@
+// Which locations the decoder may open, decided before FFmpeg sees them.
+#include "AudioTestUtil.h"
+
+#include "audio/engine/Media.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace sv::audio;
+using namespace sv::test;
+
+TEST(MediaPolicy, AllowsHttpsLoopbackHttpAndFilesInAllowedFoldersOnly)
+{
+    QTemporaryDir allowed;
+    QTemporaryDir outside;
+    MediaPolicy::addAllowedFolder(allowed.path());
+    QFile(allowed.filePath(QStringLiteral("a.mp3"))).open(QIODevice::WriteOnly);
+    QFile(outside.filePath(QStringLiteral("b.mp3"))).open(QIODevice::WriteOnly);
+    // A link inside the allowed folder to a file outside it does not count as inside.
+    QFile::link(outside.filePath(QStringLiteral("b.mp3")), allowed.filePath(QStringLiteral("link.mp3")));
+    const QString inAllowed = allowed.filePath(QStringLiteral("a.mp3"));
+    const QString canonicalInAllowed = QFileInfo(inAllowed).canonicalFilePath();
+
+    using K = MediaPolicy::Kind;
+    struct Case {
+        QString location;
+        K kind;
+        bool allowHttp = false;
+    };
+    const Case cases[] = {
+        {QStringLiteral("https://cdn.example.com/t.mp3?sig=1"), K::remote},
+        {QStringLiteral("http://127.0.0.1:8787/media/t.mp3"), K::remote, true},
+        {QStringLiteral("http://localhost:8787/t.mp3"), K::remote, true},
+        {QStringLiteral("http://[::1]:8787/t.mp3"), K::remote, true},
+        {QStringLiteral("http://cdn.example.com/t.mp3"), K::refused},
+        {QStringLiteral("http://127.0.0.1.example.com/t.mp3"), K::refused},
+        {QStringLiteral("concat:") + inAllowed + QStringLiteral("|/etc/hosts"), K::refused},
+        {QStringLiteral("subfile:,,start,0,end,0,,:") + inAllowed, K::refused},
+        {QStringLiteral("data:audio/mpeg;base64,AAAA"), K::refused},
+        {QStringLiteral("pipe:0"), K::refused},
+        {QStringLiteral("ftp://example.com/t.mp3"), K::refused},
+        {QStringLiteral("file:///etc/passwd"), K::refused},
+        {QStringLiteral("/etc/passwd"), K::refused},
+        {outside.filePath(QStringLiteral("b.mp3")), K::refused},
+        {allowed.filePath(QStringLiteral("link.mp3")), K::refused},
+        {allowed.filePath(QStringLiteral("../") + QDir(outside.path()).dirName() + QStringLiteral("/b.mp3")), K::refused},
+        {allowed.path(), K::refused}, // a folder is not a file
+        {QStringLiteral("relative/t.mp3"), K::refused},
+        {inAllowed, K::local},
+        {QUrl::fromLocalFile(inAllowed).toString(), K::local},
+    };
+    for (const auto &c : cases) {
+        const auto d = MediaPolicy::check(c.location);
+        EXPECT_EQ(d.kind, c.kind) << c.location.toStdString();
+        EXPECT_EQ(d.allowHttp, c.allowHttp) << c.location.toStdString();
+        if (d.kind == K::refused) {
+            EXPECT_FALSE(d.error.isEmpty());
+        }
+        if (d.kind == K::local) {
+            EXPECT_EQ(d.localPath, canonicalInAllowed);
+        }
+    }
+    MediaPolicy::clearAllowedFolders();
+    EXPECT_EQ(MediaPolicy::check(inAllowed).kind, K::refused);
+}
+
+TEST(MediaPolicy, TheDecoderRefusesDemuxersOutsideTheAudioList)
+{
+    MediaPolicy::addAllowedFolder(QStringLiteral(SV_AUDIO_FIXTURES));
+    for (const char *name : {"playlist.mp3", "tone440.wav", "corrupt.mp3"}) {
+        MediaDecoder decoder(48000);
+        QString error;
+        EXPECT_FALSE(decoder.open(MediaPolicy::check(fixture(name)), &error)) << name;
+        EXPECT_FALSE(error.isEmpty());
+    }
+    MediaDecoder decoder(48000);
+    QString error;
+    EXPECT_TRUE(decoder.open(MediaPolicy::check(fixture("tone440.mp3")), &error)) << error.toStdString();
+    MediaPolicy::clearAllowedFolders();
+}

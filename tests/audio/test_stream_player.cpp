@@ -1,0 +1,189 @@
+// The stream player on an offline engine: readiness, tone and level, the end of an item, failures,
+// a file deleted while it plays, the periodic time callback on the manual clock, loopback streaming.
+#include "AudioTestUtil.h"
+#include "ManualClock.h"
+
+#include "audio/engine/StreamPlayer.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace sv::audio;
+using namespace sv::test;
+
+namespace {
+
+class StreamPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override { MediaPolicy::addAllowedFolder(QStringLiteral(SV_AUDIO_FIXTURES)); }
+    void TearDown() override { MediaPolicy::clearAllowedFolders(); }
+
+    // Waits for a definite status and, when ready, for the read-ahead to fill.
+    static ItemStatus settle(StreamPlayer &player, double seconds = 1.5)
+    {
+        waitUntil([&] { return player.status() != ItemStatus::unknown; }, 10000);
+        if (player.status() == ItemStatus::readyToPlay)
+            waitUntil([&] { return player.bufferedSeconds() >= seconds || player.isFullyBuffered(); }, 10000);
+        return player.status();
+    }
+
+    std::unique_ptr<Engine> engine = Engine::createOffline(48000);
+};
+
+} // namespace
+
+TEST_F(StreamPlayerTest, Mp3BecomesReadyAndPlaysTheToneAtItsLevelToTheEnd)
+{
+    StreamPlayer player(*engine);
+    QSignalSpy status(&player, &StreamPlayer::statusChanged);
+    QSignalSpy ended(&player, &StreamPlayer::itemEnded);
+    player.replaceCurrentItem(fixture("tone440.mp3"));
+    EXPECT_EQ(player.status(), ItemStatus::unknown);
+    EXPECT_TRUE(std::isnan(player.duration()));
+    player.setVolume(0.5f);
+    player.play();
+    ASSERT_EQ(settle(player), ItemStatus::readyToPlay);
+    ASSERT_EQ(status.count(), 1);
+    EXPECT_NEAR(player.duration(), 3.0, 0.05);
+
+    auto out = renderFrames(*engine, 48000);
+    EXPECT_NEAR(frequencyLeft(out, 48000, 4800, 48000), 440.0, 1.0);
+    // The generator's sine is at 1/8 of full scale; the player's volume halves it.
+    EXPECT_NEAR(rmsLeft(out, 4800), 0.125 / std::sqrt(2.0) * 0.5, 0.004);
+    EXPECT_NEAR(player.currentTime(), 1.0, 1e-9);
+
+    // Pausing stops time and sound; playing on reaches the end once.
+    player.pause();
+    auto silent = renderFrames(*engine, 4800);
+    EXPECT_EQ(rmsLeft(silent), 0.0);
+    EXPECT_NEAR(player.currentTime(), 1.0, 1e-9);
+    player.play();
+    for (int i = 0; i < 40 && ended.isEmpty(); ++i) {
+        waitUntil([&] { return player.bufferedSeconds() >= 0.2 || player.isFullyBuffered(); });
+        renderFrames(*engine, 4800);
+    }
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_NEAR(player.currentTime(), 3.0, 0.03); // the encoder's padding is removed
+    renderFrames(*engine, 4800);
+    EXPECT_EQ(ended.count(), 1);
+}
+
+TEST_F(StreamPlayerTest, M4aPlaysAndAudioFileDecodesItWhole)
+{
+    StreamPlayer player(*engine);
+    player.replaceCurrentItem(fixture("tone660.m4a"));
+    player.play();
+    ASSERT_EQ(settle(player), ItemStatus::readyToPlay);
+    auto out = renderFrames(*engine, 24000);
+    EXPECT_NEAR(frequencyLeft(out, 48000, 2400, 24000), 660.0, 1.0);
+
+    AudioFile file;
+    QString error;
+    ASSERT_TRUE(file.open(fixture("tone660.m4a"), 48000, &error)) << error.toStdString();
+    EXPECT_EQ(file.sampleRate(), 48000);
+    EXPECT_NEAR(double(file.length()), 96000.0, 1024.0);
+    EXPECT_NEAR(file.duration(), 2.0, 0.03);
+    EXPECT_FALSE(file.open(QStringLiteral("/etc/hosts"), 48000, &error));
+}
+
+TEST_F(StreamPlayerTest, UnplayableItemsReportFailedWithAReason)
+{
+    struct Case {
+        const char *name;
+        QString location;
+    };
+    const Case cases[] = {
+        {"corrupt mp3", fixture("corrupt.mp3")},
+        {"playlist demuxer", fixture("playlist.mp3")},
+        {"wav demuxer", fixture("tone440.wav")},
+        {"outside the allowed folders", QStringLiteral("/etc/hosts")},
+        {"missing file", fixture("missing.mp3")},
+        {"concat protocol", QStringLiteral("concat:") + fixture("tone440.mp3") + QLatin1Char('|') + fixture("tone440.mp3")},
+        {"plain http to another host", QStringLiteral("http://192.0.2.1/a.mp3")},
+    };
+    for (const auto &c : cases) {
+        StreamPlayer player(*engine);
+        QSignalSpy ended(&player, &StreamPlayer::itemEnded);
+        player.replaceCurrentItem(c.location);
+        player.play();
+        EXPECT_EQ(settle(player), ItemStatus::failed) << c.name;
+        EXPECT_FALSE(player.errorText().isEmpty()) << c.name;
+        auto out = renderFrames(*engine, 4800);
+        EXPECT_EQ(rmsLeft(out), 0.0) << c.name;
+        EXPECT_TRUE(ended.isEmpty()) << c.name; // a failed item does not "end"
+    }
+}
+
+TEST_F(StreamPlayerTest, AFileDeletedWhilePlayingPlaysToItsEnd)
+{
+    QTemporaryDir dir;
+    MediaPolicy::addAllowedFolder(dir.path());
+    const QString path = dir.filePath(QStringLiteral("track.mp3"));
+    ASSERT_TRUE(QFile::copy(fixture("tone440.mp3"), path));
+
+    StreamPlayer player(*engine);
+    QSignalSpy ended(&player, &StreamPlayer::itemEnded);
+    player.setReadAhead(0.3); // most of the file is still to be read when it goes
+    player.replaceCurrentItem(path);
+    player.play();
+    ASSERT_EQ(settle(player, 0.2), ItemStatus::readyToPlay);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_FALSE(QFile::exists(path));
+
+    std::vector<float> all;
+    for (int i = 0; i < 40 && ended.isEmpty(); ++i) {
+        waitUntil([&] { return player.bufferedSeconds() >= 0.1 || player.isFullyBuffered(); });
+        auto part = renderFrames(*engine, 4800);
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_EQ(player.status(), ItemStatus::readyToPlay);
+    // Tone all the way: the last half second is as loud as the first.
+    const std::size_t frames = std::size_t(3.0 * 48000);
+    ASSERT_GE(all.size() / 2, frames);
+    EXPECT_NEAR(rmsLeft(all, frames - 24000, frames - 2400), 0.125 / std::sqrt(2.0), 0.005);
+}
+
+TEST_F(StreamPlayerTest, ReplacingTheItemAndThePeriodicTimeCallback)
+{
+    ScopedManualClock clock;
+    StreamPlayer player(*engine);
+    std::vector<double> ticks;
+    const int token = player.addPeriodicTimeObserver(1.0, [&](double t) { ticks.push_back(t); });
+    player.replaceCurrentItem(fixture("tone440.mp3"));
+    player.play();
+    ASSERT_EQ(settle(player), ItemStatus::readyToPlay);
+    renderFrames(*engine, 24000);
+    clock.clock.advance(1000);
+    renderFrames(*engine, 48000);
+    clock.clock.advance(1000);
+    EXPECT_EQ(ticks, (std::vector<double>{0.5, 1.5}));
+
+    // A new item starts from zero with an unknown status; the old one's reports are ignored.
+    player.replaceCurrentItem(fixture("tone660.m4a"));
+    EXPECT_EQ(player.status(), ItemStatus::unknown);
+    EXPECT_EQ(player.currentTime(), 0.0);
+    ASSERT_EQ(settle(player), ItemStatus::readyToPlay);
+    auto out = renderFrames(*engine, 24000);
+    EXPECT_NEAR(frequencyLeft(out, 48000, 2400, 24000), 660.0, 1.0);
+
+    player.removeTimeObserver(token);
+    clock.clock.advance(3000);
+    EXPECT_EQ(ticks.size(), 2u);
+    player.replaceCurrentItem({});
+    EXPECT_FALSE(player.hasItem());
+}
+
+TEST_F(StreamPlayerTest, StreamsOverLoopbackHttp)
+{
+    Standin standin(QStringLiteral(SV_AUDIO_FIXTURES));
+    StreamPlayer player(*engine);
+    player.replaceCurrentItem(standin.baseUrl() + QStringLiteral("/media/tone440.mp3"));
+    player.play();
+    ASSERT_EQ(settle(player), ItemStatus::readyToPlay) << player.errorText().toStdString();
+    auto out = renderFrames(*engine, 24000);
+    EXPECT_NEAR(frequencyLeft(out, 48000, 2400, 24000), 440.0, 1.0);
+}
