@@ -32,6 +32,8 @@ constexpr Default kDefaults[] = {
     {"crashlog/key", ""},
     {"errors/endpoint", "http://127.0.0.1:8787/errors/1"},
     {"errors/key", ""},
+    {"crash/errorEventAddress", ""},
+    {"crash/logConfigurationFile", ""},
 };
 
 std::unique_ptr<BuildSettings> &holder()
