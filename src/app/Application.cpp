@@ -3,7 +3,13 @@
 #include "app/core/ActionQueue.h"
 #include "app/core/DebounceManager.h"
 #include "platform/BuildSettings.h"
+#include "platform/UserDefaults.h"
+#include "platform/analytics/AnalyticsClient.h"
 #include "services/ConfigurationService.h"
+#include "services/telemetry/AnalyticManager.h"
+#include "services/telemetry/CrashlyticsManager.h"
+#include "services/telemetry/PulseAnalyticsManager.h"
+#include "services/telemetry/TelemetryClients.h"
 #include "platform/Logger.h"
 #include "platform/UnixSignals.h"
 
@@ -49,7 +55,23 @@ int Application::run(int argc, char **argv)
     m_debounce = std::make_unique<DebounceManager>(2.0);
     log().info(QStringLiteral("Settings loaded; signed in: %1").arg(configuration.isUserSignedIn() ? QStringLiteral("yes") : QStringLiteral("no")));
 
+    // Crash reporting and analytics come up before anything can fail or be counted.
+    attachTelemetryClients();
+    CrashlyticsManager::shared().startClients(platform::UserDefaults::standard());
+    AnalyticManager().initializeEngines();
+    AnalyticManager::track(AnalyticEvent::appOpened);
+
     const int code = QApplication::exec();
+
+    // A normal termination closes the pulse listening session, says goodbye and sends what is queued.
+    auto &pulse = PulseAnalyticsManager::shared();
+    pulse.endSession();
+    pulse.reset();
+    AnalyticManager::track(AnalyticEvent::appQuit);
+    AnalyticManager::track(AnalyticEvent::appClosed);
+    AnalyticManager().flush();
+    platform::analytics::AnalyticsClient::mainInstance().flushAndWait(3000);
+    platform::UserDefaults::standard().sync();
     log().info(QStringLiteral("Sonvale quit"));
     return code;
 }

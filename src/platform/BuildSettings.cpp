@@ -33,7 +33,7 @@ constexpr Default kDefaults[] = {
     {"errors/endpoint", "http://127.0.0.1:8787/errors/1"},
     {"errors/key", ""},
     {"crash/errorEventAddress", ""},
-    {"crash/logConfigurationFile", ""},
+    {"crash/logConfigurationFile", "crashlog.json"},
 };
 
 std::unique_ptr<BuildSettings> &holder()
