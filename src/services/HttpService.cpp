@@ -1,6 +1,7 @@
 #include "services/HttpService.h"
 
 #include "platform/BuildSettings.h"
+#include "platform/NetworkPolicy.h"
 
 #include <QCoroNetworkReply>
 #include <QCoreApplication>
@@ -181,15 +182,7 @@ QNetworkAccessManager &HttpService::session()
     return *manager;
 }
 
-bool HttpService::isAllowedAddress(const QUrl &url)
-{
-    if (url.scheme() == QLatin1String("https"))
-        return !url.host().isEmpty();
-    if (url.scheme() != QLatin1String("http"))
-        return false;
-    const QHostAddress host(url.host());
-    return !host.isNull() && host.isLoopback();
-}
+bool HttpService::isAllowedAddress(const QUrl &url) { return platform::isPermittedRemoteAddress(url); }
 
 QString HttpService::loggedAddress(const QUrl &url)
 {

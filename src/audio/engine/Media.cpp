@@ -1,5 +1,7 @@
 #include "audio/engine/Media.h"
 
+#include "platform/NetworkPolicy.h"
+
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -141,7 +143,7 @@ MediaPolicy::Decision MediaPolicy::check(const QString &location)
     const QString host = url.host();
     if (host.isEmpty())
         return refuse(QStringLiteral("URL without a host"));
-    const bool loopback = host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+    const bool loopback = platform::isLoopbackHost(host);
     if (scheme == QLatin1String("http") && !loopback)
         return refuse(QStringLiteral("plain http is allowed to loopback only"));
     Decision d;

@@ -1,5 +1,7 @@
 #include "platform/analytics/AnalyticsClient.h"
 
+#include "platform/NetworkPolicy.h"
+
 #include "platform/BuildSettings.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
@@ -32,21 +34,6 @@ const Logger &logger()
 
 const QString kDistinctIdKey = QStringLiteral("distinct_id");
 const QString kSuperPropertiesKey = QStringLiteral("super_properties");
-
-// Batches leave the machine over https only; plain http is accepted for the loopback stand-in.
-bool isPermittedEndpoint(const QUrl &url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    if (url.scheme() != QLatin1String("http"))
-        return false;
-    if (url.host() == QLatin1String("localhost"))
-        return true;
-    const QHostAddress address(url.host());
-    return !address.isNull() && address.isLoopback();
-}
 
 qint64 nowMs() { return Clock::instance().now().toMSecsSinceEpoch(); }
 
@@ -107,7 +94,7 @@ bool AnalyticsClient::initialize(const AnalyticsOptions &options)
             QJsonDocument::fromJson(m_store->state(kSuperPropertiesKey).value_or(QString()).toUtf8()).object();
         m_initialized = true;
     }
-    if (!isPermittedEndpoint(options.endpoint))
+    if (!isPermittedRemoteAddress(options.endpoint))
         logger().warning(QStringLiteral("Analytics endpoint refused: https is required (plain http only to "
                                         "loopback); events stay queued"));
 
@@ -250,7 +237,7 @@ QCoro::Task<bool> AnalyticsClient::flushAsync()
         if (lastQueued == 0)
             co_return true;
     }
-    if (!isPermittedEndpoint(endpoint))
+    if (!isPermittedRemoteAddress(endpoint))
         co_return false;
 
     QPointer self(this);
