@@ -14,6 +14,18 @@ namespace {
 
 QString binary() { return qEnvironmentVariable("SONVALE_BINARY"); }
 
+// The application's environment with its home, configuration, cache and data inside `home`.
+QProcessEnvironment appEnvironment(const QTemporaryDir &home)
+{
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
 } // namespace
 
 class AppLifecycle : public ::testing::TestWithParam<int> {};
@@ -27,13 +39,8 @@ TEST_P(AppLifecycle, StartsWithItsSettingsAndQuitsCleanlyOnASignal)
     conf.close();
 
     QProcess app;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    auto env = appEnvironment(home);
     env.insert(QStringLiteral("SONVALE_CONFIG"), conf.fileName());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(binary(), {});
@@ -60,12 +67,7 @@ TEST(AppTelemetry, TheLaunchAndTheQuitReachTheAnalyticsIntake)
     sv::test::Standin standin;
     QTemporaryDir home;
     QProcess app;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    auto env = appEnvironment(home);
     env.insert(QStringLiteral("SONVALE_BACKEND_BASEURL"), standin.baseUrl());
     env.insert(QStringLiteral("SONVALE_ANALYTICS_ENDPOINT"), standin.baseUrl() + QStringLiteral("/analytics/batch"));
     env.insert(QStringLiteral("SONVALE_ANALYTICS_TOKEN"), QStringLiteral("0123456789abcdef0123456789abcdef"));
