@@ -38,6 +38,11 @@ QJsonObject entryJson(const JournalEntry &entry)
 
 bool isControl(const std::string &path) { return path.rfind("/__standin/", 0) == 0; }
 
+// The journal entry of the request this pool thread is handling. The pre-routing handler records a
+// request before its body is read; the post-routing handler adds the body once a route has read it.
+thread_local const httplib::Request *t_request = nullptr;
+thread_local size_t t_entry = 0;
+
 } // namespace
 
 StandinModule::StandinModule(const char *name, Install install) { modules().emplace_back(name, std::move(install)); }
@@ -68,7 +73,12 @@ Standin::Standin(std::filesystem::path mediaDir, std::filesystem::path resourceD
     m_server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &response) {
         if (isControl(request.path))
             return httplib::Server::HandlerResponse::Unhandled;
-        record(request);
+        {
+            std::lock_guard lock(m_mutex);
+            record(request);
+            t_request = &request;
+            t_entry = m_journal.size() - 1;
+        }
         ScriptedAnswer answer;
         if (!takeScripted(request.method, request.path, answer))
             return httplib::Server::HandlerResponse::Unhandled;
@@ -85,6 +95,15 @@ Standin::Standin(std::filesystem::path mediaDir, std::filesystem::path resourceD
         response.status = answer.status;
         response.set_content(answer.body, answer.contentType.c_str());
         return httplib::Server::HandlerResponse::Handled;
+    });
+
+    m_server.set_post_routing_handler([this](const httplib::Request &request, httplib::Response &) {
+        if (t_request != &request)
+            return;
+        t_request = nullptr;
+        std::lock_guard lock(m_mutex);
+        if (t_entry < m_journal.size() && m_journal[t_entry].path == request.path && m_journal[t_entry].body.empty())
+            m_journal[t_entry].body = request.body;
     });
 
     // Control routes for tests.
