@@ -75,6 +75,14 @@ private:
 };
 
 using Status = Result<std::monostate>;
+
+// QCoro 0.8 moves from a non-const lvalue given to co_return. Members and shared values are
+// returned through this copy.
+template<typename T>
+T copyOf(const T &value)
+{
+    return value;
+}
 inline Status success() { return Status(std::monostate{}); }
 
 // The tokens of a user-pool session. The expiry is that of the ID and access tokens.
