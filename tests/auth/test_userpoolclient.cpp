@@ -2,6 +2,8 @@
 
 #include "IdentityFixture.h"
 
+#include <functional>
+
 using namespace sv::platform::identity;
 using sv::test::runTask;
 
@@ -63,4 +65,37 @@ TEST_F(UserPoolClientTest, ServiceErrorsByName)
         EXPECT_EQ(result.error().kind, IdentityError::Kind::Service);
         EXPECT_EQ(result.error().name, QLatin1String(c.error));
     }
+}
+
+TEST_F(UserPoolClientTest, ConfigurationIsCheckedBeforeAnyRequest)
+{
+    EXPECT_TRUE(IdentityConfig::fromBuildSettings().validate().isEmpty());
+    const struct {
+        const char *what;
+        std::function<void(IdentityConfig &)> change;
+    } cases[] = {
+        {"pool id too short", [](IdentityConfig &c) { c.userPoolId = QStringLiteral("us-east-1_abc"); }},
+        {"pool id of another region", [](IdentityConfig &c) { c.userPoolId = QStringLiteral("eu-west-1_Sonvale00"); }},
+        {"client id upper case", [](IdentityConfig &c) { c.appClientId = QStringLiteral("SONVALESTANDIN000000000000"); }},
+        {"identity pool not a UUID", [](IdentityConfig &c) { c.identityPoolId = QStringLiteral("us-east-1:nope"); }},
+        {"plain http off loopback", [](IdentityConfig &c) { c.endpoint = QUrl(QStringLiteral("http://idp.example.com/")); }},
+        {"web domain with a path", [](IdentityConfig &c) { c.webDomain = QStringLiteral("auth.example.com/x"); }},
+        {"plain web domain off loopback is https", [](IdentityConfig &) {}},
+    };
+    for (const auto &c : cases) {
+        IdentityConfig cfg = config();
+        c.change(cfg);
+        const bool expectValid = std::string(c.what).rfind("plain web", 0) == 0;
+        EXPECT_EQ(cfg.validate().isEmpty(), expectValid) << c.what;
+    }
+    IdentityConfig https = config();
+    https.webDomain = QStringLiteral("auth.example.com");
+    EXPECT_EQ(https.webBaseUrl(), QUrl(QStringLiteral("https://auth.example.com")));
+
+    IdentityConfig bad = config();
+    bad.endpoint = QUrl(QStringLiteral("http://idp.example.com/"));
+    UserPoolClient client(bad);
+    const auto result = runTask(client.forgotPassword(QStringLiteral("listener@example.com")));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, IdentityError::Kind::Configuration);
 }
