@@ -6,6 +6,8 @@
 //   POST /__standin/identity/settings  {"tokenLifetimeSeconds"?}
 //   GET  /__standin/identity/codes?email=...  -> {"reset"?, "signup"?}
 //   POST /__standin/identity/expire-codes {"email"}
+// and the hosted pages: GET /oauth2/authorize (approves at once for "web@example.com": a 302 to the
+// redirect address with a code and the state) and POST /oauth2/token (authorization_code with PKCE).
 
 #include "Standin.h"
 
@@ -15,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QUuid>
 
 #include <openssl/bn.h>
@@ -264,9 +267,16 @@ struct State {
     std::map<std::string, Code> resetCodes;  // by e-mail
     std::map<std::string, Code> signupCodes; // by e-mail
     int tokenLifetimeSeconds = 3600;
+    struct AuthorizationCode {
+        std::string sub;
+        std::string challenge;
+        std::string redirectUri;
+    };
+    std::map<std::string, AuthorizationCode> authorizationCodes; // single use
 
     void reset()
     {
+        authorizationCodes.clear();
         users.clear();
         pending.clear();
         refreshTokens.clear();
@@ -583,6 +593,76 @@ void handleService(standin::Standin &s, const httplib::Request &request, httplib
     answer(response, error("UnknownOperationException", "Unknown operation."));
 }
 
+std::string base64Url(const std::string &bytes) { return base64(bytes, true); }
+
+void authorize(standin::Standin &s, const httplib::Request &request, httplib::Response &response)
+{
+    auto refuse = [&response](const char *why) {
+        response.status = 400;
+        response.set_content(std::string("<html><body>") + why + "</body></html>", "text/html");
+    };
+    const std::string redirect = request.get_param_value("redirect_uri");
+    if (request.get_param_value("client_id") != kClientId)
+        return refuse("unknown client");
+    if (redirect != "tidewood://auth")
+        return refuse("redirect_mismatch");
+    if (request.get_param_value("response_type") != "code" || request.get_param_value("code_challenge_method") != "S256" ||
+        request.get_param_value("code_challenge").empty())
+        return refuse("invalid_request");
+    const std::string provider = request.get_param_value("identity_provider");
+    if (provider != "LoginWithAmazon" && provider != "Google" && provider != "SignInWithApple")
+        return refuse("unknown identity provider");
+
+    std::lock_guard lock(s.mutex());
+    State &st = state();
+    IdentityUser *user = st.users.find("web@example.com");
+    if (!user)
+        user = &st.users.add("web@example.com", base64(randomBytes(24)), true);
+    const std::string code = base64Url(randomBytes(24));
+    st.authorizationCodes[code] = {user->sub, request.get_param_value("code_challenge"), redirect};
+    const QString location = QString::fromStdString(redirect) + QStringLiteral("?code=") +
+                             QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(code))) +
+                             QStringLiteral("&state=") +
+                             QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(request.get_param_value("state"))));
+    response.status = 302;
+    response.set_header("Location", location.toStdString());
+}
+
+void token(standin::Standin &s, const httplib::Request &request, httplib::Response &response)
+{
+    auto fail = [&response](const char *error) {
+        standin::answerJson(response, 400, std::string("{\"error\":\"") + error + "\"}");
+    };
+    if (request.get_param_value("grant_type") != "authorization_code")
+        return fail("unsupported_grant_type");
+    if (request.get_param_value("client_id") != kClientId)
+        return fail("invalid_client");
+    std::lock_guard lock(s.mutex());
+    State &st = state();
+    auto it = st.authorizationCodes.find(request.get_param_value("code"));
+    if (it == st.authorizationCodes.end())
+        return fail("invalid_grant");
+    const State::AuthorizationCode grant = it->second;
+    st.authorizationCodes.erase(it); // single use, whatever follows
+    if (request.get_param_value("redirect_uri") != grant.redirectUri)
+        return fail("invalid_grant");
+    if (base64Url(sha256(request.get_param_value("code_verifier"))) != grant.challenge)
+        return fail("invalid_grant");
+    IdentityUser *user = st.users.find(grant.sub);
+    if (!user)
+        return fail("invalid_grant");
+    const QJsonObject result =
+        authenticationResult(*user, true).value(QStringLiteral("AuthenticationResult")).toObject();
+    const QJsonObject reply{
+        {QStringLiteral("id_token"), result.value(QStringLiteral("IdToken"))},
+        {QStringLiteral("access_token"), result.value(QStringLiteral("AccessToken"))},
+        {QStringLiteral("refresh_token"), result.value(QStringLiteral("RefreshToken"))},
+        {QStringLiteral("expires_in"), result.value(QStringLiteral("ExpiresIn"))},
+        {QStringLiteral("token_type"), QStringLiteral("Bearer")},
+    };
+    standin::answerJson(response, 200, QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString());
+}
+
 QJsonObject jsonBody(const httplib::Request &request)
 {
     return QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
@@ -598,6 +678,12 @@ static standin::StandinModule module("identity", [](standin::Standin &s) {
     };
     s.server().Post("/identity/", service);
     s.server().Post("/identity", service);
+    s.server().Get("/oauth2/authorize", [&s](const httplib::Request &request, httplib::Response &response) {
+        authorize(s, request, response);
+    });
+    s.server().Post("/oauth2/token", [&s](const httplib::Request &request, httplib::Response &response) {
+        token(s, request, response);
+    });
 
     s.server().Post("/__standin/identity/users", [&s](const httplib::Request &request, httplib::Response &response) {
         const QJsonObject o = jsonBody(request);
