@@ -1,3 +1,4 @@
+#include "platform/identity/IdentityClient.h"
 #include "platform/identity/WebSignIn.h"
 
 #include "IdentityFixture.h"
@@ -6,6 +7,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUrlQuery>
+
+#include <functional>
 
 using namespace sv::platform::identity;
 using sv::test::runTask;
@@ -28,23 +31,23 @@ public:
             const QString redirect = mode == Mode::wrongState
                 ? QStringLiteral("tidewood://auth?code=forged&state=forged0000000000000000000000000000000000000")
                 : QString(QStringLiteral("tidewood://auth?error=access_denied&error_description=denied&state=") + state);
-            QMetaObject::invokeMethod(target, [this, redirect] { accepted = target->handleRedirect(QUrl(redirect)); },
+            QMetaObject::invokeMethod(&network, [this, redirect] { accepted = deliver(QUrl(redirect)); },
                                       Qt::QueuedConnection);
             return true;
         }
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply *reply = network.get(request);
-        QObject::connect(reply, &QNetworkReply::finished, target, [this, reply] {
+        QObject::connect(reply, &QNetworkReply::finished, &network, [this, reply] {
             redirect = QUrl(QString::fromLatin1(reply->rawHeader("Location")));
-            accepted = target->handleRedirect(redirect);
+            accepted = deliver(redirect);
             reply->deleteLater();
         });
         return true;
     }
 
     Mode mode = Mode::follow;
-    WebSignIn *target = nullptr;
+    std::function<bool(const QUrl &)> deliver;
     QUrl opened;
     QUrl redirect;
     std::optional<bool> accepted;
@@ -57,7 +60,7 @@ protected:
     {
         IdentityFixture::SetUp();
         web = std::make_unique<WebSignIn>(config(), opener);
-        opener.target = web.get();
+        opener.deliver = [this](const QUrl &url) { return web->handleRedirect(url); };
     }
     int tokenRequests() const { return int(standin().requests(QStringLiteral("/oauth2/token")).size()); }
 
@@ -151,4 +154,48 @@ TEST_F(WebSignInTest, AttemptTimesOutAndANewerOneSupersedes)
     EXPECT_EQ(timedOut.error().name, QStringLiteral("TimedOut"));
     EXPECT_EQ(runTask(std::move(second)).error().name, QStringLiteral("StateMismatch"));
     EXPECT_EQ(tokenRequests(), 0);
+}
+
+TEST_F(WebSignInTest, ClientKeepsTheWebSessionAndLogsNoSecret)
+{
+    sv::test::LogCapture logs;
+    auto store = std::make_unique<MemoryTokenStore>();
+    MemoryTokenStore *held = store.get();
+    auto follow = std::make_unique<TestOpener>();
+    TestOpener *opened = follow.get();
+    IdentityClient client(config(), std::move(store), std::move(follow));
+    ASSERT_TRUE(client.configurationProblem().isEmpty());
+    opened->deliver = [&client](const QUrl &url) { return client.handleRedirect(url); };
+
+    const auto result = runTask(client.signInWithWeb(IdentityProvider::Amazon));
+    ASSERT_TRUE(result.ok()) << result.error().text().toStdString();
+    EXPECT_TRUE(result.value().isSignedIn());
+    EXPECT_TRUE(held->holdsSession());
+    const auto tokens = runTask(client.fetchTokens());
+    ASSERT_TRUE(tokens.ok());
+
+    const QUrlQuery callback(opened->redirect);
+    const QStringList secrets{callback.queryItemValue(QStringLiteral("code")),
+                              callback.queryItemValue(QStringLiteral("state")), tokens.value().idToken,
+                              tokens.value().accessToken, tokens.value().refreshToken};
+    for (const QString &line : logs.lines()) {
+        for (const QString &secret : secrets)
+            EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+    }
+
+    runTask(client.signOut());
+    EXPECT_FALSE(held->holdsSession());
+    EXPECT_EQ(runTask(client.fetchTokens()).error().kind, IdentityError::Kind::SignedOut);
+}
+
+TEST_F(WebSignInTest, ShortLivedTokensRefreshAtOnce)
+{
+    // Tokens that live less than the five-minute margin are refreshed on the next request.
+    setTokenLifetime(200);
+    IdentityClient client(config(), std::make_unique<MemoryTokenStore>(), std::make_unique<TestOpener>());
+    addUser(QStringLiteral("short@example.com"), QStringLiteral("Passw0rd1"));
+    ASSERT_TRUE(runTask(client.signIn(QStringLiteral("short@example.com"), QStringLiteral("Passw0rd1"))).ok());
+    const auto tokens = runTask(client.fetchTokens());
+    ASSERT_TRUE(tokens.ok());
+    EXPECT_EQ(countOperation(QStringLiteral("InitiateAuth"), QStringLiteral("REFRESH_TOKEN_AUTH")), 1);
 }
