@@ -10,8 +10,6 @@ namespace sv::platform::identity {
 
 bool isLoopbackHost(const QString &host)
 {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
 }

@@ -29,7 +29,8 @@ struct IdentityConfig {
     QUrl webBaseUrl() const;
 };
 
-// An address the identity client may talk to: https, or http to a loopback address only.
+// An address the identity client may talk to: https, or http to a loopback address (127.0.0.0/8, ::1)
+// only.
 bool isPermittedServiceUrl(const QUrl &url);
 bool isLoopbackHost(const QString &host);
 

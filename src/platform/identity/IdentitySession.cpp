@@ -164,6 +164,7 @@ QCoro::Task<Result<SignInResult>> IdentitySession::signIn(QString username, QStr
 QCoro::Task<> IdentitySession::adopt(TokenSet tokens)
 {
     ++m_generation;
+    m_refresh.reset(); // a refresh still running answers its own callers, and is not joined any more
     m_loaded = true;
     if (m_tokens)
         m_tokens->wipe();
@@ -199,7 +200,8 @@ QCoro::Task<Result<TokenSet>> IdentitySession::tokens(bool forceRefresh)
 
     if (!self || state->done) // the session went away meanwhile; the waiters were answered
         co_return state->done ? copyOf(state->result) : refreshed;
-    m_refresh.reset();
+    if (m_refresh == state)
+        m_refresh.reset();
     if (generation != m_generation) {
         refreshed = IdentityError::signedOut(); // a sign-in or sign-out came first
     } else if (refreshed) {
@@ -227,6 +229,7 @@ QCoro::Task<> IdentitySession::signOut()
     if (!self)
         co_return;
     ++m_generation;
+    m_refresh.reset();
     QString refreshToken = m_tokens ? m_tokens->refreshToken : QString();
     if (m_tokens)
         m_tokens->wipe();
