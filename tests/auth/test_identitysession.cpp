@@ -195,6 +195,14 @@ TEST_F(IdentitySessionTest, ForgotAndConfirmPassword)
         EXPECT_TRUE(result.error().isService());
         EXPECT_EQ(result.error().name, QLatin1String(c.error));
     }
+    // No answer at all is not a service error (the caller tells the two apart).
+    sv::test::Standin::Answer dropped;
+    dropped.drop = true;
+    standin().script(QStringLiteral("POST"), QStringLiteral("/identity/"), dropped);
+    const auto offline = runTask(session->confirmResetPassword(kEmail, newPassword, resetCode0));
+    ASSERT_FALSE(offline.ok());
+    EXPECT_EQ(offline.error().kind, IdentityError::Kind::Transport);
+
     ASSERT_TRUE(runTask(session->confirmResetPassword(kEmail, newPassword, resetCode0)).ok());
     EXPECT_EQ(runTask(session->signIn(kEmail, kPassword)).error().name, QStringLiteral("NotAuthorizedException"));
     EXPECT_TRUE(runTask(session->signIn(kEmail, newPassword)).value().isSignedIn());
