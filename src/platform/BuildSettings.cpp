@@ -34,6 +34,14 @@ constexpr Default kDefaults[] = {
     {"errors/key", ""},
     {"crash/errorEventAddress", ""},
     {"crash/logConfigurationFile", "crashlog.json"},
+    {"identity/region", "us-east-1"},
+    {"identity/userPoolId", "us-east-1_Sonvale00"},
+    {"identity/appClientId", "sonvalestandin000000000000"},
+    {"identity/identityPoolId", "us-east-1:00000000-0000-4000-8000-000000000000"},
+    {"identity/endpoint", "http://127.0.0.1:8787/identity/"},
+    {"identity/webDomain", "127.0.0.1:8787"},
+    {"identity/redirectUri", "tidewood://auth"},
+    {"identity/scopes", "phone email openid profile"},
 };
 
 std::unique_ptr<BuildSettings> &holder()

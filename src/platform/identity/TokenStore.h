@@ -1,0 +1,64 @@
+#pragma once
+
+// Where a session's tokens rest between runs: the Secret Service (through QtKeychain), or memory
+// only. Never the settings file, never a plain file.
+
+#include "platform/identity/IdentityTypes.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace sv::platform::identity {
+
+class TokenStore {
+public:
+    virtual ~TokenStore() = default;
+    virtual QCoro::Task<std::optional<TokenSet>> load() = 0;
+    virtual QCoro::Task<bool> save(TokenSet tokens) = 0;
+    virtual QCoro::Task<> clear() = 0;
+};
+
+// Keeps the tokens for this run only.
+class MemoryTokenStore final : public TokenStore {
+public:
+    ~MemoryTokenStore() override;
+    QCoro::Task<std::optional<TokenSet>> load() override;
+    QCoro::Task<bool> save(TokenSet tokens) override;
+    QCoro::Task<> clear() override;
+
+    bool holdsSession() const { return m_tokens.has_value(); }
+
+private:
+    std::optional<TokenSet> m_tokens;
+};
+
+// The Secret Service entry "<service>/<key>". When no secret store answers (none running, locked and
+// refused, or silent for kTimeoutMs), the store falls back to memory for the rest of the run and logs
+// one warning that names no token.
+class KeychainTokenStore final : public TokenStore {
+public:
+    static constexpr int kTimeoutMs = 5000;
+
+    explicit KeychainTokenStore(QString service = QStringLiteral("io.sonvale.identity"),
+                                QString key = QStringLiteral("user-pool-session"));
+    QCoro::Task<std::optional<TokenSet>> load() override;
+    QCoro::Task<bool> save(TokenSet tokens) override;
+    QCoro::Task<> clear() override;
+
+    bool isMemoryOnly() const { return m_memoryOnly; }
+
+    static QByteArray encode(const TokenSet &tokens);
+    static std::optional<TokenSet> decode(const QByteArray &data);
+
+private:
+    void fallBackToMemory(const QString &reason);
+
+    QString m_service;
+    QString m_key;
+    bool m_memoryOnly = false;
+    MemoryTokenStore m_memory;
+};
+
+} // namespace sv::platform::identity

@@ -1,0 +1,201 @@
+#include "platform/identity/IdentityClient.h"
+#include "platform/identity/WebSignIn.h"
+
+#include "IdentityFixture.h"
+#include "ManualClock.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
+
+#include <functional>
+
+using namespace sv::platform::identity;
+using sv::test::runTask;
+
+namespace {
+
+// Records the address the browser would open; in `follow` mode it loads the hosted page itself (it
+// approves at once) and hands the redirect it answers with to the sign-in, as the desktop would.
+class TestOpener final : public UrlOpener {
+public:
+    enum class Mode { follow, silent, wrongState, errorCallback };
+
+    bool open(const QUrl &url) override
+    {
+        opened = url;
+        if (mode == Mode::silent)
+            return true;
+        const QString state = QUrlQuery(url).queryItemValue(QStringLiteral("state"));
+        if (mode == Mode::wrongState || mode == Mode::errorCallback) {
+            const QString redirect = mode == Mode::wrongState
+                ? QStringLiteral("tidewood://auth?code=forged&state=forged0000000000000000000000000000000000000")
+                : QString(QStringLiteral("tidewood://auth?error=access_denied&error_description=denied&state=") + state);
+            QMetaObject::invokeMethod(&network, [this, redirect] { accepted = deliver(QUrl(redirect)); },
+                                      Qt::QueuedConnection);
+            return true;
+        }
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply *reply = network.get(request);
+        QObject::connect(reply, &QNetworkReply::finished, &network, [this, reply] {
+            redirect = QUrl(QString::fromLatin1(reply->rawHeader("Location")));
+            accepted = deliver(redirect);
+            reply->deleteLater();
+        });
+        return true;
+    }
+
+    Mode mode = Mode::follow;
+    std::function<bool(const QUrl &)> deliver;
+    QUrl opened;
+    QUrl redirect;
+    std::optional<bool> accepted;
+    QNetworkAccessManager network;
+};
+
+class WebSignInTest : public IdentityFixture {
+protected:
+    void SetUp() override
+    {
+        IdentityFixture::SetUp();
+        web = std::make_unique<WebSignIn>(config(), opener);
+        opener.deliver = [this](const QUrl &url) { return web->handleRedirect(url); };
+    }
+    int tokenRequests() const { return int(standin().requests(QStringLiteral("/oauth2/token")).size()); }
+
+    sv::test::ScopedManualClock clock;
+    TestOpener opener;
+    std::unique_ptr<WebSignIn> web;
+};
+
+} // namespace
+
+TEST(Pkce, KnownAnswer)
+{
+    // The example pair of the PKCE standard.
+    EXPECT_EQ(pkce::challengeFor("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+              QByteArray("E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"));
+    const QByteArray one = pkce::makeVerifier();
+    EXPECT_EQ(one.size(), 43);
+    EXPECT_NE(one, pkce::makeVerifier());
+}
+
+TEST_F(WebSignInTest, HostedPageSignInGivesTokens)
+{
+    const auto result = runTask(web->signIn(IdentityProvider::Google));
+    ASSERT_TRUE(result.ok()) << result.error().text().toStdString();
+    EXPECT_FALSE(result.value().idToken.isEmpty());
+    EXPECT_FALSE(result.value().refreshToken.isEmpty());
+    EXPECT_FALSE(web->isPending());
+
+    const QUrlQuery query(opener.opened);
+    EXPECT_EQ(opener.opened.path(), QStringLiteral("/oauth2/authorize"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("identity_provider")), QStringLiteral("Google"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded), QStringLiteral("tidewood://auth"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("response_type")), QStringLiteral("code"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("scope"), QUrl::FullyDecoded), QStringLiteral("phone email openid profile"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("code_challenge_method")), QStringLiteral("S256"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("state")).size(), 43);
+
+    ASSERT_EQ(tokenRequests(), 1);
+    const auto token = standin().requests(QStringLiteral("/oauth2/token")).first();
+    EXPECT_TRUE(token.body.contains("grant_type=authorization_code"));
+    EXPECT_TRUE(token.body.contains("code_verifier="));
+
+    // The same redirect again: no attempt waits for it.
+    EXPECT_FALSE(web->handleRedirect(opener.redirect));
+    EXPECT_EQ(tokenRequests(), 1);
+}
+
+TEST_F(WebSignInTest, RefusedRedirectsMakeNoTokenRequest)
+{
+    const struct {
+        TestOpener::Mode mode;
+        const char *error;
+    } cases[] = {
+        {TestOpener::Mode::wrongState, "StateMismatch"},
+        {TestOpener::Mode::errorCallback, "access_denied"},
+    };
+    for (const auto &c : cases) {
+        opener.mode = c.mode;
+        const auto result = runTask(web->signIn(IdentityProvider::Amazon));
+        ASSERT_FALSE(result.ok()) << c.error;
+        EXPECT_EQ(result.error().name, QLatin1String(c.error));
+        EXPECT_FALSE(web->isPending());
+    }
+    EXPECT_EQ(tokenRequests(), 0);
+
+    // A redirect with no attempt waiting, or to another address, is ignored.
+    EXPECT_FALSE(web->handleRedirect(QUrl(QStringLiteral("tidewood://auth?code=x&state=y"))));
+    EXPECT_FALSE(web->handleRedirect(QUrl(QStringLiteral("tidewood://other?code=x&state=y"))));
+}
+
+TEST_F(WebSignInTest, AttemptTimesOutAndANewerOneSupersedes)
+{
+    opener.mode = TestOpener::Mode::silent;
+    auto first = web->signIn(IdentityProvider::Apple);
+    const QString firstState = QUrlQuery(opener.opened).queryItemValue(QStringLiteral("state"));
+    auto second = web->signIn(IdentityProvider::Apple);
+    const auto superseded = runTask(std::move(first));
+    ASSERT_FALSE(superseded.ok());
+    EXPECT_EQ(superseded.error().name, QStringLiteral("Superseded"));
+
+    // The first attempt's redirect no longer counts.
+    EXPECT_FALSE(web->handleRedirect(QUrl(QStringLiteral("tidewood://auth?code=c&state=") + firstState)));
+    EXPECT_FALSE(web->isPending()); // it ended the second attempt as a mismatch
+
+    auto third = web->signIn(IdentityProvider::Apple);
+    clock.clock.advance(WebSignIn::kTimeoutMs - 1000);
+    EXPECT_TRUE(web->isPending());
+    clock.clock.advance(1000);
+    const auto timedOut = runTask(std::move(third));
+    ASSERT_FALSE(timedOut.ok());
+    EXPECT_EQ(timedOut.error().name, QStringLiteral("TimedOut"));
+    EXPECT_EQ(runTask(std::move(second)).error().name, QStringLiteral("StateMismatch"));
+    EXPECT_EQ(tokenRequests(), 0);
+}
+
+TEST_F(WebSignInTest, ClientKeepsTheWebSessionAndLogsNoSecret)
+{
+    sv::test::LogCapture logs;
+    auto store = std::make_unique<MemoryTokenStore>();
+    MemoryTokenStore *held = store.get();
+    auto follow = std::make_unique<TestOpener>();
+    TestOpener *opened = follow.get();
+    IdentityClient client(config(), std::move(store), std::move(follow));
+    ASSERT_TRUE(client.configurationProblem().isEmpty());
+    opened->deliver = [&client](const QUrl &url) { return client.handleRedirect(url); };
+
+    const auto result = runTask(client.signInWithWeb(IdentityProvider::Amazon));
+    ASSERT_TRUE(result.ok()) << result.error().text().toStdString();
+    EXPECT_TRUE(result.value().isSignedIn());
+    EXPECT_TRUE(held->holdsSession());
+    const auto tokens = runTask(client.fetchTokens());
+    ASSERT_TRUE(tokens.ok());
+
+    const QUrlQuery callback(opened->redirect);
+    const QStringList secrets{callback.queryItemValue(QStringLiteral("code")),
+                              callback.queryItemValue(QStringLiteral("state")), tokens.value().idToken,
+                              tokens.value().accessToken, tokens.value().refreshToken};
+    for (const QString &line : logs.lines()) {
+        for (const QString &secret : secrets)
+            EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+    }
+
+    runTask(client.signOut());
+    EXPECT_FALSE(held->holdsSession());
+    EXPECT_EQ(runTask(client.fetchTokens()).error().kind, IdentityError::Kind::SignedOut);
+}
+
+TEST_F(WebSignInTest, ShortLivedTokensRefreshAtOnce)
+{
+    // Tokens that live less than the five-minute margin are refreshed on the next request.
+    setTokenLifetime(200);
+    IdentityClient client(config(), std::make_unique<MemoryTokenStore>(), std::make_unique<TestOpener>());
+    addUser(QStringLiteral("short@example.com"), QStringLiteral("Passw0rd1"));
+    ASSERT_TRUE(runTask(client.signIn(QStringLiteral("short@example.com"), QStringLiteral("Passw0rd1"))).ok());
+    const auto tokens = runTask(client.fetchTokens());
+    ASSERT_TRUE(tokens.ok());
+    EXPECT_EQ(countOperation(QStringLiteral("InitiateAuth"), QStringLiteral("REFRESH_TOKEN_AUTH")), 1);
+}
