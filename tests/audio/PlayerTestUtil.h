@@ -62,8 +62,26 @@ inline double fileToneLevel(const QString &path, double hz)
     if (!file.open(path, 48000))
         return 0;
     const auto &b = file.buffer()->samples;
-    return toneAmplitude(b, hz, 48000, 96000);
+    const std::size_t frames = b.size() / 2;
+    if (frames >= 96000)
+        return toneAmplitude(b, hz, 48000, 96000);
+    if (frames < 4608)
+        return 0;
+    return toneAmplitude(b, hz, 1536, 1536 + (frames - 1536) / 1536 * 1536); // whole 32 ms windows (short loops)
 }
+
+// Points the resource lookups at `dir` while it lives.
+class ScopedResources {
+public:
+    explicit ScopedResources(const QString &dir) : m_old(qgetenv("SONVALE_RESOURCES"))
+    {
+        qputenv("SONVALE_RESOURCES", dir.toUtf8());
+    }
+    ~ScopedResources() { qputenv("SONVALE_RESOURCES", m_old); }
+
+private:
+    QByteArray m_old;
+};
 
 struct RecordingReporter final : audio::PlayerFailureReporter {
     QStringList messages;
