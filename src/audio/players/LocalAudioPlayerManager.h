@@ -1,0 +1,102 @@
+#pragma once
+
+#include "audio/engine/Media.h"
+#include "audio/engine/Nodes.h"
+#include "platform/Logger.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace sv::audio {
+
+class Engine;
+class PulseListeningAnalytics;
+
+class LocalAudioPlayerManagerDelegate {
+public:
+    virtual ~LocalAudioPlayerManagerDelegate() = default;
+    // The pulse was (re)started by playCurrent with the file `name`.
+    virtual void beatsPlayerDidStartPlayingAfterPause(const QString &name) = 0;
+};
+
+// The pulse: a short built-in beat ("<name>.m4a" among the resources) looping without a gap under the
+// soundscape at its own volume. Graph: player node -> mixer -> low-pass band (bypassed) -> output mixer
+// -> the engine. The volume is applied to the node and to the output mixer, so the gain is volume².
+class LocalAudioPlayerManager final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
+    Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
+public:
+    static constexpr const char *kDefaultPulse = "pulse_1_60_320";
+
+    // The application's instance, on the shared engine, with volume 0.
+    static LocalAudioPlayerManager &shared();
+
+    LocalAudioPlayerManager(Engine &engine, double volume, QObject *parent = nullptr);
+    ~LocalAudioPlayerManager() override;
+
+    bool canPlay = false;
+    void setDelegate(LocalAudioPlayerManagerDelegate *delegate);
+    // Where playCurrent opens a listening record (else PulseListeningAnalytics::shared()).
+    void setAnalytics(PulseListeningAnalytics *analytics) { m_analytics = analytics; }
+
+    // Starts, resumes or switches the loop (a switch asked for while paused happens at the loop's end).
+    void play(const QString &name);
+    void pause(std::function<void()> completion = {});
+    void stop();
+    void setVolume(double volume);
+    // Resumes the pulse for the playback coordinator (the default pulse when none was chosen).
+    void playCurrent();
+
+    double volume() const { return m_volume; }
+    bool isPaused() const { return m_isPaused; }
+    std::optional<QString> currentAudio() const { return m_currentAudio; }
+    std::optional<QString> pendingAudio() const { return m_pendingAudio; }
+    double currentTrackDuration() const { return m_currentTrackDuration; }
+    bool isEngineRunning() const { return m_engineRunning; }
+    PlayerNode &playerNode() { return m_player; }
+    EqNode &eq() { return m_eq; }
+
+Q_SIGNALS:
+    void volumeChanged(double volume);
+    void isPausedChanged(bool isPaused);
+
+private:
+    void setPaused(bool paused);
+    void startLoop(const QString &name);
+    void resume();
+    void restartEngineIfNeeded();
+    PcmBufferPtr load(const QString &name);
+    void scheduleLooping(const PcmBufferPtr &buffer);
+    void schedulePending(const QString &name);
+    void segmentDone(std::uint64_t generation, std::uint64_t bufferId);
+    LocalAudioPlayerManagerDelegate *delegate() const;
+
+    const platform::Logger m_logger{"LocalAudioPlayerManager", "Player"};
+    Engine &m_engine;
+    PlayerNode m_player;
+    MixerNode m_playerMixer;
+    EqNode m_eq;
+    MixerNode m_outputMixer;
+    double m_volume;
+    double m_currentTrackDuration = 0;
+    std::optional<QString> m_currentAudio;
+    std::optional<QString> m_pendingAudio;
+    bool m_isPaused = true;
+    bool m_engineRunning = false;
+    LocalAudioPlayerManagerDelegate *m_delegate = nullptr;
+    QPointer<QObject> m_delegateObject;
+    bool m_delegateIsObject = false;
+    PulseListeningAnalytics *m_analytics = nullptr;
+    std::uint64_t m_generation = 0;   // moves on with every stop of the node
+    std::uint64_t m_nextBufferId = 1;
+    std::uint64_t m_loopingId = 0;    // the looping segment
+    std::uint64_t m_waitingId = 0;    // the segment waiting for the loop's end
+    QString m_waitingName;
+};
+
+} // namespace sv::audio

@@ -1,0 +1,59 @@
+#include "audio/players/MusicPlayerState.h"
+
+#include "platform/Logger.h"
+
+#include <cmath>
+
+namespace sv::audio {
+
+std::optional<MusicPlayerState> musicPlayerStateFromRaw(int raw)
+{
+    if (raw < 0 || raw > 4)
+        return std::nullopt;
+    return MusicPlayerState(raw);
+}
+
+QString caseName(MusicPlayerState state)
+{
+    switch (state) {
+    case MusicPlayerState::stopped: return QStringLiteral("stopped");
+    case MusicPlayerState::playing: return QStringLiteral("playing");
+    case MusicPlayerState::paused: return QStringLiteral("paused");
+    case MusicPlayerState::crossfading: return QStringLiteral("crossfading");
+    case MusicPlayerState::autocrossfade: return QStringLiteral("autocrossfade");
+    }
+    return {};
+}
+
+QString durationText(double seconds)
+{
+    // Zero, not a number, negative or infinite times (callers pass none of the last two) show "00:00",
+    // and nothing that an integer cannot hold reaches the conversion.
+    if (!(seconds > 0) || !std::isfinite(seconds) || seconds >= 9.0e15)
+        return QStringLiteral("00:00");
+    const auto s = static_cast<long long>(std::trunc(seconds));
+    auto two = [](long long v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    if (s >= 3600)
+        return two(s / 3600) + QLatin1Char(':') + two((s % 3600) / 60) + QLatin1Char(':') + two(s % 60);
+    return two((s % 3600) / 60) + QLatin1Char(':') + two(s % 60);
+}
+
+QString timeLine(const QString &text) { return QLatin1Char('[') + platform::timeText() + QStringLiteral("] ") + text; }
+
+QString debugQuoted(const QString &text)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '"': out += QStringLiteral("\\\""); break;
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        default: out += c;
+        }
+    }
+    return out + QLatin1Char('"');
+}
+
+} // namespace sv::audio

@@ -1,0 +1,123 @@
+// The onboarding guide player: fade-in steps, the low-pass following frequency and detune only for the
+// "onboarding" sound, a crossfade to another sound at once, pause with fade and a resumed sound that
+// keeps repeating.
+#include "PlayerTestUtil.h"
+
+#include "audio/players/OnboardingPlayer.h"
+
+#include <gtest/gtest.h>
+
+using namespace sv::audio;
+using namespace sv::test;
+using File = OnboardingPlayer::AudioFileName;
+
+namespace {
+
+constexpr int kRate = 48000;
+
+class OnboardingPlayerTest : public ::testing::Test {
+protected:
+    // One clock step with its sound.
+    std::vector<float> step(int ms = 100)
+    {
+        clock.clock.advance(ms);
+        return renderFrames(*engine, kRate * ms / 1000, 480);
+    }
+
+    ScopedManualClock clock;
+    ScopedResources resources{QStringLiteral(SV_PLAYER_FIXTURES "/res")};
+    std::unique_ptr<Engine> engine = Engine::createOffline(kRate);
+};
+
+} // namespace
+
+TEST_F(OnboardingPlayerTest, FadesInIn11StepsWithTheFilterActive)
+{
+    OnboardingPlayer p(*engine, 0.5, 1.0);
+    p.play(File::onboarding);
+    EXPECT_FALSE(p.eq().bypass());
+    EXPECT_EQ(p.eq().frequency(), 8000.0f);
+    EXPECT_EQ(p.currentPlayer().volume(), 0.0f);
+    for (int i = 0; i <= 10; ++i) {
+        step();
+        EXPECT_NEAR(p.currentPlayer().volume(), 0.05 * i, 1e-6) << i;
+    }
+    // Node 0.5 times output 0.5.
+    const auto s = step();
+    EXPECT_NEAR(toneAmplitude(s, 400, 2400, 4800), fileToneLevel(playerFixture("res/onboarding.mp3"), 400) * 0.25, 0.004);
+}
+
+TEST_F(OnboardingPlayerTest, CutoffFollowsFrequencyAndDetuneOnlyForTheOnboardingSound)
+{
+    OnboardingPlayer p(*engine, 0.5, 1.0);
+    p.play(File::onboarding);
+    struct Case {
+        float frequency, detune, cutoff;
+    };
+    for (const Case c : {Case{1000, 100, 1059.46f}, Case{10, 0, 20}, Case{30000, 0, 24000}, Case{1000, -1200, 500}}) {
+        p.setFrequency(c.frequency);
+        p.setDetune(c.detune);
+        EXPECT_NEAR(p.eq().frequency(), c.cutoff, 0.01) << c.frequency << " " << c.detune;
+        EXPECT_FALSE(p.eq().bypass());
+    }
+
+    OnboardingPlayer squares(*engine, 0.5, 1.0);
+    squares.play(File::two);
+    squares.setFrequency(1000);
+    EXPECT_EQ(squares.frequency(), 1000.0f);
+    EXPECT_TRUE(squares.eq().bypass());
+    EXPECT_EQ(squares.eq().frequency(), 8000.0f);
+    EXPECT_EQ(OnboardingPlayer::audioFileName(QStringLiteral("3")), File::three);
+    EXPECT_FALSE(OnboardingPlayer::audioFileName(QStringLiteral("5")).has_value());
+}
+
+TEST_F(OnboardingPlayerTest, AnotherSoundCrossfadesAtOnce)
+{
+    OnboardingPlayer p(*engine, 1.0, 1.0);
+    const double full300 = fileToneLevel(playerFixture("res/1.mp3"), 300);
+    const double full500 = fileToneLevel(playerFixture("res/2.mp3"), 500);
+    p.play(File::one);
+    for (int i = 0; i < 15; ++i)
+        step();
+    p.play(File::two);
+    EXPECT_TRUE(p.isCrossfading());
+    for (int i = 0; i <= 10; ++i) {
+        const auto s = step();
+        // 2400-frame halves hold whole periods of 300 and 500 Hz.
+        EXPECT_NEAR(toneAmplitude(s, 300, 2400, 4800), full300 * (1.0 - i / 10.0), 0.004) << i;
+        EXPECT_NEAR(toneAmplitude(s, 500, 2400, 4800), full500 * i / 10.0, 0.004) << i;
+    }
+    EXPECT_FALSE(p.isCrossfading());
+    EXPECT_EQ(p.currentAudio(), File::two);
+    EXPECT_TRUE(p.isTrackTimerArmed());
+}
+
+TEST_F(OnboardingPlayerTest, PauseWithFadeAndAResumedSoundKeepsRepeating)
+{
+    OnboardingPlayer p(*engine, 1.0, 1.0);
+    int completions = 0;
+    p.pauseWithFade([&] { ++completions; }); // idle
+    EXPECT_EQ(completions, 0);
+
+    p.play(File::onboarding); // 14 s: its crossfade is due after 3 s
+    for (int i = 0; i < 10; ++i)
+        step();
+    p.pauseWithFade([&] { ++completions; });
+    EXPECT_FALSE(p.isTrackTimerArmed());
+    for (int i = 0; i < 11; ++i)
+        step();
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(p.isPaused());
+    EXPECT_EQ(rmsLeft(step()), 0.0);
+
+    PlayerNode *before = &p.currentPlayer();
+    p.play(File::onboarding); // resumes at about 2 s into the pass
+    EXPECT_FALSE(p.isPaused());
+    EXPECT_TRUE(p.isTrackTimerArmed());
+    for (int i = 0; i < 25; ++i)
+        step();
+    EXPECT_NE(&p.currentPlayer(), before); // the crossfade into the next pass ran
+    EXPECT_EQ(p.currentAudio(), File::onboarding);
+    EXPECT_TRUE(p.isTrackTimerArmed());
+    EXPECT_GT(rmsLeft(step()), 0.05);
+}
