@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/core/ActionQueue.h"
+#include "audio/players/TelemetryBridge.h"
 #include "app/core/DebounceManager.h"
 #include "platform/BuildSettings.h"
 #include "platform/UserDefaults.h"
@@ -60,6 +61,7 @@ int Application::run(int argc, char **argv)
     CrashlyticsManager::shared().startClients(platform::UserDefaults::standard());
     AnalyticManager().initializeEngines();
     AnalyticManager::track(AnalyticEvent::appOpened);
+    audio::installTelemetryBridge();
 
     const int code = QApplication::exec();
 
