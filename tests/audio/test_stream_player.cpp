@@ -84,8 +84,9 @@ TEST_F(StreamPlayerTest, M4aPlaysAndAudioFileDecodesItWhole)
     QString error;
     ASSERT_TRUE(file.open(fixture("tone660.m4a"), 48000, &error)) << error.toStdString();
     EXPECT_EQ(file.sampleRate(), 48000);
-    EXPECT_NEAR(double(file.length()), 96000.0, 1024.0);
-    EXPECT_NEAR(file.duration(), 2.0, 0.03);
+    // Exactly the file's stated length: the encoder's padding after the last frame is not part of it.
+    EXPECT_EQ(file.length(), 96000);
+    EXPECT_NEAR(file.duration(), 2.0, 1e-9);
     EXPECT_FALSE(file.open(QStringLiteral("/etc/hosts"), 48000, &error));
 }
 

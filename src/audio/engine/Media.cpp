@@ -5,6 +5,9 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+
+#include <cmath>
+#include <cstring>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QMutex>
@@ -277,8 +280,10 @@ bool MediaDecoder::open(const MediaPolicy::Decision &decision, QString *error, c
         *error = QStringLiteral("cannot convert the audio format");
         return false;
     }
-    if (stream->duration != AV_NOPTS_VALUE)
+    if (stream->duration != AV_NOPTS_VALUE) {
         m_duration = double(stream->duration) * av_q2d(stream->time_base);
+        m_exactDuration = std::strstr(m_format->iformat->name, "mov") != nullptr;
+    }
     else if (m_format->duration != AV_NOPTS_VALUE)
         m_duration = double(m_format->duration) / AV_TIME_BASE;
     else
@@ -370,6 +375,12 @@ bool AudioFile::open(const QString &path, int sampleRate, QString *error)
             return false;
         if (n == 0 && decoder.atEnd())
             break;
+    }
+    // AAC leaves up to a frame of padding after the last sample; a loop must end where the file says.
+    if (decoder.hasExactDuration() && decoder.duration() > 0) {
+        const auto frames = std::size_t(std::llround(decoder.duration() * sampleRate));
+        if (buffer->samples.size() > frames * 2)
+            buffer->samples.resize(frames * 2);
     }
     if (buffer->samples.empty()) {
         *error = QStringLiteral("no audio decoded");

@@ -64,6 +64,9 @@ public:
     bool open(const MediaPolicy::Decision &decision, QString *error, const std::atomic<bool> *abort = nullptr);
     // Seconds, or NaN when the container does not say.
     double duration() const { return m_duration; }
+    // True when the container states the playable length exactly (an MP4 edit list), so decoded
+    // frames past it are encoder padding.
+    bool hasExactDuration() const { return m_exactDuration; }
     int sourceRate() const { return m_sourceRate; }
     // Appends the next decoded frames to `out`. Returns the frames appended (0 only at the end), or -1 on
     // a read or decode error (`error` says which).
@@ -85,6 +88,7 @@ private:
     int m_stream = -1;
     int m_sourceRate = 0;
     double m_duration = 0;
+    bool m_exactDuration = false;
     bool m_draining = false;
     bool m_finished = false;
     const std::atomic<bool> *m_abort = nullptr;
