@@ -84,7 +84,11 @@ QCoro::Task<ImageLoadResult> CachedImageLoader::load(QUrl url, qreal scale)
             co_return failure(QStringLiteral("Address not allowed: ") + HttpService::loggedAddress(current));
 
         QNetworkRequest request(current);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+        // A stored answer is used as it is, fresh or not: an image seen once shows without the network.
+        // Anything else goes to the network, and the cache keeps it by the usual HTTP rules.
+        const bool stored = m_cache->metaData(current).isValid();
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                             stored ? QNetworkRequest::AlwaysCache : QNetworkRequest::PreferNetwork);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         request.setTransferTimeout(kTimeoutMs);
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_network->get(request),
