@@ -22,14 +22,18 @@ struct AccountCase {
     QString reportPrefix; // empty: a 401 is not reported
 };
 
-QJsonObject update(const QJsonObject &members) { return QJsonObject{{QStringLiteral("user_update"), members}}; }
+QJsonObject update(const QJsonObject &members)
+{
+    return QJsonObject{{QStringLiteral("user_update"), members}};
+}
 
 QList<AccountCase> accountCases()
 {
     const QString userUpdate = QStringLiteral("/user/update");
     return {
         {"saveUserSettings imperial",
-         [](const SonvaleRepository &r) { return r.saveUserSettings(205, false, true, 0.5f, 0.25f, 0.75f); }, userUpdate,
+         [](const SonvaleRepository &r) { return r.saveUserSettings(205, false, true, 0.5f, 0.25f, 0.75f); },
+         userUpdate,
          update({{QStringLiteral("last_main_vol"), 0.5},
                  {QStringLiteral("last_layer_vol"), 0.25},
                  {QStringLiteral("user_layer_sonvale"), 205},
@@ -46,8 +50,11 @@ QList<AccountCase> accountCases()
                  {QStringLiteral("weather_sync"), false},
                  {QStringLiteral("last_weather_vol"), 0.125}}),
          true, QStringLiteral("Failed to save user settings. Success flag: ")},
-        {"saveFavorites", [](const SonvaleRepository &r) { return r.saveFavorites({205, 3, 101}); }, userUpdate,
-         update({{QStringLiteral("fav_envs_v2"), QJsonArray{205, 3, 101}}}), true,
+        {"saveFavorites",
+         [](const SonvaleRepository &r) {
+             return r.saveFavorites({205, 3, 101});
+         },
+         userUpdate, update({{QStringLiteral("fav_envs_v2"), QJsonArray{205, 3, 101}}}), true,
          QStringLiteral("Failed to save favorites. Success flag: ")},
         {"saveFavorites empty", [](const SonvaleRepository &r) { return r.saveFavorites({}); }, userUpdate,
          update({{QStringLiteral("fav_envs_v2"), QJsonArray{}}}), true,
@@ -56,38 +63,71 @@ QList<AccountCase> accountCases()
          [](const SonvaleRepository &r) {
              return r.savePushToken(SonvaleRepository::pushTokenText(QByteArray("\x0a\xff\x00", 3)));
          },
-         userUpdate, update({{QStringLiteral("mac_push_token"), QStringLiteral("0aff00")}}), true, {}},
-        {"saveProfession", [](const SonvaleRepository &r) { return r.saveProfession(QStringLiteral("writer")); },
-         userUpdate, update({{QStringLiteral("profession"), QStringLiteral("writer")}}), true, {}},
-        {"saveDetune truncates", [](const SonvaleRepository &r) { return r.saveDetune(2.9f, -1.5f); }, userUpdate,
-         update({{QStringLiteral("detune"), 2}, {QStringLiteral("frequency"), -1}}), true, {}},
-        {"saveSquare", [](const SonvaleRepository &r) { return r.saveSquare(4); }, userUpdate,
-         update({{QStringLiteral("square"), 4}}), true, {}},
+         userUpdate,
+         update({{QStringLiteral("mac_push_token"), QStringLiteral("0aff00")}}),
+         true,
+         {}},
+        {"saveProfession",
+         [](const SonvaleRepository &r) { return r.saveProfession(QStringLiteral("writer")); },
+         userUpdate,
+         update({{QStringLiteral("profession"), QStringLiteral("writer")}}),
+         true,
+         {}},
+        {"saveDetune truncates",
+         [](const SonvaleRepository &r) { return r.saveDetune(2.9f, -1.5f); },
+         userUpdate,
+         update({{QStringLiteral("detune"), 2}, {QStringLiteral("frequency"), -1}}),
+         true,
+         {}},
+        {"saveSquare",
+         [](const SonvaleRepository &r) { return r.saveSquare(4); },
+         userUpdate,
+         update({{QStringLiteral("square"), 4}}),
+         true,
+         {}},
         {"signUp",
-         [](const SonvaleRepository &r) { return r.signUp(QStringLiteral("ada@example.org"), QStringLiteral("s3cret!")); },
+         [](const SonvaleRepository &r) {
+             return r.signUp(QStringLiteral("ada@example.org"), QStringLiteral("s3cret!"));
+         },
          QStringLiteral("/user/signup"),
          {{QStringLiteral("email"), QStringLiteral("ada@example.org")},
           {QStringLiteral("first_name"), QString()},
           {QStringLiteral("last_name"), QString()},
           {QStringLiteral("password"), QStringLiteral("s3cret!")},
           {QStringLiteral("user_locale"), QStringLiteral("en-US")}},
-         false, QStringLiteral("Failed to create new user account. Success flag: ")},
+         false,
+         QStringLiteral("Failed to create new user account. Success flag: ")},
         {"confirmCode",
-         [](const SonvaleRepository &r) { return r.confirmCode(QStringLiteral("ada@example.org"), QStringLiteral("123456")); },
+         [](const SonvaleRepository &r) {
+             return r.confirmCode(QStringLiteral("ada@example.org"), QStringLiteral("123456"));
+         },
          QStringLiteral("/user/confirm-code"),
-         {{QStringLiteral("email"), QStringLiteral("ada@example.org")}, {QStringLiteral("code"), QStringLiteral("123456")}},
-         false, QStringLiteral("Failed to confirm code. Success flag: ")},
-        {"resendCode", [](const SonvaleRepository &r) { return r.resendCode(QStringLiteral("ada@example.org")); },
-         QStringLiteral("/user/resend-code"), {{QStringLiteral("email"), QStringLiteral("ada@example.org")}}, false,
+         {{QStringLiteral("email"), QStringLiteral("ada@example.org")},
+          {QStringLiteral("code"), QStringLiteral("123456")}},
+         false,
+         QStringLiteral("Failed to confirm code. Success flag: ")},
+        {"resendCode",
+         [](const SonvaleRepository &r) { return r.resendCode(QStringLiteral("ada@example.org")); },
+         QStringLiteral("/user/resend-code"),
+         {{QStringLiteral("email"), QStringLiteral("ada@example.org")}},
+         false,
          QStringLiteral("Failed to resend code. Success flag: ")},
         {"changePassword",
-         [](const SonvaleRepository &r) { return r.changePassword(QStringLiteral("old-pw"), QStringLiteral("new-pw")); },
+         [](const SonvaleRepository &r) {
+             return r.changePassword(QStringLiteral("old-pw"), QStringLiteral("new-pw"));
+         },
          QStringLiteral("/user/change-password"),
          {{QStringLiteral("old_password"), QStringLiteral("old-pw")},
           {QStringLiteral("new_password"), QStringLiteral("new-pw")},
           {QStringLiteral("access_token"), QStringLiteral("test-access-token")}},
-         true, QStringLiteral("Failed to change password. Success flag: ")},
-        {"deleteUser", [](const SonvaleRepository &r) { return r.deleteUser(); }, QStringLiteral("/user/delete"), {}, true, {}},
+         true,
+         QStringLiteral("Failed to change password. Success flag: ")},
+        {"deleteUser",
+         [](const SonvaleRepository &r) { return r.deleteUser(); },
+         QStringLiteral("/user/delete"),
+         {},
+         true,
+         {}},
     };
 }
 
@@ -110,7 +150,10 @@ protected:
     std::unique_ptr<test::CrashJournal> journal2;
 };
 
-QByteArray compactJson(const QJsonObject &object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+QByteArray compactJson(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
 
 } // namespace
 
@@ -126,7 +169,8 @@ TEST_F(AccountCallsTest, BodiesAndTokens)
         EXPECT_EQ(sent[0].method, QStringLiteral("POST"));
         EXPECT_EQ(sent[0].json(), c.body);
         // Calls without a token send no "authorization", also while someone is signed in.
-        EXPECT_EQ(sent[0].header(QStringLiteral("authorization")), c.withToken ? QStringLiteral("test-id-token") : QString());
+        EXPECT_EQ(sent[0].header(QStringLiteral("authorization")),
+                  c.withToken ? QStringLiteral("test-id-token") : QString());
         EXPECT_EQ(sent[0].header(QStringLiteral("content-type")), QStringLiteral("application/json"));
     }
     EXPECT_TRUE(reports().isEmpty());
@@ -144,18 +188,21 @@ TEST_F(AccountCallsTest, DetuneIsSentAsIntegers)
 TEST_F(AccountCallsTest, FailurePaths)
 {
     const QByteArray successTrue = compactJson({{QStringLiteral("success"), true}});
-    const QByteArray refusal =
-        compactJson({{QStringLiteral("success"), false}, {QStringLiteral("message"), QStringLiteral("nope")}, {QStringLiteral("code"), QStringLiteral("X")}});
+    const QByteArray refusal = compactJson({{QStringLiteral("success"), false},
+                                            {QStringLiteral("message"), QStringLiteral("nope")},
+                                            {QStringLiteral("code"), QStringLiteral("X")}});
     for (const auto &c : accountCases()) {
         SCOPED_TRACE(c.name);
 
         // 401: absent, and a report for the calls that file one, with the answer's success flag.
-        for (const auto &[body, flag] : {std::pair{successTrue, QStringLiteral("true")}, std::pair{QByteArray("<html>"), QStringLiteral("false")}}) {
+        for (const auto &[body, flag] : {std::pair{successTrue, QStringLiteral("true")},
+                                         std::pair{QByteArray("<html>"), QStringLiteral("false")}}) {
             freshJournal();
             standin->script(QStringLiteral("POST"), c.path, {401, body});
             EXPECT_FALSE(runTask(c.call(repository)));
-            EXPECT_EQ(reported(), c.reportPrefix.isEmpty() ? QStringList()
-                                                           : QStringList{c.reportPrefix + flag + QStringLiteral(", status code: 401")});
+            EXPECT_EQ(reported(), c.reportPrefix.isEmpty()
+                                      ? QStringList()
+                                      : QStringList{c.reportPrefix + flag + QStringLiteral(", status code: 401")});
         }
 
         freshJournal();

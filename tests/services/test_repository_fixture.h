@@ -85,7 +85,8 @@ protected:
     {
         standin->reset();
         analytics->clear();
-        crash.setClients(std::make_shared<RecordingCrashLogClient>(journal), std::make_shared<RecordingErrorEventClient>(journal));
+        crash.setClients(std::make_shared<RecordingCrashLogClient>(journal),
+                         std::make_shared<RecordingErrorEventClient>(journal));
     }
 
     SonvaleRepository makeRepository()

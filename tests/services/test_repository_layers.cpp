@@ -69,7 +69,8 @@ TEST_F(LayerCacheTest, CacheLivesInTheApplicationsMediaFolder)
 {
     EXPECT_EQ(repository.cacheDirectory(), platform::Paths::mediaCacheDir());
     EXPECT_TRUE(repository.cacheDirectory().startsWith(home.path()));
-    EXPECT_EQ(SonvaleRepository::layerCacheFileNames(205), std::pair(QStringLiteral("205_1200.jpg"), QStringLiteral("Layer205.mp3")));
+    EXPECT_EQ(SonvaleRepository::layerCacheFileNames(205),
+              std::pair(QStringLiteral("205_1200.jpg"), QStringLiteral("Layer205.mp3")));
 }
 
 TEST_F(LayerCacheTest, DownloadsOnceIntoTheCache)
@@ -130,12 +131,15 @@ TEST_F(LayerCacheTest, AnErrorPageIsNeverStored)
 
     // Straight downloads: an error status, an empty answer or an address that is not https give nothing.
     standin->script(QStringLiteral("GET"), QStringLiteral("/media/x.mp3"), {500, "oops", QStringLiteral("text/plain")});
-    EXPECT_FALSE(runTask(repository.downloadToCache(standin->baseUrl() + QStringLiteral("/media/x.mp3"), QStringLiteral("T.mp3"))));
+    EXPECT_FALSE(runTask(
+        repository.downloadToCache(standin->baseUrl() + QStringLiteral("/media/x.mp3"), QStringLiteral("T.mp3"))));
     standin->script(QStringLiteral("GET"), QStringLiteral("/media/y.mp3"), {200, {}, QStringLiteral("audio/mpeg")});
-    EXPECT_FALSE(runTask(repository.downloadToCache(standin->baseUrl() + QStringLiteral("/media/y.mp3"), QStringLiteral("T.mp3"))));
+    EXPECT_FALSE(runTask(
+        repository.downloadToCache(standin->baseUrl() + QStringLiteral("/media/y.mp3"), QStringLiteral("T.mp3"))));
     const QString outside = media->filePath(QStringLiteral("Layer205.mp3"));
     EXPECT_FALSE(runTask(repository.downloadToCache(QUrl::fromLocalFile(outside).toString(), QStringLiteral("T.mp3"))));
-    EXPECT_FALSE(runTask(repository.downloadToCache(QStringLiteral("http://example.org/a.mp3"), QStringLiteral("T.mp3"))));
+    EXPECT_FALSE(
+        runTask(repository.downloadToCache(QStringLiteral("http://example.org/a.mp3"), QStringLiteral("T.mp3"))));
     // A name that would leave the cache is refused before anything is fetched.
     EXPECT_FALSE(runTask(repository.downloadToCache(standin->baseUrl() + QStringLiteral("/media/Layer205.mp3"),
                                                     QStringLiteral("../escaped.mp3"))));
@@ -153,7 +157,8 @@ TEST_F(LayerCacheTest, LayerRequestFailures)
     // No layers, or an answer that does not decode: absent, nothing fetched.
     standin->script(QStringLiteral("POST"), QStringLiteral("/layers"), {200, R"({"layer_data": []})"});
     EXPECT_FALSE(runTask(repository.downloadLayer(205)));
-    standin->script(QStringLiteral("POST"), QStringLiteral("/layers"), {200, R"({"layer_data": [{"layer_id": "205"}]})"});
+    standin->script(QStringLiteral("POST"), QStringLiteral("/layers"),
+                    {200, R"({"layer_data": [{"layer_id": "205"}]})"});
     EXPECT_FALSE(runTask(repository.downloadLayer(205)));
     EXPECT_TRUE(downloadEvents().isEmpty());
 
@@ -199,15 +204,17 @@ TEST_F(LayerCacheTest, LayerIdFromFileName)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         test::StdoutCapture out;
-        EXPECT_EQ(SonvaleRepository::layerIdFromFileName(QUrl::fromLocalFile(QStringLiteral("/cache/") + c.name)), c.id);
+        EXPECT_EQ(SonvaleRepository::layerIdFromFileName(QUrl::fromLocalFile(QStringLiteral("/cache/") + c.name)),
+                  c.id);
         EXPECT_EQ(out.lines(), c.printed.isEmpty() ? QStringList() : QStringList{c.printed});
     }
 }
 
 TEST_F(LayerCacheTest, ClearCacheKeepsBothFilesOfTheKeptLayer)
 {
-    const QStringList files = {QStringLiteral("12_1200.jpg"), QStringLiteral("Layer12.mp3"), QStringLiteral("30_1200.jpg"),
-                               QStringLiteral("Layer30.mp3"), QStringLiteral("6F1C2B9E-0000-4000-8000-000000000001.mp3")};
+    const QStringList files = {QStringLiteral("12_1200.jpg"), QStringLiteral("Layer12.mp3"),
+                               QStringLiteral("30_1200.jpg"), QStringLiteral("Layer30.mp3"),
+                               QStringLiteral("6F1C2B9E-0000-4000-8000-000000000001.mp3")};
     struct Case {
         std::optional<qint64> keep;
         QStringList left;
@@ -215,7 +222,8 @@ TEST_F(LayerCacheTest, ClearCacheKeepsBothFilesOfTheKeptLayer)
     const Case cases[] = {
         {12, {QStringLiteral("12_1200.jpg"), QStringLiteral("Layer12.mp3")}},
         {std::nullopt,
-         {QStringLiteral("6F1C2B9E-0000-4000-8000-000000000001.mp3"), QStringLiteral("Layer12.mp3"), QStringLiteral("Layer30.mp3")}},
+         {QStringLiteral("6F1C2B9E-0000-4000-8000-000000000001.mp3"), QStringLiteral("Layer12.mp3"),
+          QStringLiteral("Layer30.mp3")}},
     };
     for (const auto &c : cases) {
         for (const auto &name : files)
@@ -241,7 +249,8 @@ TEST_F(LayerCacheTest, ResetNeverFollowsLinksOrLeavesTheCache)
 
     repository.clearCache(std::nullopt);
     repository.clearCache(7);
-    EXPECT_EQ(cacheEntries(), (QStringList{QStringLiteral("40_1200.jpg"), QStringLiteral("50_1200.jpg"), QStringLiteral("folder-link")}));
+    EXPECT_EQ(cacheEntries(), (QStringList{QStringLiteral("40_1200.jpg"), QStringLiteral("50_1200.jpg"),
+                                           QStringLiteral("folder-link")}));
     EXPECT_EQ(readFile(victim), QByteArray("someone else's file"));
 
     // Single removals: only a regular file of the cache itself.
@@ -250,7 +259,8 @@ TEST_F(LayerCacheTest, ResetNeverFollowsLinksOrLeavesTheCache)
     repository.removeCachedLayer(QUrl::fromLocalFile(victim));
     repository.removeCachedLayer(QUrl::fromLocalFile(cached(QStringLiteral("folder-link/30_1200.jpg"))));
     repository.removeCachedLayer(QUrl::fromLocalFile(cached(QStringLiteral("missing.mp3"))));
-    EXPECT_EQ(log.lines().filter(QStringLiteral("SonvaleRepository.Network: Failed to remove cached layer: ")).size(), 4);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("SonvaleRepository.Network: Failed to remove cached layer: ")).size(),
+              4);
     EXPECT_EQ(readFile(victim), QByteArray("someone else's file"));
     EXPECT_TRUE(QFileInfo(cached(QStringLiteral("40_1200.jpg"))).isSymLink());
 
@@ -272,5 +282,6 @@ TEST(TrackFileExtension, OnlyShortAlphanumericExtensionsAreKept)
         {"https://cdn.example.org/tracks/song.m-4a", "mp3"},
     };
     for (const auto &[address, extension] : cases)
-        EXPECT_EQ(SonvaleRepository::trackFileExtension(QString::fromLatin1(address)), QString::fromLatin1(extension)) << address;
+        EXPECT_EQ(SonvaleRepository::trackFileExtension(QString::fromLatin1(address)), QString::fromLatin1(extension))
+            << address;
 }

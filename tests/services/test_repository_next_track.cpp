@@ -74,10 +74,10 @@ TEST_F(NextTrackTest, BodyMembersAndHeaders)
         EXPECT_EQ(sent[0].header(QStringLiteral("accept")), QStringLiteral("application/json, text/plain, */*"));
 
         const QJsonObject body = sent[0].json();
-        EXPECT_EQ(body.keys(), (QStringList{QStringLiteral("audio_format"), QStringLiteral("current_hour"),
-                                            QStringLiteral("current_ver"), QStringLiteral("include_weather"),
-                                            QStringLiteral("lat"), QStringLiteral("lng"), QStringLiteral("os"),
-                                            QStringLiteral("platform")}));
+        EXPECT_EQ(body.keys(),
+                  (QStringList{QStringLiteral("audio_format"), QStringLiteral("current_hour"),
+                               QStringLiteral("current_ver"), QStringLiteral("include_weather"), QStringLiteral("lat"),
+                               QStringLiteral("lng"), QStringLiteral("os"), QStringLiteral("platform")}));
         EXPECT_EQ(body.value(QStringLiteral("current_ver")), QStringLiteral("2.0.0"));
         EXPECT_EQ(body.value(QStringLiteral("platform")), QStringLiteral("desktop"));
         EXPECT_EQ(body.value(QStringLiteral("os")), QStringLiteral("macos"));
@@ -88,8 +88,10 @@ TEST_F(NextTrackTest, BodyMembersAndHeaders)
             EXPECT_DOUBLE_EQ(body.value(QStringLiteral("lat")).toDouble(), c.where->latitude);
             EXPECT_DOUBLE_EQ(body.value(QStringLiteral("lng")).toDouble(), c.where->longitude);
         } else {
-            EXPECT_TRUE(sent[0].body.contains("\"lat\": 0,") || sent[0].body.contains("\"lat\": 0\n")) << sent[0].body.toStdString();
-            EXPECT_TRUE(sent[0].body.contains("\"lng\": 0,") || sent[0].body.contains("\"lng\": 0\n")) << sent[0].body.toStdString();
+            EXPECT_TRUE(sent[0].body.contains("\"lat\": 0,") || sent[0].body.contains("\"lat\": 0\n"))
+                << sent[0].body.toStdString();
+            EXPECT_TRUE(sent[0].body.contains("\"lng\": 0,") || sent[0].body.contains("\"lng\": 0\n"))
+                << sent[0].body.toStdString();
         }
     }
     EXPECT_TRUE(reports().isEmpty());
@@ -132,12 +134,46 @@ TEST_F(NextTrackTest, AnswersAreJudgedByStatusAndSuccess)
     };
     const QString prefix = QStringLiteral("Failed to get a new song. Status code: ");
     const Case cases[] = {
-        {"401 whatever its body", 401, fullSuccess, false, {prefix + QStringLiteral("401, message: ok")}, false, false, false},
-        {"500 that decodes with success", 500, fullSuccess, true, {prefix + QStringLiteral("500, message: ok")}, true, false, true},
-        {"503 that does not decode", 503, "<html>busy</html>", false, {prefix + QStringLiteral("503, message: ")}, true, false, false},
-        {"200 with success false", 200, refused, false, {prefix + QStringLiteral("200, message: gone")}, true, true, false},
-        {"500 with success false", 500, refused, false,
-         {prefix + QStringLiteral("500, message: gone"), prefix + QStringLiteral("500, message: gone")}, true, true, false},
+        {"401 whatever its body",
+         401,
+         fullSuccess,
+         false,
+         {prefix + QStringLiteral("401, message: ok")},
+         false,
+         false,
+         false},
+        {"500 that decodes with success",
+         500,
+         fullSuccess,
+         true,
+         {prefix + QStringLiteral("500, message: ok")},
+         true,
+         false,
+         true},
+        {"503 that does not decode",
+         503,
+         "<html>busy</html>",
+         false,
+         {prefix + QStringLiteral("503, message: ")},
+         true,
+         false,
+         false},
+        {"200 with success false",
+         200,
+         refused,
+         false,
+         {prefix + QStringLiteral("200, message: gone")},
+         true,
+         true,
+         false},
+        {"500 with success false",
+         500,
+         refused,
+         false,
+         {prefix + QStringLiteral("500, message: gone"), prefix + QStringLiteral("500, message: gone")},
+         true,
+         true,
+         false},
         {"200 that does not decode", 200, "not json", false, {}, true, false, false},
         {"200 with lat but no lng", 200, answerBody(weatherAt(10.5, std::nullopt)), true, {}, true, false, false},
     };
@@ -164,7 +200,8 @@ TEST_F(NextTrackTest, AnswersAreJudgedByStatusAndSuccess)
             }
         }
         EXPECT_EQ(recorded, c.recorded);
-        EXPECT_EQ(log.contains(QStringLiteral("SonvaleRepository.Network: Song request response: ") + QString::number(c.status)),
+        EXPECT_EQ(log.contains(QStringLiteral("SonvaleRepository.Network: Song request response: ") +
+                               QString::number(c.status)),
                   c.debugLine);
         EXPECT_EQ(log.contains(QStringLiteral("SonvaleRepository.Network: Failed to get a new song.")), c.deactivated);
         EXPECT_EQ(deactivated, c.deactivated ? 1 : 0);

@@ -11,8 +11,8 @@ std::optional<SonvaleConfirmationModel> SonvaleConfirmationModel::decode(const Q
 {
     json::JsonObjectReader reader(value, error);
     SonvaleConfirmationModel model;
-    if (!reader.optional("success", model.success) || !reader.optional("message", model.message)
-        || !reader.optional("code", model.code))
+    if (!reader.optional("success", model.success) || !reader.optional("message", model.message) ||
+        !reader.optional("code", model.code))
         return std::nullopt;
     return model;
 }
@@ -33,17 +33,16 @@ std::optional<SonvaleUniqueLayerModel> SonvaleUniqueLayerModel::decode(const QJs
 {
     json::JsonObjectReader reader(value, error);
     SonvaleUniqueLayerModel model;
-    if (!reader.required("layer_id", model.id) || !reader.required("image_url", model.image)
-        || !reader.required("audio_url", model.audio))
+    if (!reader.required("layer_id", model.id) || !reader.required("image_url", model.image) ||
+        !reader.required("audio_url", model.audio))
         return std::nullopt;
     return model;
 }
 
 QJsonValue SonvaleUniqueLayerModel::encode() const
 {
-    return QJsonObject{{QStringLiteral("layer_id"), id},
-                       {QStringLiteral("image_url"), image},
-                       {QStringLiteral("audio_url"), audio}};
+    return QJsonObject{
+        {QStringLiteral("layer_id"), id}, {QStringLiteral("image_url"), image}, {QStringLiteral("audio_url"), audio}};
 }
 
 std::optional<SonvaleLayerModel2> SonvaleLayerModel2::decode(const QJsonValue &value, QString *error)

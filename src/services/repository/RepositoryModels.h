@@ -23,9 +23,9 @@ struct SonvaleConfirmationModel {
 
 // One layer's file addresses.
 struct SonvaleUniqueLayerModel {
-    qint64 id = 0;  // "layer_id"
-    QString image;  // "image_url"
-    QString audio;  // "audio_url"
+    qint64 id = 0; // "layer_id"
+    QString image; // "image_url"
+    QString audio; // "audio_url"
 
     static std::optional<SonvaleUniqueLayerModel> decode(const QJsonValue &value, QString *error = nullptr);
     QJsonValue encode() const;

@@ -41,9 +41,15 @@ QString baseAddress(const QString &configured)
     return host;
 }
 
-QByteArray serialized(const QJsonObject &body) { return QJsonDocument(body).toJson(QJsonDocument::Indented); }
+QByteArray serialized(const QJsonObject &body)
+{
+    return QJsonDocument(body).toJson(QJsonDocument::Indented);
+}
 
-HttpHeaders authorization(const QString &token) { return {{QStringLiteral("authorization"), token}}; }
+HttpHeaders authorization(const QString &token)
+{
+    return {{QStringLiteral("authorization"), token}};
+}
 
 // A float truncated toward zero, as a JSON integer; values that are not finite count as 0 and values
 // beyond the integer range are held at its ends.
@@ -98,9 +104,15 @@ QJsonObject nextTrackBody(int currentHour, const std::optional<GeoPosition> &whe
     return body;
 }
 
-QJsonObject userUpdateBody(const QJsonObject &members) { return QJsonObject{{QStringLiteral("user_update"), members}}; }
+QJsonObject userUpdateBody(const QJsonObject &members)
+{
+    return QJsonObject{{QStringLiteral("user_update"), members}};
+}
 
-QJsonObject layerRequestBody(qint64 id) { return QJsonObject{{QStringLiteral("layer_ids"), QJsonArray{id}}}; }
+QJsonObject layerRequestBody(qint64 id)
+{
+    return QJsonObject{{QStringLiteral("layer_ids"), QJsonArray{id}}};
+}
 
 QJsonObject changePasswordBody(const QString &oldPassword, const QString &newPassword, const QString &accessToken)
 {
@@ -117,7 +129,10 @@ const QString kFirstLayerSong = QStringLiteral("Layer101.mp3");
 
 } // namespace
 
-SonvaleRepository::SonvaleRepository() : SonvaleRepository(SonvaleRepositoryEnvironment{}) {}
+SonvaleRepository::SonvaleRepository()
+    : SonvaleRepository(SonvaleRepositoryEnvironment{})
+{
+}
 
 SonvaleRepository::SonvaleRepository(const SonvaleRepositoryEnvironment &environment)
     : m_configuration(environment.configuration)
@@ -136,11 +151,20 @@ ConfigurationService &SonvaleRepository::configuration() const
     return m_configuration ? *m_configuration : ConfigurationService::shared();
 }
 
-const CrashlyticsManager &SonvaleRepository::crash() const { return m_crash ? *m_crash : CrashlyticsManager::shared(); }
+const CrashlyticsManager &SonvaleRepository::crash() const
+{
+    return m_crash ? *m_crash : CrashlyticsManager::shared();
+}
 
-TokenProvider *SonvaleRepository::auth() const { return m_auth ? m_auth : TokenProvider::shared(); }
+TokenProvider *SonvaleRepository::auth() const
+{
+    return m_auth ? m_auth : TokenProvider::shared();
+}
 
-PositionSource *SonvaleRepository::position() const { return m_position ? m_position : PositionSource::shared(); }
+PositionSource *SonvaleRepository::position() const
+{
+    return m_position ? m_position : PositionSource::shared();
+}
 
 QCoro::Task<std::optional<QString>> SonvaleRepository::token() const
 {
@@ -171,8 +195,8 @@ QCoro::Task<std::optional<SonvaleUserRequestModel>> SonvaleRepository::requestTr
     const auto report = [&] {
         const QString message = answer && answer->message ? *answer->message : QString();
         crash().record(ErrorInfo{kErrorDomain, status,
-                                 QStringLiteral("Failed to get a new song. Status code: ") + QString::number(status)
-                                     + QStringLiteral(", message: ") + message});
+                                 QStringLiteral("Failed to get a new song. Status code: ") + QString::number(status) +
+                                     QStringLiteral(", message: ") + message});
     };
 
     if (status >= 400 && status <= 599) {
@@ -199,17 +223,16 @@ QCoro::Task<std::optional<SonvaleUserRequestModel>> SonvaleRepository::requestTr
 
 // MARK: account and settings
 
-QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::send(QString path, QJsonObject body,
-                                                                             HttpHeaders headers,
-                                                                             QString reportPrefix) const
+QCoro::Task<std::optional<SonvaleConfirmationModel>>
+SonvaleRepository::send(QString path, QJsonObject body, HttpHeaders headers, QString reportPrefix) const
 {
     const auto response = co_await m_http.request<SonvaleConfirmationModel>(HttpRequestType::post, m_host + path,
                                                                             headers, serialized(body));
     if (response.statusCode == 401) {
         if (!reportPrefix.isEmpty()) {
             const bool success = response.data && response.data->success.value_or(false);
-            crash().log(reportPrefix + (success ? QStringLiteral("true") : QStringLiteral("false"))
-                        + QStringLiteral(", status code: ") + QString::number(response.statusCode));
+            crash().log(reportPrefix + (success ? QStringLiteral("true") : QStringLiteral("false")) +
+                        QStringLiteral(", status code: ") + QString::number(response.statusCode));
         }
         co_return std::nullopt;
     }
@@ -258,7 +281,7 @@ QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::saveFavo
     for (const qint64 id : ids)
         array.append(id);
     return userUpdate(QJsonObject{{QStringLiteral("fav_envs_v2"), array}},
-                                  QStringLiteral("Failed to save favorites. Success flag: "));
+                      QStringLiteral("Failed to save favorites. Success flag: "));
 }
 
 QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::savePushToken(QString token) const
@@ -278,9 +301,9 @@ QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::saveProf
 
 QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::saveDetune(float detune, float frequency) const
 {
-    return userUpdate(QJsonObject{{QStringLiteral("detune"), truncated(detune)},
-                                              {QStringLiteral("frequency"), truncated(frequency)}},
-                                  {});
+    return userUpdate(
+        QJsonObject{{QStringLiteral("detune"), truncated(detune)}, {QStringLiteral("frequency"), truncated(frequency)}},
+        {});
 }
 
 QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::saveSquare(qint64 square) const
@@ -291,27 +314,27 @@ QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::saveSqua
 QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::signUp(QString email, QString password) const
 {
     return confirmationCall(QStringLiteral("/user/signup"),
-                                        QJsonObject{
-                                            {QStringLiteral("email"), email},
-                                            {QStringLiteral("first_name"), QString()},
-                                            {QStringLiteral("last_name"), QString()},
-                                            {QStringLiteral("password"), password},
-                                            {QStringLiteral("user_locale"), kUserLocale},
-                                        },
-                                        false, QStringLiteral("Failed to create new user account. Success flag: "));
+                            QJsonObject{
+                                {QStringLiteral("email"), email},
+                                {QStringLiteral("first_name"), QString()},
+                                {QStringLiteral("last_name"), QString()},
+                                {QStringLiteral("password"), password},
+                                {QStringLiteral("user_locale"), kUserLocale},
+                            },
+                            false, QStringLiteral("Failed to create new user account. Success flag: "));
 }
 
 QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::confirmCode(QString email, QString code) const
 {
     return confirmationCall(QStringLiteral("/user/confirm-code"),
-                                        QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("code"), code}},
-                                        false, QStringLiteral("Failed to confirm code. Success flag: "));
+                            QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("code"), code}}, false,
+                            QStringLiteral("Failed to confirm code. Success flag: "));
 }
 
 QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::resendCode(QString email) const
 {
-    return confirmationCall(QStringLiteral("/user/resend-code"), QJsonObject{{QStringLiteral("email"), email}},
-                                        false, QStringLiteral("Failed to resend code. Success flag: "));
+    return confirmationCall(QStringLiteral("/user/resend-code"), QJsonObject{{QStringLiteral("email"), email}}, false,
+                            QStringLiteral("Failed to resend code. Success flag: "));
 }
 
 QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::changePassword(QString oldPassword,
@@ -324,7 +347,8 @@ QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::changePa
     if (!tokens)
         co_return std::nullopt;
     co_return co_await send(QStringLiteral("/user/change-password"),
-                            changePasswordBody(oldPassword, newPassword, tokens->second), authorization(tokens->first), QStringLiteral("Failed to change password. Success flag: "));
+                            changePasswordBody(oldPassword, newPassword, tokens->second), authorization(tokens->first),
+                            QStringLiteral("Failed to change password. Success flag: "));
 }
 
 QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::deleteUser() const
@@ -340,7 +364,10 @@ std::pair<QString, QString> SonvaleRepository::layerCacheFileNames(qint64 id)
     return {number + QStringLiteral("_1200.jpg"), QStringLiteral("Layer") + number + QStringLiteral(".mp3")};
 }
 
-QString SonvaleRepository::cachePath(const QString &name) const { return m_cacheDirectory + QLatin1Char('/') + name; }
+QString SonvaleRepository::cachePath(const QString &name) const
+{
+    return m_cacheDirectory + QLatin1Char('/') + name;
+}
 
 bool SonvaleRepository::isLayerCached(qint64 id) const
 {
@@ -403,8 +430,8 @@ QCoro::Task<std::optional<SonvaleRepository::FilePair>> SonvaleRepository::copyL
 
     QByteArray jpeg;
     for (const char *extension : kLayerImageExtensions) {
-        const QString resource =
-            platform::Paths::resourceFile(QString::number(id) + QStringLiteral("_1200") + QString::fromLatin1(extension));
+        const QString resource = platform::Paths::resourceFile(QString::number(id) + QStringLiteral("_1200") +
+                                                               QString::fromLatin1(extension));
         if (resource.isEmpty())
             continue;
         const QImage image(resource);
@@ -445,8 +472,8 @@ QCoro::Task<std::optional<QUrl>> SonvaleRepository::downloadToCache(QString addr
 {
     // Only a plain name stays inside the cache.
     if (!platform::Paths::isPlainName(fileName)) {
-        m_logger.error(QStringLiteral("Failed to write data to cache: ")
-                       + Logger::priv(QStringLiteral("not a plain file name: ") + fileName));
+        m_logger.error(QStringLiteral("Failed to write data to cache: ") +
+                       Logger::priv(QStringLiteral("not a plain file name: ") + fileName));
         co_return std::nullopt;
     }
     const QString destination = cachePath(fileName);
@@ -505,8 +532,8 @@ void SonvaleRepository::clearCache(std::optional<qint64> idToKeep) const
 {
     const QDir directory(m_cacheDirectory);
     if (!directory.exists() || !QFileInfo(m_cacheDirectory).isReadable()) {
-        m_logger.error(QStringLiteral("Failed to list directory contents: ")
-                       + Logger::priv(QStringLiteral("cannot read the folder ") + m_cacheDirectory));
+        m_logger.error(QStringLiteral("Failed to list directory contents: ") +
+                       Logger::priv(QStringLiteral("cannot read the folder ") + m_cacheDirectory));
         return;
     }
     // A kept layer keeps both of its files, so a playing layer's next loop pass still finds its audio.
@@ -526,8 +553,8 @@ void SonvaleRepository::clearCache(std::optional<qint64> idToKeep) const
         if (file.remove())
             m_logger.info(QStringLiteral("Removed file: ") + Logger::priv(path));
         else
-            m_logger.error(QStringLiteral("Failed to remove file: ") + Logger::priv(path) + QStringLiteral(" with error: ")
-                           + Logger::priv(file.errorString()));
+            m_logger.error(QStringLiteral("Failed to remove file: ") + Logger::priv(path) +
+                           QStringLiteral(" with error: ") + Logger::priv(file.errorString()));
     }
 }
 
@@ -535,8 +562,8 @@ void SonvaleRepository::removeCachedLayer(const QUrl &file) const
 {
     const QString path = file.toLocalFile();
     if (!file.isLocalFile() || !isOwnRegularFile(path)) {
-        m_logger.error(QStringLiteral("Failed to remove cached layer: ")
-                       + Logger::priv(QStringLiteral("not a file of the cache: ") + file.toString()));
+        m_logger.error(QStringLiteral("Failed to remove cached layer: ") +
+                       Logger::priv(QStringLiteral("not a file of the cache: ") + file.toString()));
         return;
     }
     QFile target(path);

@@ -107,8 +107,8 @@ public:
 
 private:
     QCoro::Task<std::optional<QString>> token() const;
-    QCoro::Task<std::optional<SonvaleConfirmationModel>> confirmationCall(QString path, QJsonObject body, bool withToken,
-                                                                          QString reportPrefix) const;
+    QCoro::Task<std::optional<SonvaleConfirmationModel>> confirmationCall(QString path, QJsonObject body,
+                                                                          bool withToken, QString reportPrefix) const;
     QCoro::Task<std::optional<SonvaleConfirmationModel>> userUpdate(QJsonObject members, QString reportPrefix) const;
     QCoro::Task<std::optional<SonvaleConfirmationModel>> send(QString path, QJsonObject body, HttpHeaders headers,
                                                               QString reportPrefix) const;
