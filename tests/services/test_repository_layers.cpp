@@ -270,6 +270,20 @@ TEST_F(LayerCacheTest, ResetNeverFollowsLinksOrLeavesTheCache)
     EXPECT_EQ(log.lines().filter(QStringLiteral("SonvaleRepository.Network: Removed cached file: ")).size(), 1);
 }
 
+TEST_F(LayerCacheTest, ADownloadReplacesALinkInsteadOfWritingThroughIt)
+{
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("victim.mp3"));
+    writeFile(victim, "someone else's file");
+    ASSERT_TRUE(QFile::link(victim, cached(QStringLiteral("Layer205.mp3"))));
+
+    ASSERT_TRUE(runTask(repository.downloadLayer(205)));
+    EXPECT_EQ(readFile(victim), QByteArray("someone else's file"));
+    const QFileInfo audio(cached(QStringLiteral("Layer205.mp3")));
+    EXPECT_FALSE(audio.isSymLink());
+    EXPECT_EQ(readFile(audio.filePath()), QByteArray("audio of layer 205"));
+}
+
 TEST(TrackFileExtension, OnlyShortAlphanumericExtensionsAreKept)
 {
     const std::pair<const char *, const char *> cases[] = {

@@ -4,7 +4,7 @@
 // every file kept in the cache goes through a value of this type. Values are cheap to copy and hold no
 // state between calls; there is no shared instance, each user builds its own. Calls run on the main
 // thread (network waits are co_awaits) and never throw: a failure is an absent result, and its reason
-// goes to crash reporting or to the log.
+// goes to crash reporting or to the log. A value must outlive the tasks of its calls (keep it as a member).
 
 #include "platform/Logger.h"
 #include "services/HttpService.h"
@@ -36,8 +36,8 @@ protected:
 
 // What a repository works with. Every member left empty or null is the application's own: the build
 // setting "backend/baseUrl", Paths::mediaCacheDir(), and the shared settings store, crash reporting,
-// token provider and position source (the last two looked up at each call, so they may be installed
-// after the repository is built).
+// token provider and position source (the shared ones are looked up at each call, so the provider and
+// the position source may be installed after the repository is built).
 struct SonvaleRepositoryEnvironment {
     QString host;
     QString cacheDirectory;
