@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/ServiceWiring.h"
 #include "app/core/ActionQueue.h"
 #include "audio/players/TelemetryBridge.h"
 #include "app/core/DebounceManager.h"
@@ -62,6 +63,7 @@ int Application::run(int argc, char **argv)
     AnalyticManager().initializeEngines();
     AnalyticManager::track(AnalyticEvent::appOpened);
     audio::installTelemetryBridge();
+    wireServices();
 
     const int code = QApplication::exec();
 
