@@ -119,16 +119,30 @@ pitch() {
 # secs MILLISECONDS: seconds as a decimal text.
 secs() { printf -v REPLY '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }
 
-# encode OUT CHANNELS: raw 32-bit float samples at SR on stdin -> OUT (mp3 or m4a by extension) at OUT_SR.
-encode() {
-  local out=$1 ch=$2 codec fmt
-  case $out in
-    *.mp3) codec=(-c:a libmp3lame -b:a 160k -compression_level 7) fmt=mp3 ;;
-    *.m4a) codec=(-c:a aac -b:a 128k -movie_timescale "$OUT_SR") fmt=ipod ;; # exact length in the edit list
-  esac
-  ffmpeg -nostdin -v error -y -f f32le -ar "$SR" -ac "$ch" -i - -ar "$OUT_SR" "${codec[@]}" \
-    -fflags +bitexact -flags:a +bitexact -map_metadata -1 -f "$fmt" "$out.part"
-  mv "$out.part" "$out"
+# raw OUT CHANNELS: where a family writes the raw 32-bit float samples (at SR) that are to become OUT
+# (mp3 or m4a by its extension, at OUT_SR); in REPLY. The samples wait in the work folder until
+# encode_queued turns everything one worker made into files with a single encoder process: starting
+# an encoder costs more than encoding a short sound.
+raw() {
+  REPLY="$WORK/raw/${1//\//_}.f32"
+  echo "$SR $2 $REPLY $1" >>"$ENCODE_QUEUE"
+}
+
+encode_queued() {
+  local rate ch file out i=0 codec fmt
+  local -a args=() outputs=()
+  [[ -s $ENCODE_QUEUE ]] || return 0
+  while read -r rate ch file out; do
+    case $out in
+      *.mp3) codec=(-c:a libmp3lame -b:a 160k -compression_level 7) fmt=mp3 ;;
+      *.m4a) codec=(-c:a aac -b:a 128k -movie_timescale "$OUT_SR") fmt=ipod ;; # exact length in the edit list
+    esac
+    args+=(-f f32le -ar "$rate" -ac "$ch" -i "$file")
+    outputs+=(-map "$i:a" -ar "$OUT_SR" "${codec[@]}" -fflags +bitexact -flags:a +bitexact -map_metadata -1
+      -f "$fmt" "$out")
+    i=$((i + 1))
+  done <"$ENCODE_QUEUE"
+  ffmpeg -nostdin -v error -y "${args[@]}" "${outputs[@]}"
 }
 
 # An input of `sox -m` made by a sox command of its own (stereo, sox's own format on a pipe).
@@ -144,14 +158,18 @@ cycles() {
     while (c / l < m) c++; printf "%.6f", c / l }'
 }
 
-# timeline OUT CHANNELS: mixes events into OUT (wav). One event a line on stdin:
+# timeline DIR CHANNELS [INPUT...] -- OUTPUT...: mixes events, and any further sox inputs, into
+# OUTPUT (a file or "-t f32 -", followed by effects). One event a line on stdin:
 #   start (ms) | length (ms) | noise skipped first (ms) | synth channels | voices | "/" | effects
 # Each event is rendered once, led by the silence before it, and strung on the first lane that is
 # free at its start; the lanes are then mixed. This keeps long silences out of the mixer. Skipping
 # into the noise gives every event a noise of its own, though each sox run starts from one seed.
 timeline() {
-  local out=$1 ch=$2 tmp=$1.d i=0 l start len skip inch args s0 n k
-  local -a lane_end=() lane_files=()
+  local tmp=$1/timeline ch=$2 i=0 l start len skip inch args s0 n k
+  shift 2
+  local -a lane_end=() lane_files=() lanes=() extra=()
+  while (($# > 0)) && [[ $1 != -- ]]; do extra+=("$1"); shift; done
+  shift
   mkdir -p "$tmp"
   while read -r start len skip inch args; do
     samples "$start"; s0=$REPLY
@@ -165,11 +183,12 @@ timeline() {
   done
   for ((l = 0; l < ${#lane_end[@]}; l++)); do
     $SOX ${lane_files[l]} "$tmp/lane$l.wav"
+    lanes+=("$tmp/lane$l.wav")
   done
-  if ((${#lane_end[@]} == 1)); then
-    mv "$tmp/lane0.wav" "$out"
+  if ((${#lanes[@]} + ${#extra[@]} == 1)); then
+    $SOX "${lanes[@]}" "$@"
   else
-    $SOX -m "$tmp"/lane*.wav "$out"
+    $SOX -m "${lanes[@]}" "${extra[@]}" "$@"
   fi
   rm -rf "$tmp"
 }
@@ -183,6 +202,7 @@ timeline() {
 # the second period is kept, so a loop's end flows into its start (reverb tails included).
 pad() {
   local name=$1 out=$2 SR=$((OUT_SR / 4))
+  local rawf; raw "$out" 2; rawf=$REPLY
   local per wave det lp trem depth rev shape chords
   read -r per wave det lp trem depth rev shape chords <<<"${PAD[$name]}"
   local -a ch=($chords) weight=(0.16 0.22 0.163 0.129 0.107 0.091 0.079)
@@ -190,7 +210,9 @@ pad() {
   x=$((per * 500)) seg=$((per * 1000 + x)) # chord overlap and chord length, ms
   trem=$(cycles "$trem" "$len") phaser=$(cycles 0.1 "$len" 0.1)
   from=$((n - 2)) # first chord rendered: two before the kept period, for the reverb to settle
-  local dir="$WORK/$name"
+  local dir="$WORK/$name" fades=() keep
+  [[ $shape == song ]] && fades=(fade h 4 "$len" 8)
+  secs $((2 * per * 1000 + x / 2)); keep=$REPLY # where the kept period starts
   mkdir -p "$dir"
   for ((k = from; k <= 2 * n; k++)); do
     local -a m=(${ch[k % n]//./ })
@@ -207,13 +229,9 @@ pad() {
     secs "$x"; local xs=$REPLY
     secs "$seg"
     echo "$(((k - from) * per * 1000)) $seg 0 $((c - 1)) $voices / remix $left $right fade h $xs $REPLY $xs"
-  done | timeline "$dir/chords.wav" 2
-  local fades=()
-  [[ $shape == song ]] && fades=(fade h 4 "$len" 8)
-  secs $((2 * per * 1000 + x / 2))
-  $SOX "$dir/chords.wav" -t f32 -r "$SR" -c 2 - \
+  done | timeline "$dir" 2 -- -t f32 -r "$SR" -c 2 "$rawf" \
     lowpass "$lp" highpass 35 phaser 0.8 0.74 3 0.3 "$phaser" -s tremolo "$trem" "$depth" \
-    reverb "$rev" 50 100 100 20 trim "$REPLY" "$len" gain -n -3 "${fades[@]}" | encode "$out" 2
+    reverb "$rev" 50 100 100 20 trim "$keep" "$len" gain -n -3 "${fades[@]}"
 }
 
 # Rain drops: a few seconds of drops and ticks from the bank with pseudo-random gaps, repeated.
@@ -252,18 +270,22 @@ rain_inputs() {
 
 rain() {
   local out=$1 len=$2 seed=$3 intensity=$4
+  local rawf; raw "$out" 2; rawf=$REPLY
   local -a inputs
   mapfile -t inputs < <(rain_inputs "$len" "$seed" "$intensity")
-  $SOX -m "${inputs[@]}" -t f32 -r "$SR" -c 2 - reverb 30 60 80 100 10 gain -n -4 fade h 2 "$len" 3 | encode "$out" 2
+  $SOX -m "${inputs[@]}" -t f32 -r "$SR" -c 2 "$rawf" reverb 30 60 80 100 10 gain -n -4 fade h 2 "$len" 3
 }
 
 # Wind: overlapping gusts of band-passed noise whose centres wander, over a low bed; strong wind
 # adds a deep rumble and whistling narrow bands.
 wind() {
   local out=$1 len=$2 seed=$3 intensity=$4 dir="$WORK/wind-$3" SR=$((OUT_SR / 2))
+  local rawf; raw "$out" 2; rawf=$REPLY
   local lo=300 span=600 seg=6 gain=-6
   [[ $intensity == heavy ]] && lo=140 span=560 seg=5 gain=0
   mkdir -p "$dir"
+  local -a beds=("$(src "synth $((len + seed % 13)) pinknoise pinknoise trim $((seed % 13)) lowpass 450 gain $((gain - 10))")")
+  [[ $intensity == heavy ]] && beds+=("$(src "synth $len brownnoise brownnoise lowpass 180 tremolo 0.13 40 gain -8")")
   local t=0 fc q trem qs=(0.6 0.7 0.8 0.9 1.0 1.1 1.2 1.3) rates=(0.15 0.2 0.25 0.3 0.35)
   { # bash reseeds RANDOM in every subshell: seed it inside the pipeline
   RANDOM=$seed
@@ -274,16 +296,14 @@ wind() {
       echo "$((t * 1000)) $((seg * 2000)) $((RANDOM % 9000)) 2 pinknoise pinknoise / bandpass $((900 + RANDOM % 700)) 12q fade h $seg $((seg * 2)) $seg gain -4"
     fi
     t=$((t + seg))
-  done; } | timeline "$dir/gusts.wav" 2
-  local -a beds=("$(src "synth $((len + seed % 13)) pinknoise pinknoise trim $((seed % 13)) lowpass 450 gain $((gain - 10))")")
-  [[ $intensity == heavy ]] && beds+=("$(src "synth $len brownnoise brownnoise lowpass 180 tremolo 0.13 40 gain -8")")
-  $SOX -m "$dir/gusts.wav" "${beds[@]}" -t f32 -r "$SR" -c 2 - reverb 40 50 100 100 gain -n -4 trim 0 "$len" \
-    fade h 2 "$len" 3 | encode "$out" 2
+  done; } | timeline "$dir" 2 "${beds[@]}" -- -t f32 -r "$SR" -c 2 "$rawf" reverb 40 50 100 100 gain -n -4 trim 0 "$len" \
+    fade h 2 "$len" 3
 }
 
 # Thunder: rumbles of low-passed brown noise (with a crack when close) over a rain bed.
 thunder() {
   local out=$1 len=$2 seed=$3 rain_intensity=$4 strength=$5 dir="$WORK/thunder-$3"
+  local rawf; raw "$out" 2; rawf=$REPLY
   local lp=140 gain=-2
   [[ $strength == heavy ]] && lp=320 gain=3
   mkdir -p "$dir"
@@ -298,19 +318,18 @@ thunder() {
       echo "$((t * 1000)) 1500 $((RANDOM % 20000)) 2 whitenoise whitenoise / bandpass $((900 + RANDOM % 800)) 0.7q fade l 0.01 1.5 1.45 gain -6 reverb 80"
     fi
     t=$((t + 7 + RANDOM % 6)) count=$((count + 1))
-  done; } | timeline "$dir/rumbles.wav" 2
+  done; } | timeline "$dir" 2 -- "$dir/rumbles-n.wav" gain -n -1
   local rumble=0.6 rain
   local -a inputs=()
   [[ $strength == heavy ]] && rumble=1.0
-  $SOX "$dir/rumbles.wav" "$dir/rumbles-n.wav" gain -n -1
   while read -r rain; do inputs+=(-v 0.3 "$rain"); done < <(rain_inputs "$len" "$seed" "$rain_intensity")
-  $SOX -m -v "$rumble" "$dir/rumbles-n.wav" "${inputs[@]}" -t f32 -r "$SR" -c 2 - gain -n -3 trim 0 "$len" fade h 2 "$len" 4 |
-    encode "$out" 2
+  $SOX -m -v "$rumble" "$dir/rumbles-n.wav" "${inputs[@]}" -t f32 -r "$SR" -c 2 "$rawf" gain -n -3 trim 0 "$len" fade h 2 "$len" 4
 }
 
 # Ice: glassy bell partials (inharmonic ratios) ringing out at scattered times over cold air.
 ice() {
   local out=$1 len=$2 seed=$3 dir="$WORK/ice-$3"
+  local rawf; raw "$out" 2; rawf=$REPLY
   mkdir -p "$dir"
   # Partials at 1 and 2.76 times the note (+1758 cents), panned by a pair of levels.
   local t=500 note f f2 d ds end pan pans=("0.15 0.5" "0.2 0.45" "0.25 0.4" "0.32 0.32" "0.4 0.25" "0.45 0.2" "0.5 0.15")
@@ -324,9 +343,8 @@ ice() {
     secs $((d - 10)); end=$REPLY
     echo "$t $d 0 2 sine $f sine $f2 / remix 1v${pan[0]},2v0.12 1v${pan[1]},2v0.12 fade l 0.004 $ds $end"
     t=$((t + 500 + RANDOM % 12 * 100))
-  done; } | timeline "$dir/glints.wav" 2
-  $SOX -m "$dir/glints.wav" "$(src "synth $len pinknoise pinknoise highpass 3500 lowpass 10000 tremolo 0.09 40 gain -22")" \
-    -t f32 -r "$SR" -c 2 - reverb 90 30 100 100 30 gain -n -5 trim 0 "$len" fade h 2 "$len" 3 | encode "$out" 2
+  done; } | timeline "$dir" 2 "$(src "synth $len pinknoise pinknoise highpass 3500 lowpass 10000 tremolo 0.09 40 gain -22")" \
+    -- -t f32 -r "$SR" -c 2 "$rawf" reverb 90 30 100 100 30 gain -n -5 trim 0 "$len" fade h 2 "$len" 3
 }
 
 weather() {
@@ -335,55 +353,64 @@ weather() {
   "$family" "$out" $rest
 }
 
-# Pulse: one hit per eighth, each eighth cut to an exact number of samples so the loop is a whole
-# number of beats; two passes through a short reverb, cut to the second so the wrap is seamless.
+# Pulse: one hit per eighth. An eighth is a whole number of samples, one more where rounding the
+# beat grid needs it, so the loop is a whole number of beats to the sample. The pattern runs twice
+# through a short reverb and the second pass is kept, so the wrap is seamless.
 pulse() {
-  local preset=$1 outdir=$2
-  local pattern f0 f1 kd hp bell rev
-  read -r pattern f0 f1 kd hp bell rev <<<"${PULSE[$preset]}"
-  local dir="$WORK/pulse-$preset"
+  local preset=$1 outdir=$2 dir="$WORK/pulse-$1" bpm
   mkdir -p "$dir"
-  local mk="$SOX -r $SR -n -c 1"
-  secs "$kd"; local kds=$REPLY
-  secs $((kd - 10))
-  $mk "$dir/K.wav" synth "$kds" sine "$f0/$f1" fade l 0.004 "$kds" "$REPLY" lowpass 400 gain -1
-  $mk "$dir/k.wav" synth 0.2 sine "$((f0 * 13 / 10))/$((f1 * 3 / 2))" fade l 0.004 0.2 0.19 lowpass 500 gain -7
-  $mk "$dir/t.wav" synth 0.035 whitenoise highpass "$hp" fade q 0.001 0.035 0.033 gain -14
-  $mk "$dir/s.wav" synth 0.1 whitenoise bandpass 5200 1q fade q 0.03 0.1 0.07 gain -13
-  pitch "$bell" -1200
-  $mk "$dir/r.wav" synth 0.08 sine "$REPLY" fade l 0.002 0.08 0.075 gain -9
-  pitch "$bell"
-  $mk "$dir/b.wav" synth 0.36 sine "$REPLY" fade l 0.004 0.36 0.35 gain -8
-  $mk "$dir/rest.wav" synth 0.01 sine 0 gain -200
-  local bpm
   for bpm in "${PULSE_TEMPI[@]}"; do
-    pulse_loop "$dir" "$pattern" "$bpm" "$rev" "$outdir/pulse_${preset}_${bpm}_320.m4a"
+    pulse_loop "$preset" "$bpm" "$dir" "$outdir/pulse_${preset}_${bpm}_320.m4a"
   done
 }
 
-# pulse_loop HITS PATTERN BPM REVERB OUT: the pattern strung from the hits at one tempo.
+# hit PRESET KIND: the synth and effects of one hit of a preset's kit, in REPLY.
+hit() {
+  local pattern f0 f1 kd hp bell rev kds end
+  read -r pattern f0 f1 kd hp bell rev <<<"${PULSE[$1]}"
+  case $2 in
+    K) secs "$kd"; kds=$REPLY
+       secs $((kd - 10)); end=$REPLY
+       REPLY="synth $kds sine $f0/$f1 fade l 0.004 $kds $end lowpass 400 gain -1" ;;
+    k) REPLY="synth 0.2 sine $((f0 * 13 / 10))/$((f1 * 3 / 2)) fade l 0.004 0.2 0.19 lowpass 500 gain -7" ;;
+    t) REPLY="synth 0.035 whitenoise highpass $hp fade q 0.001 0.035 0.033 gain -14" ;;
+    s) REPLY="synth 0.1 whitenoise bandpass 5200 1q fade q 0.03 0.1 0.07 gain -13" ;;
+    r) pitch "$bell" -1200; REPLY="synth 0.08 sine $REPLY fade l 0.002 0.08 0.075 gain -9" ;;
+    b) pitch "$bell"; REPLY="synth 0.36 sine $REPLY fade l 0.004 0.36 0.35 gain -8" ;;
+    .) REPLY="" ;;
+  esac
+}
+
 pulse_loop() {
-  local dir=$1 pattern=$2 bpm=$3 rev=$4 out=$5
-  local -a pos=() files=()
-  local slots=$((PULSE_BEATS * 2)) i
-  for ((i = 0; i <= slots; i++)); do
-    pos+=($(((2 * i * SR * 30 + bpm) / (2 * bpm)))) # start of eighth i, rounded to a sample
-  done
+  local preset=$1 bpm=$2 dir=$3 out=$4 pattern rev
+  local rawf; raw "$out" 1; rawf=$REPLY
+  read -r pattern _ _ _ _ _ rev <<<"${PULSE[$preset]}"
+  local slots=$((PULSE_BEATS * 2)) short=$((SR * 30 / bpm)) i h prev=0 next
+  local -A made=()
+  local -a files=()
+  $SOX -r "$SR" -n -c 1 "$dir/one.wav" trim 0 1s
   for ((i = 0; i < slots; i++)); do
-    local h=${pattern:i%8:1} n=$((pos[i + 1] - pos[i]))
-    [[ $h == . ]] && h=rest
-    local slot="$dir/slot-$h-$n.wav"
-    [[ -f $slot ]] || $SOX "$dir/$h.wav" "$slot" pad 0 1 trim 0 "${n}s"
-    files+=("$slot")
+    h=${pattern:i%8:1}
+    local file="$dir/$h-$bpm.wav"
+    [[ $h == . ]] && file="$dir/rest-$bpm.wav"
+    if [[ -z ${made[$h]:-} ]]; then
+      hit "$preset" "$h"
+      $SOX -r "$SR" -n -c 1 "$file" $REPLY pad 0 1 trim 0 "${short}s"
+      made[$h]=1
+    fi
+    files+=("$file")
+    next=$(((2 * (i + 1) * SR * 30 + bpm) / (2 * bpm))) # start of the next eighth, rounded to a sample
+    ((next - prev > short)) && files+=("$dir/one.wav")
+    prev=$next
   done
-  local total=${pos[slots]}
-  $SOX "${files[@]}" "${files[@]}" -t f32 -r "$SR" -c 1 - reverb "$rev" 60 40 0 0 -4 \
-    trim "${total}s" "${total}s" gain -n -3 | encode "$out" 1
+  $SOX "${files[@]}" "${files[@]}" -t f32 -r "$SR" -c 1 "$rawf" reverb "$rev" 60 40 0 0 -4 \
+    trim "${prev}s" "${prev}s" gain -n -3
 }
 
 # Short friendly sounds: soft bell notes (with a gentle swept whoosh for skipping).
 action() {
   local name=$1 out=$2
+  local rawf; raw "$out" 2; rawf=$REPLY
   IFS='|' read -r events rev whoosh <<<"${ACTION[$name]}"
   local -a inputs=()
   local e start note d lvl f f2
@@ -394,13 +421,14 @@ action() {
     inputs+=("$(src "synth $d sine $f sine $f2 remix 1v$lvl,2v0.1 1v$lvl,2v0.1 fade l 0.005 $d pad $start")")
   done
   [[ $whoosh == yes ]] && inputs+=("$(src "synth 0.5 pinknoise pinknoise bandpass 2500 1q fade h 0.15 0.5 0.3 gain -12")")
-  $SOX -m "${inputs[@]}" -t f32 -r "$SR" -c 2 - reverb "$rev" 50 60 100 0 pad 0 0.3 gain -n -4 | encode "$out" 2
+  $SOX -m "${inputs[@]}" -t f32 -r "$SR" -c 2 "$rawf" reverb "$rev" 50 60 100 0 pad 0 0.3 gain -n -4
 }
 
 tone() {
   local name=$1 out=$2 f len lvl
+  local rawf; raw "$out" 1; rawf=$REPLY
   read -r f len lvl _ <<<"${TONE[$name]}"
-  $SOX -r "$SR" -n -c 1 -t f32 - synth "$len" sine "$f" gain "$lvl" | encode "$out" 1
+  $SOX -r "$SR" -n -c 1 -t f32 "$rawf" synth "$len" sine "$f" gain "$lvl"
 }
 
 # Deterministic garbage that no demuxer accepts: a text header and 16 KiB of seeded noise bytes.
@@ -414,7 +442,7 @@ corrupt() {
 }
 
 # ---------------------------------------------------------------------------------------------
-# Jobs: one line per recording ("family target output"); run in parallel by xargs.
+# Jobs: one line per job ("family target output"); run in parallel by xargs.
 # ---------------------------------------------------------------------------------------------
 
 job_list() {
@@ -453,6 +481,22 @@ make_bank() {
   done
 }
 
+# run_jobs JOB ; JOB ; ...: a worker's share of the job list, then its encodes.
+run_jobs() {
+  local -a job=()
+  local arg
+  ENCODE_QUEUE=$WORK/queue.$$
+  for arg in "$@" ";"; do
+    if [[ $arg == ";" ]]; then
+      ((${#job[@]} == 0)) || run_job "${job[@]}"
+      job=()
+    else
+      job+=("$arg")
+    fi
+  done
+  encode_queued
+}
+
 run_job() {
   case $1 in
     pad) pad "$2" "$3" ;;
@@ -471,15 +515,17 @@ main() {
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/sonvale-synth.XXXXXX")
   trap 'rm -rf "$WORK"' EXIT
   export WORK BANK=$WORK/bank
+  mkdir -p "$WORK/raw"
   make_bank
-  job_list "$out" | sort | xargs -P "${SONVALE_SYNTH_JOBS:-$(nproc)}" -L 1 bash "$SELF" --job
+  # Three jobs a worker, so encoders start a third as often.
+  job_list "$out" | sort | sed 's/$/ ;/' | xargs -P "${SONVALE_SYNTH_JOBS:-$(nproc)}" -L 3 bash "$SELF" --jobs
   # The built-in layer ships as its own file as well as the first layer song.
   cp "$out/Layer101.mp3" "$out/101_320.mp3"
 }
 
-if [[ ${1:-} == --job ]]; then
+if [[ ${1:-} == --jobs ]]; then
   shift
-  run_job "$@"
+  run_jobs "$@"
 else
   main "$@"
 fi
