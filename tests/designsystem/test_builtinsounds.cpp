@@ -1,0 +1,266 @@
+// Checks the recordings and pictures synthesised into the resource folder at build time: every file
+// the application and the stand-in services name is there and decodes, lengths are in their family's
+// range, and the pulse loops are whole numbers of beats that wrap without a step.
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QSet>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/samplefmt.h>
+}
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QString resourceDir()
+{
+    return QString::fromLocal8Bit(qgetenv("SONVALE_RESOURCES"));
+}
+
+struct Decoded {
+    bool ok = false;
+    QString error;
+    double seconds = 0;          // the stream's stated length
+    std::int64_t frames = 0;     // the same in samples (from the stream duration)
+    int sampleRate = 0;
+    std::vector<float> mono;     // decoded samples, channels averaged
+};
+
+// Decodes up to maxSeconds of the first audio stream (all of it when maxSeconds <= 0).
+Decoded decode(const QString &path, double maxSeconds)
+{
+    Decoded out;
+    AVFormatContext *raw = nullptr;
+    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
+        out.error = QStringLiteral("cannot open");
+        return out;
+    }
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext *)> fmt(raw, [](AVFormatContext *f) { avformat_close_input(&f); });
+    if (avformat_find_stream_info(fmt.get(), nullptr) < 0) {
+        out.error = QStringLiteral("no stream info");
+        return out;
+    }
+    const int index = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0) {
+        out.error = QStringLiteral("no audio stream");
+        return out;
+    }
+    AVStream *stream = fmt->streams[index];
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext *)> ctx(avcodec_alloc_context3(codec),
+                                                                    [](AVCodecContext *c) { avcodec_free_context(&c); });
+    if (!codec || avcodec_parameters_to_context(ctx.get(), stream->codecpar) < 0 || avcodec_open2(ctx.get(), codec, nullptr) < 0) {
+        out.error = QStringLiteral("no decoder");
+        return out;
+    }
+    out.sampleRate = ctx->sample_rate;
+    if (stream->duration != AV_NOPTS_VALUE) {
+        out.seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+        out.frames = av_rescale_q(stream->duration, stream->time_base, AVRational{1, ctx->sample_rate});
+    } else if (fmt->duration != AV_NOPTS_VALUE) {
+        out.seconds = static_cast<double>(fmt->duration) / AV_TIME_BASE;
+        out.frames = std::llround(out.seconds * ctx->sample_rate);
+    }
+    const auto limit = maxSeconds > 0 ? static_cast<std::size_t>(maxSeconds * ctx->sample_rate) : SIZE_MAX;
+
+    std::unique_ptr<AVPacket, void (*)(AVPacket *)> packet(av_packet_alloc(), [](AVPacket *p) { av_packet_free(&p); });
+    std::unique_ptr<AVFrame, void (*)(AVFrame *)> frame(av_frame_alloc(), [](AVFrame *f) { av_frame_free(&f); });
+    const auto drain = [&]() {
+        while (avcodec_receive_frame(ctx.get(), frame.get()) == 0) {
+            const int channels = frame->ch_layout.nb_channels;
+            const auto format = static_cast<AVSampleFormat>(frame->format);
+            for (int i = 0; i < frame->nb_samples; ++i) {
+                float sum = 0;
+                for (int c = 0; c < channels; ++c) {
+                    switch (format) {
+                    case AV_SAMPLE_FMT_FLTP: sum += reinterpret_cast<const float *>(frame->extended_data[c])[i]; break;
+                    case AV_SAMPLE_FMT_FLT: sum += reinterpret_cast<const float *>(frame->extended_data[0])[i * channels + c]; break;
+                    case AV_SAMPLE_FMT_S16P: sum += reinterpret_cast<const int16_t *>(frame->extended_data[c])[i] / 32768.0f; break;
+                    case AV_SAMPLE_FMT_S16: sum += reinterpret_cast<const int16_t *>(frame->extended_data[0])[i * channels + c] / 32768.0f; break;
+                    default: break;
+                    }
+                }
+                out.mono.push_back(sum / static_cast<float>(channels));
+            }
+            av_frame_unref(frame.get());
+        }
+    };
+    while (out.mono.size() < limit && av_read_frame(fmt.get(), packet.get()) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(ctx.get(), packet.get()) == 0)
+            drain();
+        av_packet_unref(packet.get());
+    }
+    avcodec_send_packet(ctx.get(), nullptr);
+    drain();
+    out.ok = !out.mono.empty();
+    if (!out.ok)
+        out.error = QStringLiteral("nothing decoded");
+    return out;
+}
+
+float peak(const std::vector<float> &samples)
+{
+    float p = 0;
+    for (float s : samples)
+        p = std::max(p, std::abs(s));
+    return p;
+}
+
+struct Family {
+    QStringList names;
+    double minSeconds;
+    double maxSeconds;
+};
+
+QStringList numbered(const QString &prefix, int first, int last, const QString &suffix)
+{
+    QStringList names;
+    for (int i = first; i <= last; ++i)
+        names << prefix + QString::number(i) + suffix;
+    return names;
+}
+
+QStringList pulseNames()
+{
+    QStringList names;
+    for (int p = 1; p <= 9; ++p)
+        for (int t : {60, 67, 74})
+            names << QStringLiteral("pulse_%1_%2_320.m4a").arg(p).arg(t);
+    return names;
+}
+
+QStringList weatherNames()
+{
+    QStringList names = numbered(QStringLiteral("heavy_rain_"), 1, 3, QStringLiteral(".mp3"));
+    names << QStringLiteral("heavy_rain_light_thunders_1.mp3") << QStringLiteral("ice_1.mp3")
+          << QStringLiteral("light_rain_light_thunders_1.mp3");
+    names << numbered(QStringLiteral("heavy_thunders_"), 1, 4, QStringLiteral(".mp3"))
+          << numbered(QStringLiteral("heavy_wind_"), 1, 4, QStringLiteral(".mp3"))
+          << numbered(QStringLiteral("light_rain_"), 1, 6, QStringLiteral(".mp3"))
+          << numbered(QStringLiteral("light_thunders_"), 1, 4, QStringLiteral(".mp3"))
+          << numbered(QStringLiteral("light_wind_"), 1, 2, QStringLiteral(".mp3"));
+    return names;
+}
+
+const std::vector<Family> &families()
+{
+    static const std::vector<Family> all = {
+        {QStringList{QStringLiteral("free.mp3")} + numbered(QStringLiteral("free-"), 2, 5, QStringLiteral(".mp3")), 60, 90},
+        {{QStringLiteral("Layer101.mp3"), QStringLiteral("101_320.mp3")}, 30, 60},
+        {weatherNames(), 30, 60},
+        {numbered(QString(), 1, 4, QStringLiteral(".mp3")) + QStringList{QStringLiteral("onboarding.mp3")}, 20, 60},
+        {{QStringLiteral("next.mp3"), QStringLiteral("skip.mp3"), QStringLiteral("success.mp3")}, 0.3, 3},
+        {pulseNames(), 8, 40},
+        {numbered(QStringLiteral("standin-media/song-"), 1, 3, QStringLiteral(".mp3")), 60, 90},
+        {{QStringLiteral("standin-media/tone-440.mp3"), QStringLiteral("standin-media/tone-660.mp3"),
+          QStringLiteral("standin-media/tone-880.m4a")}, 39.9, 40.2},
+        {numbered(QStringLiteral("standin-media/Layer"), 102, 110, QStringLiteral(".mp3")), 29, 31},
+    };
+    return all;
+}
+
+TEST(BuiltinSounds, EveryRecordingIsThereAndDecodes)
+{
+    ASSERT_FALSE(resourceDir().isEmpty());
+    const QDir dir(resourceDir());
+    int count = 0;
+    for (const Family &family : families()) {
+        for (const QString &name : family.names) {
+            SCOPED_TRACE(name.toStdString());
+            ++count;
+            const QString path = dir.filePath(name);
+            ASSERT_TRUE(QFileInfo::exists(path));
+            const Decoded d = decode(path, 2.0);
+            ASSERT_TRUE(d.ok) << d.error.toStdString();
+            EXPECT_TRUE(d.sampleRate == 44100 || d.sampleRate == 48000) << d.sampleRate;
+            EXPECT_GE(d.seconds, family.minSeconds);
+            EXPECT_LE(d.seconds, family.maxSeconds);
+            // Something audible within the first two seconds (fades in are short).
+            EXPECT_GT(peak(d.mono), 0.01f);
+        }
+    }
+    // 5 songs, 2 layer files, 26 weather, 5 guide, 3 action, 27 pulse; 3 + 3 + 9 stand-in.
+    EXPECT_EQ(count, 83);
+}
+
+TEST(BuiltinSounds, PulseLoopsAreWholeBeatsAndWrapWithoutAStep)
+{
+    for (int p = 1; p <= 9; ++p) {
+        for (int bpm : {60, 67, 74}) {
+            const QString name = QStringLiteral("pulse_%1_%2_320.m4a").arg(p).arg(bpm);
+            SCOPED_TRACE(name.toStdString());
+            const Decoded d = decode(QDir(resourceDir()).filePath(name), 0);
+            ASSERT_TRUE(d.ok) << d.error.toStdString();
+            const double beat = 60.0 / bpm;
+            const double beats = std::round(d.seconds / beat);
+            EXPECT_NEAR(d.seconds, beats * beat, 0.001);
+            // Sample-exact as well: a length rounded to the container's millisecond clock would drift.
+            EXPECT_NEAR(static_cast<double>(d.frames), beats * beat * d.sampleRate, 1.0);
+            EXPECT_GE(beats, 16); // four to eight bars of four
+            EXPECT_LE(beats, 32);
+
+            // The stream's length is what loops; the decoder may hand out encoder padding after it.
+            ASSERT_GE(static_cast<std::int64_t>(d.mono.size()), d.frames);
+            const std::vector<float> loop(d.mono.begin(), d.mono.begin() + d.frames);
+            float largestStep = 0;
+            for (std::size_t i = 1; i < loop.size(); ++i)
+                largestStep = std::max(largestStep, std::abs(loop[i] - loop[i - 1]));
+            const float wrapStep = loop.size() < 2 ? 1.0f : std::abs(*loop.begin() - *loop.rbegin());
+            EXPECT_LT(wrapStep, 0.02f) << "largest step inside the loop " << largestStep;
+            EXPECT_GT(peak(loop), 0.1f);
+        }
+    }
+}
+
+TEST(BuiltinSounds, TestTonesHaveTheirPitchAndLevel)
+{
+    for (const auto &[name, hz] : {std::pair{QStringLiteral("tone-440.mp3"), 440}, std::pair{QStringLiteral("tone-660.mp3"), 660},
+                                   std::pair{QStringLiteral("tone-880.m4a"), 880}}) {
+        SCOPED_TRACE(name.toStdString());
+        const Decoded d = decode(QDir(resourceDir()).filePath(QStringLiteral("standin-media/") + name), 3.0);
+        ASSERT_TRUE(d.ok);
+        // One second from the middle of what was decoded: count upward zero crossings.
+        const std::size_t from = static_cast<std::size_t>(d.sampleRate);
+        int crossings = 0;
+        for (std::size_t i = from; i < from + static_cast<std::size_t>(d.sampleRate); ++i)
+            crossings += (d.mono[i - 1] < 0 && d.mono[i] >= 0) ? 1 : 0;
+        EXPECT_NEAR(crossings, hz, 2);
+        EXPECT_NEAR(20 * std::log10(peak(d.mono)), -12.0, 0.5);
+    }
+}
+
+TEST(BuiltinSounds, CorruptFileDoesNotDecode)
+{
+    const QString path = QDir(resourceDir()).filePath(QStringLiteral("standin-media/corrupt.mp3"));
+    ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(decode(path, 0).ok);
+}
+
+TEST(BuiltinSounds, ArtworkIsThereAndDistinct)
+{
+    const QDir dir(resourceDir());
+    QStringList names{QStringLiteral("101_1200.jpg")};
+    for (int id = 102; id <= 110; ++id)
+        names << QStringLiteral("standin-media/%1_1200.jpg").arg(id);
+    QSet<QByteArray> thumbnails;
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QImage image(dir.filePath(name));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(1200, 1200));
+        const QImage thumb = image.scaled(8, 8).convertToFormat(QImage::Format_RGB888);
+        thumbnails.insert(QByteArray(reinterpret_cast<const char *>(thumb.constBits()), thumb.sizeInBytes()));
+    }
+    EXPECT_EQ(thumbnails.size(), names.size());
+}
+
+} // namespace
