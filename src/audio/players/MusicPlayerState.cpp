@@ -25,19 +25,6 @@ QString caseName(MusicPlayerState state)
     return {};
 }
 
-QString durationText(double seconds)
-{
-    // Zero, not a number, negative or infinite times (callers pass none of the last two) show "00:00",
-    // and nothing that an integer cannot hold reaches the conversion.
-    if (!(seconds > 0) || !std::isfinite(seconds) || seconds >= 9.0e15)
-        return QStringLiteral("00:00");
-    const auto s = static_cast<long long>(std::trunc(seconds));
-    auto two = [](long long v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    if (s >= 3600)
-        return two(s / 3600) + QLatin1Char(':') + two((s % 3600) / 60) + QLatin1Char(':') + two(s % 60);
-    return two((s % 3600) / 60) + QLatin1Char(':') + two(s % 60);
-}
-
 QString timeLine(const QString &text) { return QLatin1Char('[') + platform::timeText() + QStringLiteral("] ") + text; }
 
 QString debugQuoted(const QString &text)

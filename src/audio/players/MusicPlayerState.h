@@ -1,5 +1,7 @@
 #pragma once
 
+#include "designsystem/core/DurationText.h"
+
 #include <QString>
 
 #include <coroutine>
@@ -15,8 +17,7 @@ enum class MusicPlayerState : int { stopped = 0, playing = 1, paused = 2, crossf
 std::optional<MusicPlayerState> musicPlayerStateFromRaw(int raw);
 QString caseName(MusicPlayerState state);
 
-// "00:00" for zero or not a number; else the whole seconds as "mm:ss", or "hh:mm:ss" from an hour on.
-QString durationText(double seconds);
+using sv::durationText;
 
 // The console's "[time] text" line, and the same text quoted with its special characters escaped.
 QString timeLine(const QString &text);
