@@ -2,6 +2,8 @@
 
 #include "app/ServiceWiring.h"
 #include "app/core/ActionQueue.h"
+#include "audio/engine/Engine.h"
+#include "audio/players/LocalAudioPlayerManager.h"
 #include "audio/players/TelemetryBridge.h"
 #include "app/core/DebounceManager.h"
 #include "platform/BuildSettings.h"
@@ -50,8 +52,10 @@ int Application::run(int argc, char **argv)
     log().info(QStringLiteral("Sonvale %1 started; backend %2")
                    .arg(QApplication::applicationVersion(), settings.url(QStringLiteral("backend/baseUrl")).toString(QUrl::RemoveQuery)));
 
-    // Shared instances the rest of the run relies on: the stored settings, the start-up action queue,
-    // the application-wide debounce.
+    // Shared instances the rest of the run relies on, the pulse player first (silent until a preset
+    // plays), then the stored settings, the start-up action queue and the application-wide debounce.
+    audio::LocalAudioPlayerManager::shared();
+    log().info(QStringLiteral("Audio output: %1").arg(audio::Engine::shared().outputName()));
     const auto &configuration = ConfigurationService::shared();
     SVActionQueueService::shared();
     m_debounce = std::make_unique<DebounceManager>(2.0);
