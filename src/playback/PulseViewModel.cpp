@@ -89,7 +89,7 @@ void PulseViewModel::syncVolumeFromPlayer()
     setVolume(playerVolume != 0.0f ? playerVolume : 0.5f);
 }
 
-void PulseViewModel::select(const PulseItem &preset)
+void PulseViewModel::select(PulseItem preset) // a copy: callers may pass an element of items
 {
     const qsizetype k = presetIndex(preset.title);
     if (k < 0)
@@ -125,7 +125,7 @@ void PulseViewModel::select(const PulseItem &preset)
     Q_EMIT selectionChanged();
 }
 
-void PulseViewModel::selectAudioFile(const PulseItem::Item &chosen)
+void PulseViewModel::selectAudioFile(PulseItem::Item chosen) // a copy, as above
 {
     if (m_isProcessing)
         return;

@@ -71,8 +71,8 @@ public:
     void syncVolumeFromPlayer();
     void restoreVolume() { syncVolumeFromPlayer(); }
     // A tap on a preset: the selected preset steps its speed, another preset plays at the last speed.
-    void select(const PulseItem &preset);
-    void selectAudioFile(const PulseItem::Item &file);
+    void select(PulseItem preset);
+    void selectAudioFile(PulseItem::Item file);
     // The arrows: the next or the previous preset, wrapping round.
     void select(bool isNext);
     void selectNext(bool isNext) { select(isNext); }
