@@ -1,0 +1,351 @@
+#include "playback/LayerManager.h"
+
+#include "designsystem/core/ColorHex.h"
+#include "platform/MainThread.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <memory>
+
+namespace sv {
+
+namespace {
+
+QString idList(const QList<LayerSelectedModel> &layers)
+{
+    QStringList ids;
+    for (const auto &layer : layers)
+        ids.append(QString::number(layer.id));
+    return ids.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+const QList<SonvaleCategoryModel> &LayerManager::allCategories()
+{
+    static const QList<SonvaleCategoryModel> categories = [] {
+        const char *table[][2] = {{"0", "#FFC0CB"}, {"1", "#71CCFF"}, {"2", "#9BDD89"},
+                                  {"3", "#FF8B8B"}, {"4", "#9BFFFA"}, {"5", "#FFA071"},
+                                  {"6", "#FFF171"}, {"7", "#B49BFF"}, {"8", "#FFC871"}};
+        QList<SonvaleCategoryModel> list;
+        for (const auto &row : table)
+            list.append({QString::fromLatin1(row[0]), colorFromHex(QString::fromLatin1(row[1]))});
+        return list;
+    }();
+    return categories;
+}
+
+LayerManager &LayerManager::shared()
+{
+    static auto *instance = new LayerManager(); // lives for the whole run
+    return *instance;
+}
+
+LayerManager::LayerManager(SonvaleRepository repository, const QString &catalogueFile, AnalyticManager analytics,
+                           QObject *parent)
+    : QObject(parent),
+      m_sonvale(std::move(repository)),
+      m_analytics(std::move(analytics)),
+      m_catalogueFile(catalogueFile.isEmpty() ? platform::Paths::resourceFile(QStringLiteral("layersdb.json"))
+                                              : catalogueFile)
+{
+    loadLayers();
+}
+
+LayerManager::~LayerManager() = default;
+
+void LayerManager::setDelegate(LayerManagerDelegate *delegate)
+{
+    m_delegate = delegate;
+    m_delegateObject = dynamic_cast<QObject *>(delegate);
+    m_delegateIsObject = m_delegateObject != nullptr;
+}
+
+LayerManagerDelegate *LayerManager::delegate() const
+{
+    if (m_delegateIsObject && !m_delegateObject)
+        return nullptr;
+    return m_delegate;
+}
+
+std::optional<QList<SonvaleLayerModel>> LayerManager::readCatalogue(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return decodeLayerCatalogue(file.readAll());
+}
+
+void LayerManager::loadLayers()
+{
+    const auto records = readCatalogue(m_catalogueFile);
+    if (!records)
+        qFatal("Failed to parse file in bundle"); // the catalogue is part of the build
+    m_categories = allCategories();
+    // Grouped on a later turn; until then the grouped catalogue is empty.
+    platform::runLaterOnMain(this, [this, records = *records] {
+        CategoryLayers grouped;
+        for (const auto &category : m_categories) {
+            QList<SonvaleLayerModel> group;
+            for (const auto &record : records)
+                if (record.categoryId == category.id)
+                    group.append(record);
+            if (!group.isEmpty())
+                grouped.insert({category.id, group});
+        }
+        m_categoryLayers = std::move(grouped);
+        Q_EMIT categoryLayersChanged();
+    });
+}
+
+QList<SonvaleLayerModel> LayerManager::fullList() const
+{
+    QList<SonvaleLayerModel> all;
+    for (const auto &[id, group] : m_categoryLayers)
+        all += group;
+    return all;
+}
+
+QList<SonvaleLayerModel> LayerManager::layersForSelectedCategory() const
+{
+    if (!m_selectedCategory)
+        return fullList();
+    if (m_selectedCategory->id == QLatin1String("0")) {
+        QList<SonvaleLayerModel> favourites;
+        for (const auto &layer : fullList())
+            if (m_favoriteLayers.contains(layer.id))
+                favourites.append(layer);
+        return favourites;
+    }
+    const auto it = m_categoryLayers.find(m_selectedCategory->id);
+    return it == m_categoryLayers.end() ? fullList() : it->second;
+}
+
+bool LayerManager::isLayerSelected(qint64 id) const { return selectedLayerModel(id).has_value(); }
+
+std::optional<LayerSelectedModel> LayerManager::selectedLayerModel(qint64 id) const
+{
+    for (const auto &layer : m_selectedLayerModels)
+        if (layer.id == id)
+            return layer;
+    return std::nullopt;
+}
+
+void LayerManager::setSelectedCategory(const std::optional<SonvaleCategoryModel> &category)
+{
+    m_selectedCategory = category;
+    Q_EMIT selectedCategoryChanged();
+}
+
+LayerSelectedModel LayerManager::makeSelected(qint64 id, const QString &imageURL) const
+{
+    return {id, imageURL, categoryOfLayer(id).color};
+}
+
+QCoro::Task<> LayerManager::selectLayerTrack(qint64 id)
+{
+    QPointer<LayerManager> self(this);
+    m_logger.debug(QStringLiteral("layerTrack changed to %1 and started loading").arg(id));
+    const auto files = co_await fetchLayerFiles(id);
+    if (!self)
+        co_return;
+    if (!files) {
+        m_logger.fault(QStringLiteral("layer track could not be loaded"));
+        co_return;
+    }
+    if (isLayerSelected(id)) {
+        m_logger.info(QStringLiteral("layer track already selected"));
+        co_return;
+    }
+    const SonvaleCategoryModel category = categoryOfLayer(id);
+    setSelectedCategory(category);
+    setSelectedLayerModels({LayerSelectedModel{id, files->first.toString(), category.color}});
+}
+
+void LayerManager::selectSingleLayer(qint64 id, const QString &imageURL)
+{
+    if (isLayerSelected(id))
+        return;
+    setSelectedCategory(categoryOfLayer(id));
+    setSelectedLayerModels({makeSelected(id, imageURL)});
+}
+
+void LayerManager::appendSelectedLayer(qint64 id, const QString &imageURL)
+{
+    if (isLayerSelected(id))
+        return;
+    auto layers = m_selectedLayerModels;
+    layers.append(makeSelected(id, imageURL));
+    setSelectedLayerModels(std::move(layers));
+}
+
+QCoro::Task<> LayerManager::loadLayerTracks(QList<qint64> ids)
+{
+    QPointer<LayerManager> self(this);
+    for (const qint64 id : ids) {
+        const auto files = co_await fetchLayerFiles(id);
+        if (!self)
+            co_return;
+        if (!files) {
+            m_logger.fault(QStringLiteral("layer track could not be loaded"));
+            continue;
+        }
+        if (isLayerSelected(id))
+            co_return;
+        auto layers = m_selectedLayerModels;
+        layers.append(makeSelected(id, files->first.toString()));
+        setSelectedLayerModels(std::move(layers));
+    }
+    if (!m_selectedLayerModels.isEmpty())
+        setSelectedCategory(categoryOfLayer(m_selectedLayerModels.first().id));
+}
+
+QCoro::Task<> LayerManager::addLayerTrack(qint64 id)
+{
+    QPointer<LayerManager> self(this);
+    m_logger.debug(QStringLiteral("👻 layerTrack %1 added and started loading").arg(id));
+    const auto files = co_await fetchLayerFiles(id);
+    if (!self)
+        co_return;
+    if (!files) {
+        m_logger.fault(QStringLiteral("👻 layer track could not be added"));
+        co_return;
+    }
+    if (isLayerSelected(id)) {
+        m_logger.info(QStringLiteral("👻 layer track already added"));
+        co_return;
+    }
+    auto layers = m_selectedLayerModels;
+    layers.append(makeSelected(id, files->first.toString()));
+    setSelectedLayerModels(std::move(layers));
+}
+
+void LayerManager::removeLayerTrack(qint64 id)
+{
+    auto layers = m_selectedLayerModels;
+    layers.removeIf([id](const LayerSelectedModel &layer) { return layer.id == id; });
+    setSelectedLayerModels(std::move(layers));
+}
+
+void LayerManager::setSelectedLayerModels(QList<LayerSelectedModel> layers)
+{
+    if (layers == m_selectedLayerModels)
+        return;
+    m_selectedLayerModels = std::move(layers);
+    Q_EMIT selectedLayerModelsChanged();
+    m_analytics.send(AnalyticEvent::layerChanged(idList(m_selectedLayerModels)));
+    if (auto *d = delegate())
+        d->layersDidChange(m_selectedLayerModels);
+}
+
+void LayerManager::toggleFavorite(const QString &id)
+{
+    auto ids = m_favoriteLayers;
+    const qsizetype at = ids.indexOf(id);
+    if (at >= 0)
+        ids.removeAt(at);
+    else
+        ids.append(id);
+    setFavoriteLayers(std::move(ids), true);
+}
+
+void LayerManager::setFavorites(const QList<qint64> &ids)
+{
+    QStringList texts;
+    for (const qint64 id : ids)
+        texts.append(QString::number(id));
+    setFavoriteLayers(std::move(texts), false);
+}
+
+void LayerManager::setFavoriteLayers(QStringList ids, bool fromListener)
+{
+    m_favoriteLayers = std::move(ids);
+    Q_EMIT favoriteLayersChanged();
+    saveFavorites(fromListener);
+}
+
+void LayerManager::saveFavorites(bool sendEmpty) const
+{
+    QList<qint64> ids;
+    for (const QString &text : m_favoriteLayers)
+        if (const auto id = strictIntFromString(text))
+            ids.append(*id);
+    // The server's own empty list is not echoed; the listener emptying the list is sent, or the next
+    // answer from the server would bring the removed favourite back.
+    if (ids.isEmpty() && !sendEmpty)
+        return;
+    auto repository = std::make_shared<SonvaleRepository>(m_sonvale);
+    platform::spawn([repository, ids]() -> QCoro::Task<> { co_await repository->saveFavorites(ids); });
+}
+
+SonvaleCategoryModel LayerManager::categoryOfLayer(qint64 id) const
+{
+    const QList<SonvaleCategoryModel> &list = m_categories.isEmpty() ? allCategories() : m_categories;
+    const QString text = QString::number(id);
+    for (const auto &category : list)
+        if (text.startsWith(category.id))
+            return category;
+    return list.first();
+}
+
+QCoro::Task<std::optional<LayerManager::FilePair>> LayerManager::fetchLayerFiles(qint64 id)
+{
+    const QString bundled = platform::Paths::resourceFile(QString::number(id) + QStringLiteral("_320.mp3"));
+    if (!bundled.isEmpty()) {
+        const QUrl url = QUrl::fromLocalFile(bundled);
+        co_return FilePair{url, url};
+    }
+    QPointer<LayerManager> self(this);
+    m_layerIdsInProgressCache.insert(id);
+    Q_EMIT layerIdsInProgressCacheChanged();
+    auto repository = std::make_shared<SonvaleRepository>(m_sonvale); // outlives this manager if need be
+    const auto result = co_await repository->downloadLayer(id);
+    if (self) {
+        m_layerIdsInProgressCache.remove(id);
+        Q_EMIT layerIdsInProgressCacheChanged();
+    }
+    co_return result;
+}
+
+std::optional<SonvaleCategoryModel> LayerManager::selectRandomCategory()
+{
+    QList<SonvaleCategoryModel> candidates;
+    for (const auto &category : m_categories)
+        if (category.id != QLatin1String("0"))
+            candidates.append(category);
+    if (candidates.isEmpty())
+        return std::nullopt;
+    const auto chosen = candidates.at(qsizetype(QRandomGenerator::global()->bounded(quint32(candidates.size()))));
+    setSelectedCategory(chosen);
+    return chosen;
+}
+
+std::optional<SonvaleLayerModel> LayerManager::randomLayerOfSelectedCategory() const
+{
+    if (!m_selectedCategory)
+        return std::nullopt;
+    const auto it = m_categoryLayers.find(m_selectedCategory->id);
+    if (it == m_categoryLayers.end() || it->second.isEmpty())
+        return std::nullopt;
+    return it->second.at(qsizetype(QRandomGenerator::global()->bounded(quint32(it->second.size()))));
+}
+
+SonvaleLayerModel LayerManager::layerById(const QString &id) const
+{
+    for (const auto &layer : fullList())
+        if (layer.id == id)
+            return layer;
+    return {};
+}
+
+void LayerManager::updateCachedLayerIds(std::optional<qint64> keptId)
+{
+    m_cachedLayersIDs = keptId ? QSet<qint64>{*keptId} : QSet<qint64>{};
+    Q_EMIT cachedLayersIDsChanged();
+}
+
+} // namespace sv

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "platform/Logger.h"
+#include "playback/LayerModels.h"
+#include "services/repository/SonvaleRepository.h"
+#include "services/telemetry/AnalyticManager.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QUrl>
+
+#include <tsl/ordered_map.h>
+
+#include <optional>
+#include <utility>
+
+namespace sv {
+
+// Told after every change of the selection, on the main thread (the playback coordinator).
+class LayerManagerDelegate {
+public:
+    virtual ~LayerManagerDelegate() = default;
+    virtual void layersDidChange(const QList<LayerSelectedModel> &layers) = 0;
+};
+
+// The layer catalogue, its nine categories, the category the listener browses, the selection, the
+// favourites and the ids whose files are being fetched or were kept by a cache reset. Main thread only.
+class LayerManager final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList favoriteLayers READ favoriteLayers NOTIFY favoriteLayersChanged)
+public:
+    using FilePair = std::pair<QUrl, QUrl>; // image, audio (the same bundle file twice for a built-in layer)
+    using CategoryLayers = tsl::ordered_map<QString, QList<SonvaleLayerModel>>;
+
+    // The nine categories with their colours, "0" (the favourites) first.
+    static const QList<SonvaleCategoryModel> &allCategories();
+
+    // The application's instance (on the application's repository and analytics).
+    static LayerManager &shared();
+
+    // Reads the catalogue at `catalogueFile` ("layersdb.json" among the resources when empty); a missing
+    // or broken catalogue stops the program.
+    explicit LayerManager(SonvaleRepository repository = SonvaleRepository(), const QString &catalogueFile = {},
+                          AnalyticManager analytics = AnalyticManager(), QObject *parent = nullptr);
+    ~LayerManager() override;
+
+    // Held weakly when it is a QObject; otherwise its owner clears it before it goes.
+    void setDelegate(LayerManagerDelegate *delegate);
+    LayerManagerDelegate *delegate() const;
+
+    // Published state.
+    const std::optional<SonvaleCategoryModel> &selectedCategory() const { return m_selectedCategory; }
+    void setSelectedCategory(const std::optional<SonvaleCategoryModel> &category);
+    const QList<LayerSelectedModel> &selectedLayerModels() const { return m_selectedLayerModels; }
+    QStringList favoriteLayers() const { return m_favoriteLayers; }
+    const QSet<qint64> &cachedLayersIDs() const { return m_cachedLayersIDs; }
+    const QSet<qint64> &layerIdsInProgressCache() const { return m_layerIdsInProgressCache; }
+
+    const QList<SonvaleCategoryModel> &categories() const { return m_categories; }
+    const CategoryLayers &categoryLayers() const { return m_categoryLayers; }
+
+    // The layers the layer panel lists.
+    QList<SonvaleLayerModel> layersForSelectedCategory() const;
+    bool isLayerSelected(qint64 id) const;
+    std::optional<LayerSelectedModel> selectedLayerModel(qint64 id) const;
+    std::optional<LayerSelectedModel> selectedLayerModelById(qint64 id) const { return selectedLayerModel(id); }
+
+    // Fetches the layer's files, then makes it the only selected layer.
+    QCoro::Task<> selectLayerTrack(qint64 id);
+    // Makes the layer the only selected layer with an image address the caller already has.
+    void selectSingleLayer(qint64 id, const QString &imageURL);
+    // Appends the layer with an image address the caller already has, unless it is selected already.
+    void appendSelectedLayer(qint64 id, const QString &imageURL);
+    // Adds the layers of a saved list, one after the other; stops at the first one already selected.
+    QCoro::Task<> loadLayerTracks(QList<qint64> ids);
+    // Fetches the layer's files, then appends it to the selection.
+    QCoro::Task<> addLayerTrack(qint64 id);
+    void removeLayerTrack(qint64 id);
+
+    // The listener marks or unmarks a favourite.
+    void toggleFavorite(const QString &id);
+    // The server's favourites.
+    void setFavorites(const QList<qint64> &ids);
+
+    void loadLayers();
+    SonvaleCategoryModel categoryOfLayer(qint64 id) const;
+    QCoro::Task<std::optional<FilePair>> fetchLayerFiles(qint64 id);
+    std::optional<SonvaleCategoryModel> selectRandomCategory();
+    std::optional<SonvaleLayerModel> randomLayerOfSelectedCategory() const;
+    // The catalogue record with that id; an empty record for an id the catalogue does not list.
+    SonvaleLayerModel layerById(const QString &id) const;
+    void updateCachedLayerIds(std::optional<qint64> keptId);
+
+    // Reads and decodes a catalogue file; none when it is missing, unreadable or broken.
+    static std::optional<QList<SonvaleLayerModel>> readCatalogue(const QString &path);
+
+Q_SIGNALS:
+    void selectedCategoryChanged();
+    void selectedLayerModelsChanged();
+    void favoriteLayersChanged();
+    void cachedLayersIDsChanged();
+    void layerIdsInProgressCacheChanged();
+    void categoryLayersChanged();
+
+private:
+    void setSelectedLayerModels(QList<LayerSelectedModel> layers);
+    // `fromListener`: a change the listener made, sent even when it empties the list.
+    void setFavoriteLayers(QStringList ids, bool fromListener);
+    void saveFavorites(bool sendEmpty) const;
+    LayerSelectedModel makeSelected(qint64 id, const QString &imageURL) const;
+    QList<SonvaleLayerModel> fullList() const;
+
+    const platform::Logger m_logger{"LayerManager", "layer"};
+    SonvaleRepository m_sonvale;
+    AnalyticManager m_analytics;
+    QString m_catalogueFile;
+
+    LayerManagerDelegate *m_delegate = nullptr;
+    QPointer<QObject> m_delegateObject;
+    bool m_delegateIsObject = false;
+
+    std::optional<SonvaleCategoryModel> m_selectedCategory;
+    QList<LayerSelectedModel> m_selectedLayerModels;
+    QStringList m_favoriteLayers;
+    QSet<qint64> m_cachedLayersIDs;
+    QSet<qint64> m_layerIdsInProgressCache;
+    CategoryLayers m_categoryLayers;
+    QList<SonvaleCategoryModel> m_categories;
+};
+
+} // namespace sv

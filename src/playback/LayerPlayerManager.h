@@ -1,0 +1,108 @@
+#pragma once
+
+#include "app/core/DebounceManager.h"
+#include "audio/players/MultipleLayerCrossfadeMusicPlayer.h"
+#include "platform/Logger.h"
+#include "services/telemetry/AnalyticManager.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace sv::audio {
+class Engine;
+class MixerNode;
+} // namespace sv::audio
+
+namespace sv {
+
+// The owner of the layer players (the playback coordinator).
+class LayerPlayerManagerDelegate {
+public:
+    virtual ~LayerPlayerManagerDelegate() = default;
+    // A removed layer's fade-out has ended and its player has left the set, so the set has room again.
+    // Called on the main thread after the player is gone from `players()`. The coordinator answers by
+    // running its selection diff again (layersDidChange with the current selection): a layer refused
+    // while four players still existed gets its player now.
+    virtual void layerPlayerDidLeave(qint64 layerId) = 0;
+};
+
+// The players of the sounding layers, at most four, in the order they were added; one per layer id.
+// Each loops its file without end. Main thread only.
+class LayerPlayerManager final : public QObject, public audio::MultipleLayerCrossfadeMusicPlayerDelegate {
+    Q_OBJECT
+public:
+    using Player = audio::MultipleLayerCrossfadeMusicPlayer;
+    using PlayerPtr = std::shared_ptr<Player>;
+
+    static constexpr int kMaxPlayers = 4;
+    static constexpr double kDebounceSeconds = 2.0;
+
+    // Players play into `output` (the engine's main mixer when none is given).
+    explicit LayerPlayerManager(audio::Engine &engine, audio::MixerNode *output = nullptr,
+                                AnalyticManager analytics = AnalyticManager(), QObject *parent = nullptr);
+    ~LayerPlayerManager() override;
+
+    // Held weakly when it is a QObject; otherwise its owner clears it before it goes.
+    void setDelegate(LayerPlayerManagerDelegate *delegate);
+    LayerPlayerManagerDelegate *delegate() const;
+
+    const QList<PlayerPtr> &players() const { return m_players; }
+    QList<qint64> layerIds() const;
+
+    // The first player's volume; 0 (and an error line) without players.
+    float getVolumeForInitialLayer() const;
+    float volumeForInitialLayer() const { return getVolumeForInitialLayer(); }
+    // Sets one layer's volume, announces it and reports it after a 2.0 s quiet period.
+    void setVolume(qint64 layerId, float volume);
+    std::optional<float> maxLayerVolume() const;
+    float volumeForLayer(qint64 layerId) const;
+    Player *player(qint64 layerId) const;
+    PlayerPtr playerPtr(qint64 layerId) const;
+
+    void playAll();
+    void pauseAll(int seconds);
+    void resetAll();
+
+    // Starts or continues the layer with the file at `url` (crossfading into it).
+    QCoro::Task<> playNext(qint64 layerId, QUrl url);
+    // Creates the layer's player and loads `url` without playing.
+    QCoro::Task<> preparePlayer(qint64 layerId, QUrl url);
+    void addPlayer(PlayerPtr player);
+    // Fades the layer's player out over 1 s, then drops it.
+    void removePlayer(const PlayerPtr &player);
+
+    // MultipleLayerCrossfadeMusicPlayerDelegate
+    void fetchForCrossfade(Player *player) override;
+    void progressTimeChanged(Player *) override {}
+    void queueIsEmptyEvent(Player *) override {}
+
+Q_SIGNALS:
+    void playersChanged();
+
+private:
+    void createPlayerIfRoom(qint64 layerId);
+    void queueAndCrossfade(Player &player, const QString &location);
+    void dropPlayer(qint64 layerId);
+
+    const platform::Logger m_logger{"com.sonvale", "LayerPlayerManager"};
+    audio::Engine &m_engine;
+    audio::MixerNode *m_output;
+    AnalyticManager m_analytics;
+    DebounceManager m_manager{kDebounceSeconds};
+    QList<PlayerPtr> m_players;
+
+    LayerPlayerManagerDelegate *m_delegate = nullptr;
+    QPointer<QObject> m_delegateObject;
+    bool m_delegateIsObject = false;
+};
+
+// A URL as the stream players take it: a local path for a file URL, else the address.
+QString playerLocation(const QUrl &url);
+
+} // namespace sv

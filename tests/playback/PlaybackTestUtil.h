@@ -1,0 +1,88 @@
+#pragma once
+
+// What the playback tests share: analytics recorded through an engine list of their own, offline
+// rendering, resource paths.
+
+#include "ManualClock.h"
+#include "TestSupport.h"
+#include "test_telemetry_fakes.h"
+
+#include "audio/engine/Engine.h"
+#include "audio/engine/StreamPlayer.h"
+#include "services/telemetry/AnalyticManager.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace sv::test {
+
+// An initialised engine list whose events land in `client`.
+struct RecordedAnalytics {
+    std::shared_ptr<RecordingAnalyticsClient> client = std::make_shared<RecordingAnalyticsClient>();
+    AnalyticManager manager = [this] {
+        auto engine = std::make_shared<ProductAnalyticsEngine>();
+        engine->setClient(client);
+        engine->initialize(QStringLiteral("0123456789abcdef0123456789abcdef"));
+        return AnalyticManager(AnalyticEngineList{engine});
+    }();
+
+    QList<RecordingAnalyticsClient::Call> events(const QString &name) const
+    {
+        QList<RecordingAnalyticsClient::Call> result;
+        for (const auto &call : client->tracked())
+            if (call.text == name)
+                result.append(call);
+        return result;
+    }
+    QStringList names() const
+    {
+        QStringList result;
+        for (const auto &call : client->tracked())
+            result.append(call.text);
+        return result;
+    }
+};
+
+inline QString resource(const QString &name) { return qEnvironmentVariable("SONVALE_RESOURCES") + u'/' + name; }
+
+// Runs queued main-thread work (later turns) without moving the clock.
+inline void drainEvents()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+inline std::vector<float> render(audio::Engine &engine, int frames, int block = 1024)
+{
+    std::vector<float> out(std::size_t(frames) * 2);
+    for (int done = 0; done < frames; done += block) {
+        const int n = std::min(block, frames - done);
+        engine.render(out.data() + 2 * done, n);
+        engine.pump();
+    }
+    return out;
+}
+
+inline double rms(const std::vector<float> &s, std::size_t fromFrame = 0, std::size_t toFrame = SIZE_MAX)
+{
+    toFrame = std::min(toFrame, s.size() / 2);
+    double sum = 0;
+    for (std::size_t i = fromFrame; i < toFrame; ++i)
+        sum += double(s[2 * i]) * s[2 * i];
+    return toFrame > fromFrame ? std::sqrt(sum / double(toFrame - fromFrame)) : 0;
+}
+
+// Waits (in real time) until the player holds decoded sound for the next renders.
+inline void waitForDecoder(audio::StreamPlayer *p, double seconds = 0.3)
+{
+    if (!p || !p->hasItem())
+        return;
+    waitUntil([&] { return p->bufferedSeconds() >= seconds || p->isFullyBuffered() ||
+                           p->status() == audio::ItemStatus::failed; },
+              10000);
+}
+
+} // namespace sv::test

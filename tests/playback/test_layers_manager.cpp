@@ -1,0 +1,245 @@
+// The layer catalogue and selection: catalogue decoding and grouping, the selection operations and
+// their "layer_changed" event and delegate call, the favourites sent to the backend (the listener's
+// empty list too, the server's own empty list never).
+#include "PlaybackTestUtil.h"
+
+#include "platform/UserDefaults.h"
+#include "playback/LayerManager.h"
+#include "services/ConfigurationService.h"
+#include "services/TokenProvider.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace sv;
+using namespace sv::test;
+
+namespace {
+
+class FakeTokens final : public TokenProvider {
+public:
+    QCoro::Task<std::optional<QString>> fetchToken() override { co_return QStringLiteral("test-id-token"); }
+    QCoro::Task<std::optional<std::pair<QString, QString>>> getTokenInfo() override
+    {
+        co_return std::pair{QStringLiteral("test-id-token"), QStringLiteral("test-access-token")};
+    }
+};
+
+struct RecordingDelegate final : LayerManagerDelegate {
+    QList<QList<qint64>> calls;
+    void layersDidChange(const QList<LayerSelectedModel> &layers) override
+    {
+        QList<qint64> ids;
+        for (const auto &l : layers)
+            ids.append(l.id);
+        calls.append(ids);
+    }
+};
+
+QList<qint64> ids(const QList<LayerSelectedModel> &layers)
+{
+    QList<qint64> result;
+    for (const auto &l : layers)
+        result.append(l.id);
+    return result;
+}
+
+class LayerManagerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { standin = new Standin(); }
+    static void TearDownTestSuite()
+    {
+        delete standin;
+        standin = nullptr;
+    }
+
+    void SetUp() override { standin->reset(); }
+
+    std::unique_ptr<LayerManager> make(const QString &catalogue = {})
+    {
+        SonvaleRepositoryEnvironment environment;
+        environment.host = standin->baseUrl() + u'/';
+        environment.cacheDirectory = cache.path();
+        environment.configuration = &config;
+        environment.auth = &tokens;
+        auto manager = std::make_unique<LayerManager>(SonvaleRepository(environment), catalogue, analytics.manager);
+        manager->setDelegate(&delegate);
+        drainEvents(); // the catalogue is grouped on a later turn
+        return manager;
+    }
+
+    // The favourites lists the backend received, in order.
+    QList<QList<qint64>> favouritesSent() const
+    {
+        QList<QList<qint64>> result;
+        for (const auto &request : standin->requests(QStringLiteral("/user/update"))) {
+            const QJsonObject update = request.json().value(QStringLiteral("user_update")).toObject();
+            if (!update.contains(QStringLiteral("fav_envs_v2")))
+                continue;
+            QList<qint64> list;
+            for (const auto &v : update.value(QStringLiteral("fav_envs_v2")).toArray())
+                list.append(v.toInteger());
+            result.append(list);
+        }
+        return result;
+    }
+
+    QString writeCatalogue(const QByteArray &json)
+    {
+        const QString path = cache.filePath(QStringLiteral("catalogue.json"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(json);
+        return path;
+    }
+
+    static inline Standin *standin = nullptr;
+    TempHome home;
+    QTemporaryDir cache;
+    platform::UserDefaults defaults{home.path() + QStringLiteral("/settings.conf")};
+    ConfigurationService config{defaults};
+    FakeTokens tokens;
+    RecordedAnalytics analytics;
+    RecordingDelegate delegate;
+};
+
+} // namespace
+
+TEST(LayerModels, IntFromStringAndCatalogueDecoding)
+{
+    const QList<std::pair<QString, qint64>> table{
+        {QStringLiteral("+7"), 7}, {QStringLiteral("7"), 7},   {QStringLiteral("007"), 7},
+        {QStringLiteral("-3"), -3}, {QStringLiteral("12a"), 0}, {QStringLiteral(""), 0},
+        {QStringLiteral("-"), 0},  {QStringLiteral("9223372036854775808"), 0},
+        {QStringLiteral("9223372036854775807"), std::numeric_limits<qint64>::max()},
+        {QStringLiteral("-9223372036854775808"), std::numeric_limits<qint64>::min()}};
+    for (const auto &[text, value] : table)
+        EXPECT_EQ(intFromString(text), value) << text.toStdString();
+
+    EXPECT_TRUE(decodeLayerCatalogue(R"([{"id":"1","category_id":"2","tags":["a"],"extra":1}])"));
+    for (const char *broken : {R"({"id":"1"})", R"([{"id":1,"category_id":"2","tags":[]}])",
+                               R"([{"id":"1","tags":[]}])", R"([{"id":"1","category_id":"2","tags":[3]}])", "[{"})
+        EXPECT_FALSE(decodeLayerCatalogue(broken)) << broken;
+    EXPECT_FALSE(LayerManager::readCatalogue(QStringLiteral("/nonexistent/layersdb.json")));
+}
+
+TEST_F(LayerManagerTest, ShippedCatalogueCoversEveryCategory)
+{
+    const auto records = LayerManager::readCatalogue(resource(QStringLiteral("layersdb.json")));
+    ASSERT_TRUE(records);
+    QSet<QString> categories;
+    for (const auto &r : *records)
+        categories.insert(r.categoryId);
+    EXPECT_EQ(categories.size(), 9);
+    auto manager = make();
+    EXPECT_EQ(manager->categories().size(), 9);
+    EXPECT_EQ(manager->layerById(QStringLiteral("101")).categoryId, QStringLiteral("1"));
+    EXPECT_EQ(manager->categoryOfLayer(101).id, QStringLiteral("1"));
+}
+
+TEST_F(LayerManagerTest, GroupingListingAndCategoryOfLayer)
+{
+    auto manager = make(writeCatalogue(R"([
+        {"id":"101","category_id":"1","tags":[]}, {"id":"203","category_id":"2","tags":[]},
+        {"id":"905","category_id":"5","tags":[]}, {"id":"999","category_id":"9","tags":[]},
+        {"id":"102","category_id":"1","tags":[]}])"));
+    auto listed = [&] {
+        QStringList result;
+        for (const auto &l : manager->layersForSelectedCategory())
+            result.append(l.id);
+        return result.join(u',');
+    };
+    EXPECT_EQ(listed(), QStringLiteral("101,102,203,905")); // "9" is listed nowhere
+    manager->setSelectedCategory(LayerManager::allCategories().at(0));
+    EXPECT_EQ(listed(), QString());
+    manager->toggleFavorite(QStringLiteral("203"));
+    manager->toggleFavorite(QStringLiteral("101"));
+    EXPECT_EQ(listed(), QStringLiteral("101,203")); // catalogue order, not marking order
+    manager->setSelectedCategory(LayerManager::allCategories().at(7)); // no group: everything
+    EXPECT_EQ(listed(), QStringLiteral("101,102,203,905"));
+    EXPECT_TRUE(manager->randomLayerOfSelectedCategory() == std::nullopt);
+    manager->setSelectedCategory(LayerManager::allCategories().at(0));
+    EXPECT_FALSE(manager->randomLayerOfSelectedCategory());
+    for (int i = 0; i < 20; ++i)
+        EXPECT_NE(manager->selectRandomCategory()->id, QStringLiteral("0"));
+
+    const QList<std::pair<qint64, QString>> prefixes{{101, QStringLiteral("1")}, {812, QStringLiteral("8")},
+                                                     {905, QStringLiteral("0")}, {0, QStringLiteral("0")}};
+    for (const auto &[id, category] : prefixes)
+        EXPECT_EQ(manager->categoryOfLayer(id).id, category) << id;
+    EXPECT_EQ(manager->categoryOfLayer(905).color, QColor(QStringLiteral("#FFC0CB")));
+}
+
+TEST_F(LayerManagerTest, SelectionOperationsTellTheDelegateAndSendLayerChanged)
+{
+    auto manager = make();
+    // A built-in layer: the bundle file twice, never in progress.
+    runTask(manager->selectLayerTrack(101));
+    ASSERT_EQ(ids(manager->selectedLayerModels()), (QList<qint64>{101}));
+    EXPECT_EQ(manager->selectedLayerModels().first().imageURL,
+              QUrl::fromLocalFile(resource(QStringLiteral("101_320.mp3"))).toString());
+    EXPECT_EQ(manager->selectedCategory()->id, QStringLiteral("1"));
+
+    // A downloaded layer: in progress while the stand-in answers.
+    bool sawInProgress = false;
+    QObject::connect(manager.get(), &LayerManager::layerIdsInProgressCacheChanged, manager.get(),
+                     [&] { sawInProgress |= manager->layerIdsInProgressCache().contains(105); });
+    runTask(manager->addLayerTrack(105));
+    EXPECT_TRUE(sawInProgress);
+    EXPECT_TRUE(manager->layerIdsInProgressCache().isEmpty());
+    EXPECT_EQ(ids(manager->selectedLayerModels()), (QList<qint64>{101, 105}));
+    EXPECT_TRUE(manager->selectedLayerModels().last().imageURL.endsWith(QStringLiteral("105_1200.jpg")));
+
+    runTask(manager->addLayerTrack(101));  // already there
+    manager->removeLayerTrack(555);        // not selected: no change, no event
+    manager->removeLayerTrack(101);
+    EXPECT_EQ(ids(manager->selectedLayerModels()), (QList<qint64>{105}));
+
+    QStringList values;
+    for (const auto &e : analytics.events(QStringLiteral("layer_changed")))
+        values.append(e.properties->value(QStringLiteral("value")).toString());
+    EXPECT_EQ(values, (QStringList{QStringLiteral("101"), QStringLiteral("101, 105"), QStringLiteral("105")}));
+    EXPECT_EQ(delegate.calls, (QList<QList<qint64>>{{101}, {101, 105}, {105}}));
+
+    manager->removeLayerTrack(105);
+    EXPECT_EQ(analytics.events(QStringLiteral("layer_changed")).last().properties->value(QStringLiteral("value")),
+              QString());
+}
+
+TEST_F(LayerManagerTest, RestoringASavedSelectionStopsAtTheFirstSelectedId)
+{
+    auto manager = make();
+    runTask(manager->loadLayerTracks({101, 101, 105}));
+    EXPECT_EQ(ids(manager->selectedLayerModels()), (QList<qint64>{101}));
+    EXPECT_FALSE(manager->selectedCategory()); // ended before the category step
+    EXPECT_TRUE(standin->requests(QStringLiteral("/layers")).isEmpty());
+
+    runTask(manager->loadLayerTracks({}));
+    EXPECT_EQ(manager->selectedCategory()->id, QStringLiteral("1"));
+
+    // A layer the backend does not know is skipped; the next one is still loaded.
+    runTask(manager->loadLayerTracks({404, 105}));
+    EXPECT_EQ(ids(manager->selectedLayerModels()), (QList<qint64>{101, 105}));
+}
+
+TEST_F(LayerManagerTest, FavouritesReachTheBackendIncludingTheListenersEmptyList)
+{
+    auto manager = make();
+    manager->toggleFavorite(QStringLiteral("101"));
+    ASSERT_TRUE(waitUntil([&] { return favouritesSent().size() == 1; }));
+    manager->toggleFavorite(QStringLiteral("101")); // the last favourite removed by the listener
+    ASSERT_TRUE(waitUntil([&] { return favouritesSent().size() == 2; }));
+    EXPECT_TRUE(manager->favoriteLayers().isEmpty());
+
+    manager->setFavorites({12, 5}); // the server's list is echoed
+    ASSERT_TRUE(waitUntil([&] { return favouritesSent().size() == 3; }));
+    EXPECT_EQ(manager->favoriteLayers(), (QStringList{QStringLiteral("12"), QStringLiteral("5")}));
+
+    manager->setFavorites({}); // the server's own empty list is not sent back
+    manager->toggleFavorite(QStringLiteral("7"));
+    ASSERT_TRUE(waitUntil([&] { return favouritesSent().size() == 4; }));
+    EXPECT_EQ(favouritesSent(), (QList<QList<qint64>>{{101}, {}, {12, 5}, {7}}));
+}
