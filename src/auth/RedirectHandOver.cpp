@@ -79,7 +79,7 @@ bool RedirectHandOver::forward(QDBusConnection bus, const QUrl &url, int timeout
     QDBusMessage call =
         QDBusMessage::createMethodCall(serviceName(), objectPath(), interfaceName(), QStringLiteral("OpenUrl"));
     call << QString::fromUtf8(url.toEncoded());
-    const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
+    const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         logger().warning(QStringLiteral("The running instance did not take the sign-in redirect: ") + reply.errorName());
         return false;
