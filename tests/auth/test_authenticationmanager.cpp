@@ -355,6 +355,12 @@ TEST_F(AuthenticationManagerTest, ForgotConfirmAndResend)
     EXPECT_FALSE(runTask(manager->signIn(kEmail, kPassword)));
     EXPECT_TRUE(runTask(manager->signIn(kEmail, newPassword)));
     storedTokens();
+    // An expired code is refused by the service too.
+    ASSERT_TRUE(runTask(manager->resetPassword(kEmail)));
+    const QString resetCode1 = resetCode(kEmail);
+    standin().post(QStringLiteral("/__standin/identity/expire-codes"), R"({"email":"listener@example.com"})");
+    EXPECT_EQ(runTask(manager->confirmResetPassword(resetCode1, kEmail, QStringLiteral("N3werPassword"))), QStringLiteral("code"));
+    EXPECT_EQ(console->lines().filter(QStringLiteral("ExpiredCodeException")).size(), 1);
 
     EXPECT_TRUE(runTask(manager->resendSignUpCode(QStringLiteral("new@example.com"))));
     secrets << code(QStringLiteral("new@example.com"), "signup");
