@@ -75,8 +75,6 @@ int Application::run(int argc, char **argv)
     CrashlyticsManager::shared().startClients(platform::UserDefaults::standard());
     AnalyticManager().initializeEngines();
     AnalyticManager::track(AnalyticEvent::appOpened);
-    audio::installTelemetryBridge();
-    wireServices();
 
     // The sign-in service supplies the token of every backend call; sign-in redirects reach it from
     // later launches over the session bus, or from this launch's own command line.
@@ -87,6 +85,9 @@ int Application::run(int argc, char **argv)
     redirects.registerInstance();
     if (redirect)
         authentication.handleRedirect(*redirect);
+
+    audio::installTelemetryBridge();
+    wireServices();
 
     const int code = QApplication::exec();
 
