@@ -1,7 +1,7 @@
 // The stand-in identity service: the user-pool JSON protocol with real server-side SRP (written on
 // OpenSSL's big numbers, independently of the client's), refresh and revocation, password reset and
-// sign-up codes, plus control routes for tests:
-// Accounts live in the stand-in's one table (Users.h), shared with the backend's sign-up routes.
+// sign-up codes, plus control routes for tests (accounts live in the stand-in's one table, Users.h,
+// shared with the backend's sign-up routes):
 //   POST /__standin/identity/users     {"email","password","confirmed"?,"challenge"?,"resetRequired"?,
 //                                       "deliveryMedium"?} -> {"sub"}
 //   POST /__standin/identity/settings  {"tokenLifetimeSeconds"?}
