@@ -29,3 +29,12 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}"
+
+# Node.js and npm for the test that signs in with an independent identity client. A Node.js that is
+# already installed (from elsewhere, with its own npm) is kept; otherwise Debian's.
+node_packages=()
+if ! command -v node >/dev/null 2>&1 && ! command -v nodejs >/dev/null 2>&1; then node_packages+=(nodejs); fi
+if ! command -v npm >/dev/null 2>&1; then node_packages+=(npm); fi
+if [ "${#node_packages[@]}" -gt 0 ]; then
+  $SUDO apt-get install -y -qq --no-install-recommends "${node_packages[@]}"
+fi

@@ -6,6 +6,8 @@
 #include "audio/players/LocalAudioPlayerManager.h"
 #include "audio/players/TelemetryBridge.h"
 #include "app/core/DebounceManager.h"
+#include "auth/AuthenticationManager.h"
+#include "auth/RedirectHandOver.h"
 #include "platform/BuildSettings.h"
 #include "platform/UserDefaults.h"
 #include "platform/analytics/AnalyticsClient.h"
@@ -18,6 +20,7 @@
 #include "platform/UnixSignals.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 
 namespace sv {
 
@@ -41,6 +44,12 @@ int Application::run(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(SONVALE_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication app(argc, argv);
+
+    // A launch by the browser's sign-in redirect hands the address to the running instance and ends.
+    const QUrl redirectUri(platform::BuildSettings::instance().value(QStringLiteral("identity/redirectUri")));
+    const auto redirect = RedirectHandOver::redirectArgument(QApplication::arguments(), redirectUri);
+    if (redirect && RedirectHandOver::forward(QDBusConnection::sessionBus(), *redirect))
+        return 0;
 
     platform::UnixSignals unixSignals;
     QObject::connect(&unixSignals, &platform::UnixSignals::terminationRequested, &app, [](int number) {
@@ -66,6 +75,17 @@ int Application::run(int argc, char **argv)
     CrashlyticsManager::shared().startClients(platform::UserDefaults::standard());
     AnalyticManager().initializeEngines();
     AnalyticManager::track(AnalyticEvent::appOpened);
+
+    // The sign-in service supplies the token of every backend call; sign-in redirects reach it from
+    // later launches over the session bus, or from this launch's own command line.
+    auto &authentication = AuthenticationManager::shared();
+    TokenProvider::setShared(&authentication);
+    RedirectHandOver redirects(QDBusConnection::sessionBus(), redirectUri,
+                               [&authentication](const QUrl &url) { return authentication.handleRedirect(url); });
+    redirects.registerInstance();
+    if (redirect)
+        authentication.handleRedirect(*redirect);
+
     audio::installTelemetryBridge();
     wireServices();
 

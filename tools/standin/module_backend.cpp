@@ -229,7 +229,7 @@ void install(Standin &s)
         user.password = password;
         user.code = standin::randomDigits(6);
         user.uid = standin::newUid();
-        table->byEmail[email] = user;
+        table->put(std::move(user));
         confirmation(response, true, QStringLiteral("User created. A confirmation code was sent."));
     });
 
@@ -296,12 +296,7 @@ void install(Standin &s)
         std::lock_guard lock(s.mutex());
         const std::string key = recordKey(s, token);
         state().records.erase(key);
-        auto table = standin::users(s);
-        if (table->find(key)) {
-            table->byEmail.erase(key);
-            for (auto it = table->emailByToken.begin(); it != table->emailByToken.end();)
-                it = it->second == key ? table->emailByToken.erase(it) : std::next(it);
-        }
+        standin::users(s)->erase(key);
         confirmation(response, true, QStringLiteral("User deleted."));
     });
 

@@ -1,6 +1,7 @@
 // The stand-in identity service: the user-pool JSON protocol with real server-side SRP (written on
 // OpenSSL's big numbers, independently of the client's), refresh and revocation, password reset and
-// sign-up codes, plus control routes for tests:
+// sign-up codes, plus control routes for tests (accounts live in the stand-in's one table, Users.h,
+// shared with the backend's sign-up routes):
 //   POST /__standin/identity/users     {"email","password","confirmed"?,"challenge"?,"resetRequired"?,
 //                                       "deliveryMedium"?} -> {"sub"}
 //   POST /__standin/identity/settings  {"tokenLifetimeSeconds"?}
@@ -10,6 +11,7 @@
 // redirect address with a code and the state) and POST /oauth2/token (authorization_code with PKCE).
 
 #include "Standin.h"
+#include "Users.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -164,91 +166,48 @@ Bn verifierFor(const std::string &saltHex, const std::string &userId, const std:
 
 // ---- users ---------------------------------------------------------------------------------------
 
-struct IdentityUser {
-    std::string sub;
-    std::string email;
-    std::string saltHex;
-    std::string verifierHex;
-    bool confirmed = false;
-    std::string challenge;      // a challenge to answer with after the password (tests)
-    bool resetRequired = false; // PasswordResetRequiredException after the password (tests)
-    std::string deliveryMedium = "EMAIL";
-};
+// The identity routes read the stand-in's one account table (Users.h), which the backend's sign-up,
+// confirmation, password change and deletion routes write too. The verifier of the password exchange
+// is derived from the account's current password whenever a sign-in starts, so a password changed on
+// either side holds at once.
+using IdentityUser = standin::User;
 
-// The user table the identity routes read. Kept behind this interface so the backend's sign-up and
-// confirmation routes can share one table.
-class IdentityUsers {
-public:
-    virtual ~IdentityUsers() = default;
-    virtual IdentityUser &add(const std::string &email, const std::string &password, bool confirmed) = 0;
-    virtual bool confirm(const std::string &email) = 0;
-    virtual IdentityUser *find(const std::string &emailOrSub) = 0;
-    virtual bool setPassword(const std::string &email, const std::string &password) = 0;
-    virtual void clear() = 0;
-};
+standin::Standin *g_standin = nullptr;
 
-std::string lower(std::string text)
+standin::UsersAccess accounts() { return standin::users(*g_standin); }
+
+std::string lower(std::string text) { return standin::lowerCase(std::move(text)); }
+
+// The account of an e-mail address or of a token subject.
+IdentityUser *findUser(const std::string &emailOrSub)
 {
-    for (auto &c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    auto table = accounts();
+    if (auto *user = table->find(emailOrSub))
+        return user;
+    return table->findBySub(emailOrSub);
 }
 
-class MemoryIdentityUsers final : public IdentityUsers {
-public:
-    IdentityUser &add(const std::string &email, const std::string &password, bool confirmed) override
-    {
-        IdentityUser user;
-        user.sub = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-        user.email = lower(email);
-        user.confirmed = confirmed;
-        auto &slot = m_users[user.email];
-        slot = std::move(user);
-        setSecret(slot, password);
-        return slot;
-    }
-    bool confirm(const std::string &email) override
-    {
-        auto *user = find(email);
-        if (!user)
-            return false;
-        user->confirmed = true;
-        return true;
-    }
-    IdentityUser *find(const std::string &emailOrSub) override
-    {
-        auto it = m_users.find(lower(emailOrSub));
-        if (it != m_users.end())
-            return &it->second;
-        for (auto &[email, user] : m_users) {
-            if (user.sub == emailOrSub)
-                return &user;
-        }
-        return nullptr;
-    }
-    bool setPassword(const std::string &email, const std::string &password) override
-    {
-        auto *user = find(email);
-        if (!user)
-            return false;
-        setSecret(*user, password);
-        return true;
-    }
-    void clear() override { m_users.clear(); }
+IdentityUser &addUser(const std::string &email, const std::string &password, bool confirmed)
+{
+    IdentityUser user;
+    user.email = lower(email);
+    user.password = password;
+    user.confirmed = confirmed;
+    return accounts()->put(std::move(user));
+}
 
-private:
-    static void setSecret(IdentityUser &user, const std::string &password)
-    {
+std::string verifierHexOf(IdentityUser &user)
+{
+    if (user.saltHex.empty())
         user.saltHex = hexOf(randomBytes(16));
-        user.verifierHex = toHex(verifierFor(user.saltHex, user.sub, password).get());
-    }
-    std::map<std::string, IdentityUser> m_users;
-};
+    return toHex(verifierFor(user.saltHex, user.sub, user.password).get());
+}
 
 // ---- service state -------------------------------------------------------------------------------
 
 struct PendingAuth {
     std::string sub;
+    std::string verifierHex; // of the password when the exchange started
     std::string publicAHex;
     std::string secretBHex;
     std::string publicBHex;
@@ -260,12 +219,10 @@ struct Code {
 };
 
 struct State {
-    MemoryIdentityUsers users;
     std::map<std::string, PendingAuth> pending;      // by SECRET_BLOCK
     std::map<std::string, std::string> refreshTokens; // token -> sub
     std::map<std::string, bool> revoked;
     std::map<std::string, Code> resetCodes;  // by e-mail
-    std::map<std::string, Code> signupCodes; // by e-mail
     int tokenLifetimeSeconds = 3600;
     struct AuthorizationCode {
         std::string sub;
@@ -277,12 +234,10 @@ struct State {
     void reset()
     {
         authorizationCodes.clear();
-        users.clear();
         pending.clear();
         refreshTokens.clear();
         revoked.clear();
         resetCodes.clear();
-        signupCodes.clear();
         tokenLifetimeSeconds = 3600;
     }
 };
@@ -364,6 +319,12 @@ QJsonObject authenticationResult(const IdentityUser &user, bool withRefresh)
         {QStringLiteral("ExpiresIn"), s.tokenLifetimeSeconds},
         {QStringLiteral("TokenType"), QStringLiteral("Bearer")},
     };
+    // The backend finds the listener behind an "authorization" header through the tokens issued here.
+    {
+        auto table = accounts();
+        table->emailByToken[result.value(QStringLiteral("IdToken")).toString().toStdString()] = user.email;
+        table->emailByToken[result.value(QStringLiteral("AccessToken")).toString().toStdString()] = user.email;
+    }
     if (withRefresh) {
         const std::string refresh = base64(randomBytes(48), true);
         s.refreshTokens[refresh] = user.sub;
@@ -397,7 +358,7 @@ Answer initiateAuth(const QJsonObject &body)
             return error("NotAuthorizedException", "Invalid Refresh Token");
         if (s.revoked.count(token))
             return error("NotAuthorizedException", "Refresh Token has been revoked");
-        IdentityUser *user = s.users.find(it->second);
+        IdentityUser *user = findUser(it->second);
         if (!user)
             return error("UserNotFoundException", "User does not exist.");
         return authenticationResult(*user, false);
@@ -405,7 +366,7 @@ Answer initiateAuth(const QJsonObject &body)
     if (flow != "USER_SRP_AUTH")
         return error("InvalidParameterException", "Unsupported AuthFlow");
 
-    IdentityUser *user = s.users.find(str(params, "USERNAME"));
+    IdentityUser *user = findUser(str(params, "USERNAME"));
     if (!user)
         return error("UserNotFoundException", "User does not exist.");
     const Bn a = fromHex(str(params, "SRP_A"));
@@ -420,14 +381,15 @@ Answer initiateAuth(const QJsonObject &body)
 
     // B = (k * v + g^b) mod N
     const Bn b = fromBytes(randomBytes(128));
-    const Bn v = fromHex(user->verifierHex);
+    const std::string verifierHex = verifierHexOf(*user);
+    const Bn v = fromHex(verifierHex);
     Bn kv = newBn(), gb = newBn(), publicB = newBn();
     BN_mod_mul(kv.get(), gr.k.get(), v.get(), gr.n.get(), ctx.get());
     BN_mod_exp(gb.get(), gr.g.get(), b.get(), gr.n.get(), ctx.get());
     BN_mod_add(publicB.get(), kv.get(), gb.get(), gr.n.get(), ctx.get());
 
     const std::string block = base64(randomBytes(64));
-    s.pending[block] = PendingAuth{user->sub, toHex(a.get()), toHex(b.get()), toHex(publicB.get())};
+    s.pending[block] = PendingAuth{user->sub, verifierHex, toHex(a.get()), toHex(b.get()), toHex(publicB.get())};
     return QJsonObject{
         {QStringLiteral("ChallengeName"), QStringLiteral("PASSWORD_VERIFIER")},
         {QStringLiteral("ChallengeParameters"),
@@ -453,7 +415,7 @@ Answer respondToAuthChallenge(const QJsonObject &body)
         return error("NotAuthorizedException", "Incorrect username or password.");
     const PendingAuth pending = it->second;
     s.pending.erase(it); // single use
-    IdentityUser *user = s.users.find(pending.sub);
+    IdentityUser *user = findUser(pending.sub);
     if (!user || str(responses, "USERNAME") != pending.sub)
         return error("NotAuthorizedException", "Incorrect username or password.");
 
@@ -466,7 +428,7 @@ Answer respondToAuthChallenge(const QJsonObject &body)
     std::unique_ptr<BN_CTX, CtxFree> ctx(BN_CTX_new());
     const Group &gr = group();
     const Bn a = fromHex(pending.publicAHex), b = fromHex(pending.secretBHex), publicB = fromHex(pending.publicBHex);
-    const Bn v = fromHex(user->verifierHex);
+    const Bn v = fromHex(pending.verifierHex);
     const Bn u = fromBytes(sha256(padded(a.get()) + padded(publicB.get())));
     Bn vu = newBn(), avu = newBn(), secret = newBn();
     BN_mod_exp(vu.get(), v.get(), u.get(), gr.n.get(), ctx.get());
@@ -509,7 +471,7 @@ Answer revokeToken(const QJsonObject &body)
 Answer forgotPassword(const QJsonObject &body)
 {
     State &s = state();
-    IdentityUser *user = s.users.find(str(body, "Username"));
+    IdentityUser *user = findUser(str(body, "Username"));
     if (!user)
         return error("UserNotFoundException", "Username/client id combination not found.");
     s.resetCodes[user->email] = Code{sixDigits(), false};
@@ -519,7 +481,7 @@ Answer forgotPassword(const QJsonObject &body)
 Answer confirmForgotPassword(const QJsonObject &body)
 {
     State &s = state();
-    IdentityUser *user = s.users.find(str(body, "Username"));
+    IdentityUser *user = findUser(str(body, "Username"));
     if (!user)
         return error("UserNotFoundException", "Username/client id combination not found.");
     auto it = s.resetCodes.find(user->email);
@@ -530,20 +492,19 @@ Answer confirmForgotPassword(const QJsonObject &body)
     const std::string password = str(body, "Password");
     if (!passwordMeetsPolicy(password))
         return error("InvalidPasswordException", "Password does not conform to policy.");
-    s.users.setPassword(user->email, password);
+    user->password = password;
     s.resetCodes.erase(it);
     return QJsonObject{};
 }
 
 Answer resendConfirmationCode(const QJsonObject &body)
 {
-    State &s = state();
-    IdentityUser *user = s.users.find(str(body, "Username"));
+    IdentityUser *user = findUser(str(body, "Username"));
     if (!user)
         return error("UserNotFoundException", "Username/client id combination not found.");
     if (user->confirmed)
         return error("InvalidParameterException", "User is already confirmed.");
-    s.signupCodes[user->email] = Code{sixDigits(), false};
+    user->code = sixDigits(); // the code the backend's "/user/confirm-code" takes
     return QJsonObject{{QStringLiteral("CodeDeliveryDetails"), deliveryDetails(*user)}};
 }
 
@@ -615,9 +576,9 @@ void authorize(standin::Standin &s, const httplib::Request &request, httplib::Re
 
     std::lock_guard lock(s.mutex());
     State &st = state();
-    IdentityUser *user = st.users.find("web@example.com");
+    IdentityUser *user = findUser("web@example.com");
     if (!user)
-        user = &st.users.add("web@example.com", base64(randomBytes(24)), true);
+        user = &addUser("web@example.com", base64(randomBytes(24)), true);
     const std::string code = base64Url(randomBytes(24));
     st.authorizationCodes[code] = {user->sub, request.get_param_value("code_challenge"), redirect};
     const QString location = QString::fromStdString(redirect) + QStringLiteral("?code=") +
@@ -648,7 +609,7 @@ void token(standin::Standin &s, const httplib::Request &request, httplib::Respon
         return fail("invalid_grant");
     if (base64Url(sha256(request.get_param_value("code_verifier"))) != grant.challenge)
         return fail("invalid_grant");
-    IdentityUser *user = st.users.find(grant.sub);
+    IdentityUser *user = findUser(grant.sub);
     if (!user)
         return fail("invalid_grant");
     const QJsonObject result =
@@ -669,6 +630,7 @@ QJsonObject jsonBody(const httplib::Request &request)
 }
 
 static standin::StandinModule module("identity", [](standin::Standin &s) {
+    g_standin = &s;
     s.onReset([&s] {
         std::lock_guard lock(s.mutex());
         state().reset();
@@ -688,7 +650,7 @@ static standin::StandinModule module("identity", [](standin::Standin &s) {
     s.post("/__standin/identity/users", [&s](const httplib::Request &request, httplib::Response &response) {
         const QJsonObject o = jsonBody(request);
         std::lock_guard lock(s.mutex());
-        IdentityUser &user = state().users.add(str(o, "email"), str(o, "password"),
+        IdentityUser &user = addUser(str(o, "email"), str(o, "password"),
                                                o.value(QStringLiteral("confirmed")).toBool(true));
         user.challenge = str(o, "challenge");
         user.resetRequired = o.value(QStringLiteral("resetRequired")).toBool(false);
@@ -710,16 +672,14 @@ static standin::StandinModule module("identity", [](standin::Standin &s) {
         QJsonObject reply;
         if (auto it = state().resetCodes.find(email); it != state().resetCodes.end())
             reply.insert(QStringLiteral("reset"), QString::fromStdString(it->second.value));
-        if (auto it = state().signupCodes.find(email); it != state().signupCodes.end())
-            reply.insert(QStringLiteral("signup"), QString::fromStdString(it->second.value));
+        if (const auto *user = findUser(email); user && !user->code.empty())
+            reply.insert(QStringLiteral("signup"), QString::fromStdString(user->code));
         standin::answerJson(response, 200, QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString());
     });
     s.post("/__standin/identity/expire-codes", [&s](const httplib::Request &request, httplib::Response &response) {
         const std::string email = lower(str(jsonBody(request), "email"));
         std::lock_guard lock(s.mutex());
         if (auto it = state().resetCodes.find(email); it != state().resetCodes.end())
-            it->second.expired = true;
-        if (auto it = state().signupCodes.find(email); it != state().signupCodes.end())
             it->second.expired = true;
         standin::answerJson(response, 200, "{}");
     });

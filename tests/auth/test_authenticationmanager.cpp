@@ -1,0 +1,433 @@
+#include "auth/AuthenticationManager.h"
+
+#include "IdentityFixture.h"
+#include "ManualClock.h"
+#include "test_telemetry_fakes.h"
+
+#include "platform/UserDefaults.h"
+#include "services/ConfigurationService.h"
+#include "services/telemetry/CrashlyticsManager.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
+
+#include <cstdio>
+
+using namespace sv;
+using namespace sv::platform::identity;
+using sv::test::runTask;
+
+namespace {
+
+const QString kEmail = QStringLiteral("listener@example.com");
+const QString kPassword = QStringLiteral("Passw0rd1");
+const QString kCategory = QStringLiteral("AuthenticationManager.authentication: ");
+
+// The browser: follows the hosted page (it approves at once) and hands its redirect over, or answers
+// with a forged state, an error, or nothing.
+class Browser final : public UrlOpener {
+public:
+    enum class Mode { follow, silent, wrongState, errorCallback };
+
+    bool open(const QUrl &url) override
+    {
+        const QString state = QUrlQuery(url).queryItemValue(QStringLiteral("state"));
+        switch (mode) {
+        case Mode::silent:
+            return true;
+        case Mode::wrongState:
+            deliverLater(QUrl(QStringLiteral("tidewood://auth?code=forged&state=forged0000000000000000000000000000000000000")));
+            return true;
+        case Mode::errorCallback:
+            deliverLater(QUrl(QStringLiteral("tidewood://auth?error=access_denied&error_description=denied&state=") + state));
+            return true;
+        case Mode::follow:
+            break;
+        }
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply *reply = network.get(request);
+        QObject::connect(reply, &QNetworkReply::finished, &network, [this, reply] {
+            deliver(QUrl(QString::fromLatin1(reply->rawHeader("Location"))));
+            reply->deleteLater();
+        });
+        return true;
+    }
+
+    void deliverLater(const QUrl &url)
+    {
+        QMetaObject::invokeMethod(&network, [this, url] { deliver(url); }, Qt::QueuedConnection);
+    }
+
+    Mode mode = Mode::follow;
+    std::function<bool(const QUrl &)> deliver;
+    QNetworkAccessManager network;
+};
+
+class AuthenticationManagerTest : public IdentityFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        IdentityFixture::SetUpTestSuite();
+        // The shared settings behind crash reporting bind to the standard store once; give them a home
+        // that outlives every test.
+        static sv::test::TempHome home;
+        CrashlyticsManager::shared();
+    }
+
+    void SetUp() override
+    {
+        IdentityFixture::SetUp();
+        CrashlyticsManager::shared().setClients(std::make_shared<test::RecordingCrashLogClient>(crash),
+                                                std::make_shared<test::RecordingErrorEventClient>(crash));
+        manager = makeManager(config());
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        CrashlyticsManager::shared().setClients(nullptr, nullptr);
+        // Nothing secret in any log line, console line or crash report of the test.
+        const QString printed = console->text();
+        console.reset();
+        std::fputs(printed.toUtf8().constData(), stdout); // what the test printed, gtest's lines among it
+        QStringList seen = logs.lines() + printed.split(QLatin1Char('\n'));
+        for (const auto &call : crash.calls())
+            seen << call.text << call.error.localizedDescription;
+        for (const QString &secret : std::as_const(secrets)) {
+            if (secret.size() < 6)
+                continue;
+            for (const QString &line : std::as_const(seen))
+                EXPECT_FALSE(line.contains(secret)) << "secret in: " << line.toStdString();
+        }
+    }
+
+    std::unique_ptr<AuthenticationManager> makeManager(IdentityConfig c)
+    {
+        auto opener = std::make_unique<Browser>();
+        browser = opener.get();
+        auto tokenStore = std::make_unique<MemoryTokenStore>();
+        store = tokenStore.get();
+        auto m = std::make_unique<AuthenticationManager>(
+            configuration, std::make_unique<IdentityClient>(std::move(c), std::move(tokenStore), std::move(opener)));
+        browser->deliver = [m = m.get()](const QUrl &url) { return m->handleRedirect(url); };
+        return m;
+    }
+
+    // The stored session's tokens, remembered as secrets.
+    TokenSet storedTokens()
+    {
+        const auto tokens = runTask(store->load());
+        if (!tokens)
+            return {};
+        secrets << tokens->idToken << tokens->accessToken << tokens->refreshToken;
+        return *tokens;
+    }
+
+    QString resetCode(const QString &email)
+    {
+        const QString c = code(email, "reset");
+        secrets << c;
+        return c;
+    }
+
+    bool logged(const QString &line) const { return logs.contains(kCategory + line); }
+    // Crash reports: "log" gives the messages, "record" the recorded errors as "<domain> <description>".
+    QStringList crashOps(const QString &op) const
+    {
+        const bool records = op == QLatin1String("record");
+        QStringList texts;
+        for (const auto &call : crash.calls()) {
+            if (records && call.op == QLatin1String("captureError"))
+                texts << call.error.domain + QLatin1Char(' ') + call.error.localizedDescription;
+            else if (!records && call.op == QLatin1String("captureMessage"))
+                texts << call.text;
+        }
+        return texts;
+    }
+
+    sv::test::ScopedManualClock clock; // before the client: expiries and the web time limit run on it
+    sv::test::LogCapture logs;
+    std::unique_ptr<sv::test::StdoutCapture> console = std::make_unique<sv::test::StdoutCapture>();
+    sv::test::TempHome home;
+    platform::UserDefaults defaults{home.path() + QStringLiteral("/settings.conf")};
+    ConfigurationService configuration{defaults};
+    test::CrashJournal crash;
+    Browser *browser = nullptr;
+    MemoryTokenStore *store = nullptr;
+    std::unique_ptr<AuthenticationManager> manager;
+    QStringList secrets{kPassword};
+};
+
+} // namespace
+
+TEST_F(AuthenticationManagerTest, PasswordSignInOutcomes)
+{
+    addUser(kEmail, kPassword);
+    addUser(QStringLiteral("unconfirmed@example.com"), kPassword, {{QStringLiteral("confirmed"), false}});
+    addUser(QStringLiteral("reset@example.com"), kPassword, {{QStringLiteral("resetRequired"), true}});
+    addUser(QStringLiteral("odd@example.com"), kPassword, {{QStringLiteral("challenge"), QStringLiteral("NEW_KIND")}});
+    secrets << QStringLiteral("Wr0ngPassword");
+
+    const struct {
+        QString email;
+        QString password;
+        SignInOutcome outcome;
+        const char *line;   // a log line the outcome writes
+        const char *record; // what crash reporting records, if anything
+    } cases[] = {
+        {QStringLiteral("unconfirmed@example.com"), kPassword, SignInOutcome::confirmationNeeded, "confirmSignUp", ""},
+        {kEmail, QStringLiteral("Wr0ngPassword"), SignInOutcome::failed,
+         "sign in error NotAuthorizedException: Incorrect username or password.", "NotAuthorizedException"},
+        {QStringLiteral("reset@example.com"), kPassword, SignInOutcome::failed, "next step?, resetPassword: nil", ""},
+        {QStringLiteral("odd@example.com"), kPassword, SignInOutcome::failed, "sign in error UnsupportedChallenge",
+         "UnsupportedChallenge"},
+        {kEmail, kPassword, SignInOutcome::signedIn, "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.email.toStdString());
+        const int reportsBefore = int(crashOps(QStringLiteral("record")).size());
+        EXPECT_EQ(runTask(manager->signInCheckingConfirmation(c.email, c.password)), c.outcome);
+        EXPECT_EQ(configuration.isUserSignedIn(), c.outcome == SignInOutcome::signedIn);
+        if (*c.line) {
+            EXPECT_TRUE(std::any_of(logs.lines().cbegin(), logs.lines().cend(), [&](const QString &l) {
+                return l.startsWith(kCategory + QLatin1String(c.line));
+            })) << logs.lines().join(QLatin1Char('\n')).toStdString();
+        }
+        const QStringList records = crashOps(QStringLiteral("record")).mid(reportsBefore);
+        if (*c.record) {
+            ASSERT_EQ(records.size(), 1);
+            EXPECT_TRUE(records[0].contains(QLatin1String(c.record))) << records[0].toStdString();
+        } else {
+            EXPECT_TRUE(records.isEmpty());
+        }
+    }
+    EXPECT_TRUE(logged(QStringLiteral("resetPassword")));
+    EXPECT_TRUE(logged(QStringLiteral("is signed in?, false")));
+    storedTokens();
+
+    // signIn: the same exchange as a flag; a step left over is reported.
+    runTask(manager->signOut());
+    EXPECT_FALSE(runTask(manager->signIn(QStringLiteral("unconfirmed@example.com"), kPassword)));
+    EXPECT_EQ(crashOps(QStringLiteral("log")).filter(QStringLiteral("User not logged in. Next step: ")),
+              QStringList{QStringLiteral("User not logged in. Next step: confirmSignUp")});
+    EXPECT_FALSE(configuration.isUserSignedIn());
+    EXPECT_TRUE(runTask(manager->signIn(kEmail, kPassword)));
+    EXPECT_TRUE(configuration.isUserSignedIn());
+    EXPECT_TRUE(logged(QStringLiteral("next step?, done")));
+    EXPECT_TRUE(logged(QStringLiteral("is signed in?, true")));
+    storedTokens();
+}
+
+TEST_F(AuthenticationManagerTest, TokensNeedTheSignedInFlagAndFailuresAreReported)
+{
+    addUser(kEmail, kPassword);
+    // Not signed in: no identity request at all, even with a session in the client.
+    ASSERT_TRUE(runTask(manager->signIn(kEmail, kPassword)));
+    const TokenSet tokens = storedTokens();
+    configuration.setIsUserSignedIn(false);
+    const int requests = int(standin().requests(QStringLiteral("/identity/")).size());
+    EXPECT_FALSE(runTask(manager->fetchToken()));
+    EXPECT_FALSE(runTask(manager->getTokenInfo()));
+    EXPECT_TRUE(logged(QStringLiteral("User is not signed in")));
+    EXPECT_TRUE(logged(QStringLiteral("User is not signed in (geTokenInfo)")));
+    EXPECT_EQ(standin().requests(QStringLiteral("/identity/")).size(), requests);
+
+    configuration.setIsUserSignedIn(true);
+    EXPECT_EQ(runTask(manager->fetchToken()), tokens.idToken);
+    EXPECT_EQ(runTask(manager->getTokenInfo()), std::make_pair(tokens.idToken, tokens.accessToken));
+
+    // Near expiry the tokens are refreshed.
+    clock.clock.advance(3600 * 1000LL);
+    const auto refreshed = runTask(manager->fetchToken());
+    ASSERT_TRUE(refreshed);
+    EXPECT_NE(*refreshed, tokens.idToken);
+    secrets << *refreshed;
+    EXPECT_EQ(countOperation(QStringLiteral("InitiateAuth"), QStringLiteral("REFRESH_TOKEN_AUTH")), 1);
+    storedTokens();
+
+    // Offline near expiry: absent, recorded, the session kept.
+    clock.clock.advance(3600 * 1000LL);
+    sv::test::Standin::Answer dropped;
+    dropped.drop = true;
+    standin().script(QStringLiteral("POST"), QStringLiteral("/identity/"), dropped);
+    EXPECT_FALSE(runTask(manager->getTokenInfo()));
+    EXPECT_TRUE(store->holdsSession());
+
+    // The refresh token revoked at the service: absent and recorded.
+    QNetworkAccessManager network;
+    QNetworkRequest revoke(QUrl(standin().baseUrl() + QStringLiteral("/identity/")));
+    revoke.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-amz-json-1.1"));
+    revoke.setRawHeader("X-Amz-Target", "AWSCognitoIdentityProviderService.RevokeToken");
+    const QJsonObject body{{QStringLiteral("ClientId"), config().appClientId}, {QStringLiteral("Token"), tokens.refreshToken}};
+    std::unique_ptr<QNetworkReply> reply(network.post(revoke, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    ASSERT_TRUE(sv::test::waitUntil([&] { return reply->isFinished(); }));
+    EXPECT_FALSE(runTask(manager->fetchToken()));
+
+    const QStringList records = crashOps(QStringLiteral("record"));
+    ASSERT_EQ(records.size(), 2) << records.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(records[0].startsWith(QStringLiteral("IdentityTransport "))) << records[0].toStdString();
+    EXPECT_TRUE(records[1].startsWith(QStringLiteral("IdentityService NotAuthorizedException"))) << records[1].toStdString();
+}
+
+TEST_F(AuthenticationManagerTest, SessionCheckSignsOutOnlyWhenTheServiceRejectsTheSession)
+{
+    addUser(kEmail, kPassword);
+    ASSERT_TRUE(runTask(manager->signIn(kEmail, kPassword)));
+    storedTokens();
+    configuration.setUserEmail(kEmail);
+    EXPECT_TRUE(runTask(manager->validateSession()));
+    EXPECT_TRUE(logged(QStringLiteral("session is valid!")));
+    storedTokens();
+
+    // No network, then a failing service: false, but the session and the settings stay.
+    sv::test::Standin::Answer dropped;
+    dropped.drop = true;
+    standin().script(QStringLiteral("POST"), QStringLiteral("/identity/"), dropped);
+    sv::test::Standin::Answer failing;
+    failing.status = 500;
+    failing.body = R"({"__type":"InternalErrorException","message":"try later"})";
+    standin().script(QStringLiteral("POST"), QStringLiteral("/identity/"), failing);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(runTask(manager->validateSession()));
+        EXPECT_TRUE(configuration.isUserSignedIn());
+        EXPECT_EQ(configuration.userEmail(), kEmail);
+        EXPECT_TRUE(store->holdsSession());
+    }
+    EXPECT_FALSE(logged(QStringLiteral("session is not valid! User was signed out")));
+    EXPECT_TRUE(runTask(manager->validateSession()));
+
+    // Rejected by the service: signed out, settings cleared.
+    sv::test::Standin::Answer rejected;
+    rejected.status = 400;
+    rejected.body = R"({"__type":"NotAuthorizedException","message":"Refresh Token has been revoked"})";
+    standin().script(QStringLiteral("POST"), QStringLiteral("/identity/"), rejected);
+    EXPECT_FALSE(runTask(manager->validateSession()));
+    EXPECT_TRUE(logged(QStringLiteral("session is not valid! User was signed out")));
+    EXPECT_TRUE(logged(QStringLiteral("Signed out")));
+    EXPECT_FALSE(configuration.isUserSignedIn());
+    EXPECT_TRUE(configuration.userEmail().isEmpty());
+    EXPECT_FALSE(store->holdsSession());
+
+    // No session at all: the same.
+    configuration.setIsUserSignedIn(true);
+    EXPECT_FALSE(runTask(manager->validateSession()));
+    EXPECT_FALSE(configuration.isUserSignedIn());
+    EXPECT_TRUE(crashOps(QStringLiteral("record")).isEmpty());
+}
+
+TEST_F(AuthenticationManagerTest, ForgotConfirmAndResend)
+{
+    addUser(kEmail, kPassword);
+    addUser(QStringLiteral("phone@example.com"), kPassword, {{QStringLiteral("deliveryMedium"), QStringLiteral("SMS")}});
+    addUser(QStringLiteral("new@example.com"), kPassword, {{QStringLiteral("confirmed"), false}});
+    addUser(QStringLiteral("newphone@example.com"), kPassword,
+            {{QStringLiteral("confirmed"), false}, {QStringLiteral("deliveryMedium"), QStringLiteral("SMS")}});
+
+    EXPECT_EQ(runTask(manager->resetPassword(kEmail)), QStringLiteral("l***@e***"));
+    EXPECT_TRUE(console->lines().contains(
+        QStringLiteral("Delivery details: CodeDeliveryDetails(destination: email(l***@e***), attributeKey: email)")));
+    EXPECT_FALSE(runTask(manager->resetPassword(QStringLiteral("phone@example.com"))));
+    EXPECT_FALSE(runTask(manager->resetPassword(QStringLiteral("nobody@example.com"))));
+    EXPECT_TRUE(console->lines().contains(
+        QStringLiteral("resetPassword error UserNotFoundException: Username/client id combination not found.")));
+
+    const QString resetCode0 = resetCode(kEmail);
+    const QString wrong = resetCode0 == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+    const QString newPassword = QStringLiteral("N3wPassword");
+    secrets << newPassword;
+    // Every refusal of the service is "code".
+    EXPECT_EQ(runTask(manager->confirmResetPassword(wrong, kEmail, newPassword)), QStringLiteral("code"));
+    EXPECT_EQ(runTask(manager->confirmResetPassword(resetCode0, kEmail, QStringLiteral("weak"))), QStringLiteral("code"));
+    EXPECT_EQ(runTask(manager->confirmResetPassword(resetCode0, QStringLiteral("nobody@example.com"), newPassword)),
+              QStringLiteral("code"));
+    EXPECT_TRUE(console->lines().contains(QStringLiteral(
+        "Reset password failed with error CodeMismatchException: Invalid verification code provided, please try again.")));
+    // No answer: "error".
+    sv::test::Standin::Answer dropped;
+    dropped.drop = true;
+    standin().script(QStringLiteral("POST"), QStringLiteral("/identity/"), dropped);
+    EXPECT_EQ(runTask(manager->confirmResetPassword(resetCode0, kEmail, newPassword)), QStringLiteral("error"));
+    EXPECT_EQ(console->lines().filter(QStringLiteral("Unexpected error: ")).size(), 1);
+
+    EXPECT_EQ(runTask(manager->confirmResetPassword(resetCode0, kEmail, newPassword)), std::nullopt);
+    EXPECT_FALSE(runTask(manager->signIn(kEmail, kPassword)));
+    EXPECT_TRUE(runTask(manager->signIn(kEmail, newPassword)));
+    storedTokens();
+    // An expired code is refused by the service too.
+    ASSERT_TRUE(runTask(manager->resetPassword(kEmail)));
+    const QString resetCode1 = resetCode(kEmail);
+    standin().post(QStringLiteral("/__standin/identity/expire-codes"), R"({"email":"listener@example.com"})");
+    EXPECT_EQ(runTask(manager->confirmResetPassword(resetCode1, kEmail, QStringLiteral("N3werPassword"))), QStringLiteral("code"));
+    EXPECT_EQ(console->lines().filter(QStringLiteral("ExpiredCodeException")).size(), 1);
+
+    EXPECT_TRUE(runTask(manager->resendSignUpCode(QStringLiteral("new@example.com"))));
+    secrets << code(QStringLiteral("new@example.com"), "signup");
+    EXPECT_FALSE(runTask(manager->resendSignUpCode(QStringLiteral("newphone@example.com"))));
+    EXPECT_FALSE(runTask(manager->resendSignUpCode(kEmail)));
+    EXPECT_TRUE(console->lines().contains(QStringLiteral("InvalidParameterException: User is already confirmed.")));
+}
+
+TEST_F(AuthenticationManagerTest, WebSignIn)
+{
+    // The hosted page approves at once.
+    EXPECT_TRUE(runTask(manager->googleSignIn()));
+    EXPECT_TRUE(configuration.isUserSignedIn());
+    EXPECT_TRUE(logged(QStringLiteral("googleSignIn: true")));
+    const TokenSet tokens = storedTokens();
+    EXPECT_EQ(runTask(manager->fetchToken()), tokens.idToken);
+    runTask(manager->signOut());
+
+    const struct {
+        Browser::Mode mode;
+        bool (*run)(AuthenticationManager &);
+        const char *fault;
+    } failures[] = {
+        {Browser::Mode::wrongState, [](AuthenticationManager &m) { return runTask(m.amazonSignIn()); },
+         "amazonSignIn Unexpected error: StateMismatch"},
+        {Browser::Mode::errorCallback, [](AuthenticationManager &m) { return runTask(m.appleSignIn()); },
+         "appleSignIn Unexpected error: access_denied: denied"},
+    };
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.fault);
+        browser->mode = f.mode;
+        EXPECT_FALSE(f.run(*manager));
+        EXPECT_FALSE(configuration.isUserSignedIn());
+        EXPECT_TRUE(std::any_of(logs.lines().cbegin(), logs.lines().cend(),
+                                [&](const QString &l) { return l.startsWith(kCategory + QLatin1String(f.fault)); }))
+            << logs.lines().join(QLatin1Char('\n')).toStdString();
+    }
+
+    // Nobody comes back from the browser: the attempt ends at its time limit.
+    browser->mode = Browser::Mode::silent;
+    auto waiting = manager->googleSignIn();
+    clock.clock.advance(WebSignIn::kTimeoutMs);
+    EXPECT_FALSE(runTask(std::move(waiting)));
+    EXPECT_TRUE(logs.contains(kCategory + QStringLiteral("googleSignIn Unexpected error: TimedOut: No answer from the sign-in page in time.")));
+    EXPECT_FALSE(configuration.isUserSignedIn());
+    // A late redirect finds nothing pending.
+    EXPECT_FALSE(manager->handleRedirect(QUrl(QStringLiteral("tidewood://auth?code=late&state=late"))));
+    EXPECT_EQ(standin().requests(QStringLiteral("/oauth2/token")).size(), 1);
+    EXPECT_TRUE(crashOps(QStringLiteral("record")).isEmpty());
+}
+
+TEST_F(AuthenticationManagerTest, UnusableConfigurationIsReportedOnceAtCreation)
+{
+    auto broken = config();
+    broken.appClientId = QStringLiteral("NOT-A-CLIENT");
+    logs.clear();
+    auto other = makeManager(broken);
+    const QStringList faults = logs.lines().filter(kCategory + QStringLiteral("AuthenticationManager initialization error: "));
+    ASSERT_EQ(faults.size(), 1);
+    EXPECT_FALSE(faults[0].contains(QStringLiteral("NOT-A-CLIENT")));
+    EXPECT_EQ(crashOps(QStringLiteral("log")).filter(QStringLiteral("AuthenticationManager initialization error: ")).size(), 1);
+
+    configuration.setIsUserSignedIn(true);
+    EXPECT_FALSE(runTask(other->fetchToken()));
+    EXPECT_EQ(crashOps(QStringLiteral("record")).size(), 1);
+    EXPECT_FALSE(runTask(other->signIn(kEmail, kPassword)));
+    // A session that could not be checked is kept.
+    EXPECT_FALSE(runTask(other->validateSession()));
+    EXPECT_TRUE(configuration.isUserSignedIn());
+}
