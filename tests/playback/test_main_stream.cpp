@@ -346,3 +346,18 @@ TEST_F(MainStreamTest, VolumeChangesPostEachAndSendOneEventAfterTheBurst)
     clock.clock.advance(5000);
     EXPECT_EQ(tracked(QStringLiteral("main_vol_change")), 1);
 }
+
+TEST_F(MainStreamTest, StartsAtATenthAndForgetsADelegateThatHasGone)
+{
+    CrossfadeMusicPlayer other{20, CrossfadeMusicPlayer::PlayerType::main, 10.0f, 25.0, *engine};
+    MainPlayerManager fresh{other, network, makeRepository(), &crash};
+    EXPECT_FLOAT_EQ(other.volume(), 1.0f);
+    QCoreApplication::processEvents(); // a later turn
+    EXPECT_FLOAT_EQ(other.volume(), 0.1f);
+
+    auto gone = std::make_unique<Coordinator>(fresh, makeRepository());
+    fresh.setDelegate(gone.get());
+    EXPECT_EQ(fresh.delegate(), gone.get());
+    gone.reset();
+    EXPECT_EQ(fresh.delegate(), nullptr);
+}
