@@ -27,7 +27,7 @@ const QString kNoConnectionReplay =
 
 } // namespace
 
-QString playerLocation(const QUrl &url)
+QString MainPlayerManager::trackLocation(const QUrl &url)
 {
     return url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
 }
@@ -138,7 +138,7 @@ QCoro::Task<> MainPlayerManager::queueTrack(QUrl url)
     if (!self)
         co_return;
     auto slot = m_player.crossfadePlayer();
-    m_player.setupQueuePlayer(playerLocation(local), slot);
+    m_player.setupQueuePlayer(trackLocation(local), slot);
     m_player.setCrossfadePlayer(slot);
 }
 

@@ -78,6 +78,9 @@ public:
     // The current item's location becomes the queued item again.
     void replayCurrentTrack();
 
+    // The text of a track's location as the player takes it: a local path for a file, else the address.
+    static QString trackLocation(const QUrl &url);
+
 Q_SIGNALS:
     void currentTimeChanged();
     void queueVolumeChanged();
@@ -103,8 +106,5 @@ private:
     CrashlyticsManager *m_crash = nullptr;
     const platform::Logger m_logger{"com.sonvale", "MainPlayerManager"};
 };
-
-// The text of a location as the players take it: a local path for a file, else the address.
-QString playerLocation(const QUrl &url);
 
 } // namespace sv

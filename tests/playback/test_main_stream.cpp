@@ -62,7 +62,7 @@ public:
             if (login) {
                 const QUrl url = m_playlists.randomFreeSong();
                 co_await m_main.queueTrack(url);
-                m_main.player().playQueuePlayer(playerLocation(url), [] {});
+                m_main.player().playQueuePlayer(MainPlayerManager::trackLocation(url), [] {});
             } else {
                 const auto answer = co_await m_repository.requestTrack();
                 std::optional<QUrl> url;
@@ -140,7 +140,7 @@ protected:
     QUrl start(const QUrl &address)
     {
         const QUrl local = runTask(manager.downloadTrack(address));
-        runTask(player.prepare(playerLocation(local)));
+        runTask(player.prepare(MainPlayerManager::trackLocation(local)));
         player.play();
         return local;
     }
@@ -304,7 +304,7 @@ TEST_F(MainStreamTest, TheSignedOutStreamGoesOnPastItsSecondSong)
     coordinator.login = true;
 
     const QUrl first = QUrl::fromLocalFile(resources.filePath(QStringLiteral("free.mp3")));
-    runTask(player.prepare(playerLocation(first)));
+    runTask(player.prepare(MainPlayerManager::trackLocation(first)));
     player.play();
 
     // Three songs: two changes, each at 25 s before the end of the song playing.
