@@ -179,6 +179,8 @@ void CrossfadeMusicPlayer::queuePlayEnd(const PlayerPtr &q, const QString &url, 
     setPlayer(q);
     setPlayerVolumeApplied(q->volume());
     setCrossfadePlayer(nullptr);
+    // The queued item has taken over: the next one is asked for near its end, as after a crossfade.
+    setIsCrossfading(false);
     later(
         [this, url] {
             PlayerPtr slot = crossfadePlayer();

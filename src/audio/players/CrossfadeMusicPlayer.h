@@ -38,7 +38,8 @@ public:
     QCoro::Task<> fadeAsync(float to);
     // Checks the current item's status (the main track only): failed items are reported and announced.
     void checkStatus();
-    // Crossfades into the queued player, then queues `url` as the next item and runs `completion`.
+    // Crossfades into the queued player, then queues `url` as the next item and runs `completion`. Once
+    // the queued player has taken over, the crossfading flag is clear, so its end asks for the next item.
     void playQueuePlayer(const QString &url, std::function<void()> completion);
 
     static constexpr int kMaxStatusRechecks = 6;

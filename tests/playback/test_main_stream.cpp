@@ -1,0 +1,363 @@
+// The main stream against the stand-in backend, on the manual clock and an offline engine: the next
+// track asked for 25 s before the end, cached under a fresh name in place of the previous one and
+// crossfaded into over 10 s; offline the current track is replayed; a failed download streams the
+// address; the signed-out stream of built-in songs goes on past its second song.
+#include "PlayerTestUtil.h"
+#include "test_repository_fixture.h"
+
+#include "app/core/NotificationNames.h"
+#include "audio/players/CrossfadeMusicPlayer.h"
+#include "audio/players/PlaylistManager.h"
+#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+#include "playback/MainPlayerManager.h"
+#include "services/device/NetworkMonitorService.h"
+#include "services/telemetry/AnalyticEvent.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+using namespace sv;
+using namespace sv::audio;
+using namespace sv::test;
+
+namespace {
+
+constexpr int kRate = 48000;
+
+class SwitchablePath final : public platform::PathMonitor {
+public:
+    void start(Handler onUpdate) override
+    {
+        m_handler = std::move(onUpdate);
+        m_handler(platform::PathStatus::satisfied);
+    }
+    void cancel() override {}
+    void set(platform::PathStatus status) { m_handler(status); }
+
+private:
+    Handler m_handler;
+};
+
+// The coordinator's part of an automatic change, as the playback coordinator does it: the backend's
+// next track for the main source, a random built-in song for the signed-out one.
+class Coordinator final : public QObject, public MainPlayerManagerDelegate {
+public:
+    Coordinator(MainPlayerManager &main, SonvaleRepository repository)
+        : m_main(main), m_repository(std::move(repository))
+    {
+    }
+
+    bool login = false;
+    int busy = 0;
+    QList<double> remainingAtTrigger; // the current item's seconds left at each request
+
+    void mainPlayerManagerDidFinishPlaying() override
+    {
+        StreamPlayer *current = m_main.player().player();
+        remainingAtTrigger.append(current->duration() - current->currentTime());
+        ++busy;
+        platform::spawn([this]() -> QCoro::Task<> {
+            if (login) {
+                const QUrl url = m_playlists.randomFreeSong();
+                co_await m_main.queueTrack(url);
+                m_main.player().playQueuePlayer(MainPlayerManager::trackLocation(url), [] {});
+            } else {
+                const auto answer = co_await m_repository.requestTrack();
+                std::optional<QUrl> url;
+                if (answer && answer->success && answer->soundscapes)
+                    url = QUrl(answer->soundscapes->main);
+                if (!url || !url->isValid()) {
+                    m_main.replayCurrentTrack();
+                    m_main.player().crossfade(MusicPlayerState::autocrossfade);
+                } else {
+                    AnalyticManager::track(AnalyticEvent::refreshAuto);
+                    co_await m_main.queueTrack(*url);
+                    m_main.player().crossfade(MusicPlayerState::autocrossfade);
+                }
+            }
+            --busy;
+        });
+    }
+
+private:
+    MainPlayerManager &m_main;
+    SonvaleRepository m_repository;
+    PlaylistManager m_playlists;
+};
+
+const QRegularExpression kTrackName(
+    QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.(mp3|m4a)$"));
+
+class MainStreamTest : public RepositoryTest {
+protected:
+    // The stand-in with its generated media (tones of 40 s).
+    static void SetUpTestSuite()
+    {
+        standin = new Standin();
+        analytics = std::make_shared<RecordingAnalyticsClient>();
+        productAnalyticsEngine().setClient(analytics);
+        productAnalyticsEngine().initialize(QStringLiteral("token"));
+    }
+
+    void SetUp() override
+    {
+        RepositoryTest::SetUp();
+        TokenProvider::setShared(&tokens);
+        network.start();
+        coordinator.login = false;
+        manager.setDelegate(&coordinator);
+        QCoreApplication::processEvents(); // the manager's initial volume
+        player.setVolume(1.0f);
+    }
+    void TearDown() override { TokenProvider::setShared(nullptr); }
+
+    QString media(const char *name) const { return standin->baseUrl() + QStringLiteral("/media/") + QLatin1String(name); }
+    static QString resource(const char *name)
+    {
+        return platform::Paths::resourceDir() + QStringLiteral("/standin-media/") + QLatin1String(name);
+    }
+
+    void scriptNextTrack(const QString &address)
+    {
+        const QJsonObject body{
+            {QStringLiteral("success"), true},
+            {QStringLiteral("message"), QStringLiteral("ok")},
+            {QStringLiteral("soundscapes"),
+             QJsonObject{{QStringLiteral("main"), address},
+                         {QStringLiteral("layer"), QStringLiteral("calm")},
+                         {QStringLiteral("song_name"), QStringLiteral("Next")},
+                         {QStringLiteral("artist_name"), QStringLiteral("Stand-in")},
+                         {QStringLiteral("frequency"), 432}}},
+        };
+        Standin::Answer answer;
+        answer.body = QJsonDocument(body).toJson();
+        standin->script(QStringLiteral("POST"), QStringLiteral("/sonvale"), answer);
+    }
+
+    // The first track of a start: fetched into the cache and set on the player, then played.
+    QUrl start(const QUrl &address)
+    {
+        const QUrl local = runTask(manager.downloadTrack(address));
+        runTask(player.prepare(MainPlayerManager::trackLocation(local)));
+        player.play();
+        return local;
+    }
+
+    // Moves the clock one step (network work of the coordinator finishes first, in real time) and
+    // renders the sound of that step.
+    std::vector<float> step(int ms = 50)
+    {
+        clock.clock.advance(ms);
+        EXPECT_TRUE(waitUntil([&] { return coordinator.busy == 0; }, 10000));
+        waitForDecoders({player.player(), player.crossfadePlayer().get()});
+        return renderFrames(*engine, kRate * ms / 1000);
+    }
+
+    // Steps until `done` holds, at most `seconds` of sound.
+    bool stepUntil(const std::function<bool()> &done, double seconds, int ms = 100)
+    {
+        for (int i = 0; i < int(seconds * 1000 / ms); ++i) {
+            if (done())
+                return true;
+            step(ms);
+        }
+        return done();
+    }
+
+    QStringList cachedFiles() const
+    {
+        return QDir(platform::Paths::mediaCacheDir()).entryList(QDir::Files);
+    }
+    int tracked(const QString &event) const
+    {
+        int n = 0;
+        for (const auto &call : analytics->tracked())
+            n += call.text == event;
+        return n;
+    }
+    // The level of a tone over a whole step (50 ms: whole periods of 440 and 660 Hz).
+    static double level(const std::vector<float> &s, double hz) { return toneAmplitude(s, hz, 0, s.size() / 2); }
+
+    ScopedManualClock clock;
+    std::unique_ptr<Engine> engine = Engine::createOffline(kRate);
+    SwitchablePath *path = new SwitchablePath;
+    NetworkMonitorService network{std::unique_ptr<platform::PathMonitor>(path)};
+    CrossfadeMusicPlayer player{20, CrossfadeMusicPlayer::PlayerType::main, 10.0f, 25.0, *engine};
+    MainPlayerManager manager{player, network, makeRepository(), &crash};
+    Coordinator coordinator{manager, makeRepository()};
+};
+
+} // namespace
+
+TEST_F(MainStreamTest, TheNextTrackReplacesTheCachedOneAndIsCrossfadedInto)
+{
+    const double full440 = fileToneLevel(resource("tone-440.mp3"), 440);
+    const double full660 = fileToneLevel(resource("tone-660.mp3"), 660);
+    ASSERT_GT(full440, 0.1);
+    ASSERT_GT(full660, 0.1);
+    scriptNextTrack(media("tone-660.mp3"));
+
+    const QUrl first = start(QUrl(media("tone-440.mp3")));
+    ASSERT_TRUE(first.isLocalFile());
+    EXPECT_EQ(cachedFiles(), QStringList{first.fileName()});
+    EXPECT_TRUE(kTrackName.match(first.fileName()).hasMatch()) << first.fileName().toStdString();
+
+    // A 40 s track: nothing is asked for until it is 25 s from its end.
+    ASSERT_TRUE(stepUntil([&] { return !coordinator.remainingAtTrigger.isEmpty(); }, 20));
+    ASSERT_EQ(coordinator.remainingAtTrigger.size(), 1);
+    EXPECT_LE(coordinator.remainingAtTrigger[0], 25.0);
+    EXPECT_GT(coordinator.remainingAtTrigger[0], 24.0);
+    EXPECT_EQ(standin->requests(QStringLiteral("/sonvale")).size(), 1);
+    EXPECT_EQ(tracked(QStringLiteral("refresh_auto")), 1);
+
+    // The next track is the one cached file, under a fresh name; the first one's file is gone while it
+    // still plays.
+    const QStringList files = cachedFiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_NE(files[0], first.fileName());
+    EXPECT_TRUE(kTrackName.match(files[0]).hasMatch()) << files[0].toStdString();
+    EXPECT_EQ(manager.localTrackURL(), QUrl::fromLocalFile(platform::Paths::mediaCacheDir() + QLatin1Char('/') + files[0]));
+    EXPECT_EQ(player.state(), MusicPlayerState::autocrossfade);
+
+    // 10 s of crossfade in 201 steps: the old track falls as the new one rises.
+    StreamPlayer *incoming = player.crossfadePlayer().get();
+    clock.clock.advance(0);
+    waitForDecoders({player.player(), incoming});
+    renderFrames(*engine, kRate / 20);
+    for (int i = 0; i <= 200; ++i) {
+        const auto s = step();
+        EXPECT_NEAR(level(s, 440), full440 * (1.0 - i / 200.0), 0.004) << "step " << i;
+        EXPECT_NEAR(level(s, 660), full660 * i / 200.0, 0.004) << "step " << i;
+    }
+    EXPECT_EQ(player.player(), incoming);
+    EXPECT_EQ(player.state(), MusicPlayerState::playing);
+    EXPECT_FALSE(player.isCrossfading());
+    EXPECT_NEAR(manager.volume(), 1.0f, 1e-6);
+}
+
+TEST_F(MainStreamTest, OfflineTheCurrentTrackStartsAgainUnderACrossfade)
+{
+    const QUrl first = start(QUrl(media("tone-440.mp3")));
+    path->set(platform::PathStatus::unsatisfied);
+    StdoutCapture out;
+
+    // The trigger 25 s before the end: no request, the same track queued and crossfaded into.
+    ASSERT_TRUE(stepUntil([&] { return player.state() == MusicPlayerState::autocrossfade; }, 20));
+    StreamPlayer *replay = player.crossfadePlayer().get();
+    ASSERT_NE(replay, nullptr);
+    EXPECT_EQ(replay->itemLocation(), first.toLocalFile());
+    EXPECT_TRUE(coordinator.remainingAtTrigger.isEmpty());
+    EXPECT_TRUE(standin->requests(QStringLiteral("/sonvale")).isEmpty());
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("Main player is playing previous audio because of no internet connection")});
+    EXPECT_TRUE(out.text().contains(QStringLiteral("Main player is playing previous audio because of no internet connection")));
+
+    // After the crossfade the repetition plays from where it began, 10 s in; the next trigger comes 25 s
+    // before its end, once more without a request.
+    ASSERT_TRUE(stepUntil([&] { return player.state() == MusicPlayerState::playing; }, 11));
+    EXPECT_EQ(player.player(), replay);
+    EXPECT_NEAR(replay->currentTime(), 10.0, 0.3);
+    EXPECT_EQ(cachedFiles(), QStringList{first.fileName()});
+    ASSERT_TRUE(stepUntil([&] { return messages().size() == 2; }, 7));
+    EXPECT_NEAR(replay->duration() - replay->currentTime(), 25.0, 1.05);
+    EXPECT_TRUE(standin->requests(QStringLiteral("/sonvale")).isEmpty());
+}
+
+TEST_F(MainStreamTest, AFailedDownloadStreamsTheAddress)
+{
+    scriptNextTrack(media("tone-660.mp3"));
+    Standin::Answer missing;
+    missing.status = 404;
+    missing.body = "not here";
+    missing.contentType = QStringLiteral("text/plain");
+    standin->script(QStringLiteral("GET"), QStringLiteral("/media/tone-660.mp3"), missing);
+
+    start(QUrl(media("tone-440.mp3")));
+    ASSERT_TRUE(stepUntil([&] { return !coordinator.remainingAtTrigger.isEmpty(); }, 20));
+
+    // The remote address is queued and stored; storing it deleted the first track's file.
+    EXPECT_EQ(manager.localTrackURL(), QUrl(media("tone-660.mp3")));
+    EXPECT_TRUE(cachedFiles().isEmpty());
+    ASSERT_NE(player.crossfadePlayer(), nullptr);
+    EXPECT_EQ(player.crossfadePlayer()->itemLocation(), media("tone-660.mp3"));
+    ASSERT_TRUE(stepUntil([&] { return player.state() == MusicPlayerState::playing; }, 12, 50));
+    EXPECT_EQ(player.player()->status(), ItemStatus::readyToPlay);
+    EXPECT_GT(level(step(), 660), 0.1);
+    // The failed download, then the stream of the same address.
+    EXPECT_GE(standin->requests(QStringLiteral("/media/tone-660.mp3")).size(), 2);
+
+    // A later store replaces the remote address and deletes nothing.
+    const QUrl next = runTask(manager.downloadTrack(QUrl(media("tone-880.m4a"))));
+    EXPECT_TRUE(next.fileName().endsWith(QStringLiteral(".m4a")));
+    EXPECT_EQ(cachedFiles(), QStringList{next.fileName()});
+}
+
+TEST_F(MainStreamTest, TheSignedOutStreamGoesOnPastItsSecondSong)
+{
+    // Built-in songs of 40 s each.
+    QTemporaryDir resources;
+    for (const QString &name : PlaylistManager::freeSongs())
+        ASSERT_TRUE(QFile::copy(resource(name.size() % 2 ? "tone-440.mp3" : "tone-660.mp3"),
+                                resources.filePath(name + QStringLiteral(".mp3"))));
+    ScopedResources shipped(resources.path());
+    coordinator.login = true;
+
+    const QUrl first = QUrl::fromLocalFile(resources.filePath(QStringLiteral("free.mp3")));
+    runTask(player.prepare(MainPlayerManager::trackLocation(first)));
+    player.play();
+
+    // Three songs: two changes, each at 25 s before the end of the song playing.
+    ASSERT_TRUE(stepUntil([&] { return coordinator.remainingAtTrigger.size() == 2; }, 50));
+    ASSERT_TRUE(stepUntil([&] { return player.crossfadePlayer() && !player.isCrossfading() &&
+                                       player.player()->currentTime() > 10.5; }, 12));
+    EXPECT_LE(coordinator.remainingAtTrigger[1], 25.0);
+    EXPECT_GT(coordinator.remainingAtTrigger[1], 24.0);
+    EXPECT_EQ(player.state(), MusicPlayerState::playing);
+    EXPECT_GT(rmsLeft(step()), 0.05);
+    ASSERT_TRUE(stepUntil([&] { return coordinator.remainingAtTrigger.size() == 3; }, 20));
+
+    // No backend, no event; the built-in songs stay where they are.
+    EXPECT_TRUE(standin->requests(QStringLiteral("/sonvale")).isEmpty());
+    EXPECT_EQ(tracked(QStringLiteral("refresh_auto")), 0);
+    ASSERT_TRUE(manager.localTrackURL());
+    EXPECT_TRUE(QFileInfo::exists(manager.localTrackURL()->toLocalFile()));
+    EXPECT_EQ(QDir(resources.path()).entryList(QDir::Files).size(), PlaylistManager::freeSongs().size());
+}
+
+TEST_F(MainStreamTest, VolumeChangesPostEachAndSendOneEventAfterTheBurst)
+{
+    int posted = 0;
+    QObject context;
+    platform::NotificationCenter::defaultCenter().observe(NotificationName::soundscapeVolumeChanged, &context,
+                                                          [&](const QVariantMap &) { ++posted; });
+    analytics->clear();
+    for (int i = 1; i <= 5; ++i) {
+        manager.setVolume(0.1f * float(i));
+        clock.clock.advance(200);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(posted, 5);
+    EXPECT_FLOAT_EQ(player.volume(), 0.5f);
+    clock.clock.advance(1799);
+    EXPECT_EQ(tracked(QStringLiteral("main_vol_change")), 0);
+    clock.clock.advance(1);
+    EXPECT_EQ(tracked(QStringLiteral("main_vol_change")), 1);
+    clock.clock.advance(5000);
+    EXPECT_EQ(tracked(QStringLiteral("main_vol_change")), 1);
+}
+
+TEST_F(MainStreamTest, StartsAtATenthAndForgetsADelegateThatHasGone)
+{
+    CrossfadeMusicPlayer other{20, CrossfadeMusicPlayer::PlayerType::main, 10.0f, 25.0, *engine};
+    MainPlayerManager fresh{other, network, makeRepository(), &crash};
+    EXPECT_FLOAT_EQ(other.volume(), 1.0f);
+    QCoreApplication::processEvents(); // a later turn
+    EXPECT_FLOAT_EQ(other.volume(), 0.1f);
+
+    auto gone = std::make_unique<Coordinator>(fresh, makeRepository());
+    fresh.setDelegate(gone.get());
+    EXPECT_EQ(fresh.delegate(), gone.get());
+    gone.reset();
+    EXPECT_EQ(fresh.delegate(), nullptr);
+}
