@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "OfflineRender.h"
 #include "audio/engine/Engine.h"
 
 #include <QString>
@@ -12,28 +13,6 @@
 namespace sv::test {
 
 inline QString fixture(const char *name) { return QStringLiteral(SV_AUDIO_FIXTURES "/") + QLatin1String(name); }
-
-// Renders `frames` frames offline and delivers the engine's reports.
-inline std::vector<float> renderFrames(audio::Engine &engine, int frames, int block = 1024)
-{
-    std::vector<float> out(std::size_t(frames) * 2);
-    for (int done = 0; done < frames; done += block) {
-        const int n = std::min(block, frames - done);
-        engine.render(out.data() + 2 * done, n);
-        engine.pump();
-    }
-    return out;
-}
-
-// Root mean square of the left channel.
-inline double rmsLeft(const std::vector<float> &s, std::size_t fromFrame = 0, std::size_t toFrame = SIZE_MAX)
-{
-    toFrame = std::min(toFrame, s.size() / 2);
-    double sum = 0;
-    for (std::size_t i = fromFrame; i < toFrame; ++i)
-        sum += double(s[2 * i]) * s[2 * i];
-    return toFrame > fromFrame ? std::sqrt(sum / double(toFrame - fromFrame)) : 0;
-}
 
 // Frequency of the left channel from its upward zero crossings.
 inline double frequencyLeft(const std::vector<float> &s, int rate, std::size_t fromFrame, std::size_t toFrame)

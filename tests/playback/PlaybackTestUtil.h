@@ -4,6 +4,7 @@
 // rendering, resource paths.
 
 #include "ManualClock.h"
+#include "OfflineRender.h"
 #include "TestSupport.h"
 #include "test_telemetry_fakes.h"
 
@@ -57,22 +58,12 @@ inline void drainEvents()
 
 inline std::vector<float> render(audio::Engine &engine, int frames, int block = 1024)
 {
-    std::vector<float> out(std::size_t(frames) * 2);
-    for (int done = 0; done < frames; done += block) {
-        const int n = std::min(block, frames - done);
-        engine.render(out.data() + 2 * done, n);
-        engine.pump();
-    }
-    return out;
+    return renderFrames(engine, frames, block);
 }
 
 inline double rms(const std::vector<float> &s, std::size_t fromFrame = 0, std::size_t toFrame = SIZE_MAX)
 {
-    toFrame = std::min(toFrame, s.size() / 2);
-    double sum = 0;
-    for (std::size_t i = fromFrame; i < toFrame; ++i)
-        sum += double(s[2 * i]) * s[2 * i];
-    return toFrame > fromFrame ? std::sqrt(sum / double(toFrame - fromFrame)) : 0;
+    return rmsLeft(s, fromFrame, toFrame);
 }
 
 // Waits (in real time) until the player holds decoded sound for the next renders.
