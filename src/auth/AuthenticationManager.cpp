@@ -36,6 +36,9 @@ ErrorInfo errorInfo(const IdentityError &error)
     case IdentityError::Kind::SignedOut:
         domain = QStringLiteral("IdentitySignedOut");
         break;
+    case IdentityError::Kind::Storage:
+        domain = QStringLiteral("IdentityStorage");
+        break;
     }
     return ErrorInfo{domain, error.httpStatus, error.text()};
 }

@@ -65,6 +65,32 @@ public:
     QNetworkAccessManager network;
 };
 
+// A secret store that outlives a run (the entry in `backing`) and can stop answering, as a locked
+// keyring or a secret-store daemon not yet started does at launch.
+class FlakyTokenStore final : public TokenStore {
+public:
+    explicit FlakyTokenStore(std::shared_ptr<MemoryTokenStore> entry, std::shared_ptr<bool> answering)
+        : m_entry(std::move(entry)), m_answering(std::move(answering))
+    {
+    }
+    QCoro::Task<StoredTokens> load() override
+    {
+        if (!*m_answering)
+            co_return IdentityError::storageUnavailable(QStringLiteral("The secret store did not answer in time."));
+        co_return co_await m_entry->load();
+    }
+    QCoro::Task<bool> save(TokenSet tokens) override { co_return co_await m_entry->save(std::move(tokens)); }
+    QCoro::Task<> clear() override
+    {
+        if (*m_answering)
+            co_await m_entry->clear();
+    }
+
+private:
+    std::shared_ptr<MemoryTokenStore> m_entry;
+    std::shared_ptr<bool> m_answering;
+};
+
 class AuthenticationManagerTest : public IdentityFixture {
 protected:
     static void SetUpTestSuite()
@@ -103,12 +129,16 @@ protected:
         }
     }
 
-    std::unique_ptr<AuthenticationManager> makeManager(IdentityConfig c)
+    // `tokenStore` stands in for the secret store; by default a fresh memory store that `store` shows.
+    std::unique_ptr<AuthenticationManager> makeManager(IdentityConfig c, std::unique_ptr<TokenStore> tokenStore = {})
     {
         auto opener = std::make_unique<Browser>();
         browser = opener.get();
-        auto tokenStore = std::make_unique<MemoryTokenStore>();
-        store = tokenStore.get();
+        if (!tokenStore) {
+            auto memory = std::make_unique<MemoryTokenStore>();
+            store = memory.get();
+            tokenStore = std::move(memory);
+        }
         auto m = std::make_unique<AuthenticationManager>(
             configuration, std::make_unique<IdentityClient>(std::move(c), std::move(tokenStore), std::move(opener)));
         browser->deliver = [m = m.get()](const QUrl &url) { return m->handleRedirect(url); };
@@ -119,10 +149,10 @@ protected:
     TokenSet storedTokens()
     {
         const auto tokens = runTask(store->load());
-        if (!tokens)
+        if (!tokens || !tokens.value())
             return {};
-        secrets << tokens->idToken << tokens->accessToken << tokens->refreshToken;
-        return *tokens;
+        secrets << tokens.value()->idToken << tokens.value()->accessToken << tokens.value()->refreshToken;
+        return *tokens.value();
     }
 
     QString resetCode(const QString &email)
@@ -315,6 +345,57 @@ TEST_F(AuthenticationManagerTest, SessionCheckSignsOutOnlyWhenTheServiceRejectsT
     EXPECT_FALSE(runTask(manager->validateSession()));
     EXPECT_FALSE(configuration.isUserSignedIn());
     EXPECT_TRUE(crashOps(QStringLiteral("record")).isEmpty());
+}
+
+TEST_F(AuthenticationManagerTest, SessionCheckKeepsTheSessionWhenTheSecretStoreDoesNotAnswer)
+{
+    addUser(kEmail, kPassword);
+    const auto entry = std::make_shared<MemoryTokenStore>();
+    const auto answering = std::make_shared<bool>(true);
+    store = entry.get();
+    manager = makeManager(config(), std::make_unique<FlakyTokenStore>(entry, answering));
+    ASSERT_TRUE(runTask(manager->signIn(kEmail, kPassword)));
+    const TokenSet tokens = storedTokens();
+    configuration.setUserEmail(kEmail);
+
+    // The next launch: the store does not answer. Not a missing session: false, nothing signed out,
+    // nothing asked of the service.
+    *answering = false;
+    manager = makeManager(config(), std::make_unique<FlakyTokenStore>(entry, answering));
+    const int requests = int(standin().requests(QStringLiteral("/identity/")).size());
+    EXPECT_FALSE(runTask(manager->validateSession()));
+    EXPECT_TRUE(configuration.isUserSignedIn());
+    EXPECT_EQ(configuration.userEmail(), kEmail);
+    EXPECT_TRUE(entry->holdsSession());
+    EXPECT_FALSE(logged(QStringLiteral("session is not valid! User was signed out")));
+    EXPECT_FALSE(logged(QStringLiteral("Signed out")));
+    // A token wanted meanwhile: absent and recorded, as any failed session fetch.
+    EXPECT_FALSE(runTask(manager->fetchToken()));
+    EXPECT_EQ(crashOps(QStringLiteral("record")),
+              QStringList{QStringLiteral("IdentityStorage SecretStoreUnavailable: The secret store did not answer in time.")});
+    EXPECT_EQ(standin().requests(QStringLiteral("/identity/")).size(), requests);
+
+    // Later in the run the store answers, and the session is there.
+    *answering = true;
+    EXPECT_EQ(runTask(manager->fetchToken()), tokens.idToken);
+    EXPECT_TRUE(runTask(manager->validateSession()));
+    storedTokens();
+
+    // Signed out while the store is away: the session does not come back once the store answers.
+    *answering = false;
+    manager = makeManager(config(), std::make_unique<FlakyTokenStore>(entry, answering));
+    runTask(manager->signOut());
+    *answering = true;
+    configuration.setIsUserSignedIn(true);
+    EXPECT_FALSE(runTask(manager->fetchToken()));
+
+    // A store that answers "no entry" is no session: signed out as before.
+    runTask(entry->clear());
+    manager = makeManager(config(), std::make_unique<FlakyTokenStore>(entry, answering));
+    EXPECT_FALSE(runTask(manager->validateSession()));
+    EXPECT_TRUE(logged(QStringLiteral("session is not valid! User was signed out")));
+    EXPECT_FALSE(configuration.isUserSignedIn());
+    EXPECT_TRUE(configuration.userEmail().isEmpty());
 }
 
 TEST_F(AuthenticationManagerTest, ForgotConfirmAndResend)

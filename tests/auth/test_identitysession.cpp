@@ -257,12 +257,19 @@ TEST(TokenStoreTest, KeychainFallsBackToMemoryWithOneWarning)
                     QDateTime::currentDateTimeUtc().addSecs(3600)};
     EXPECT_TRUE(runTask(store.save(tokens)));
     const auto loaded = runTask(store.load());
-    ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->refreshToken, tokens.refreshToken);
+    ASSERT_TRUE(loaded.ok() && loaded.value());
+    EXPECT_EQ(loaded.value()->refreshToken, tokens.refreshToken);
     runTask(store.clear());
-    EXPECT_FALSE(runTask(store.load()));
+    const auto cleared = runTask(store.load());
     if (store.isMemoryOnly()) {
+        // The store could not be read: that is not "no entry".
+        ASSERT_FALSE(cleared.ok());
+        EXPECT_EQ(cleared.error().kind, IdentityError::Kind::Storage);
+        EXPECT_FALSE(cleared.error().rejectsSession());
         EXPECT_EQ(logs.count(QStringLiteral("kept in memory")), 1);
+    } else {
+        ASSERT_TRUE(cleared.ok());
+        EXPECT_FALSE(cleared.value());
     }
     for (const QString &line : logs.lines())
         EXPECT_FALSE(line.contains(QLatin1String("secret-1"))) << line.toStdString();

@@ -74,17 +74,20 @@ IdentitySession::~IdentitySession()
         m_tokens->wipe();
 }
 
-QCoro::Task<> IdentitySession::ensureLoaded()
+QCoro::Task<Status> IdentitySession::ensureLoaded()
 {
     if (m_loaded)
-        co_return;
+        co_return success();
     QPointer self(this);
     const quint64 generation = m_generation;
     auto stored = co_await m_store.load();
     if (!self || m_loaded || generation != m_generation)
-        co_return;
+        co_return success(); // a sign-in or sign-out meanwhile decided the session
+    if (!stored)
+        co_return stored.error(); // unknown whether a session is stored: not loaded, asked again next time
     m_loaded = true;
-    m_tokens = std::move(stored);
+    m_tokens = std::move(stored.value());
+    co_return success();
 }
 
 bool IdentitySession::isFresh(const TokenSet &tokens) const
@@ -175,9 +178,11 @@ QCoro::Task<> IdentitySession::adopt(TokenSet tokens)
 QCoro::Task<Result<TokenSet>> IdentitySession::tokens(bool forceRefresh)
 {
     QPointer self(this);
-    co_await ensureLoaded();
+    const Status loaded = co_await ensureLoaded();
     if (!self)
         co_return IdentityError::transport(QStringLiteral("Cancelled"), QStringLiteral("The session closed."));
+    if (!loaded)
+        co_return loaded.error();
     if (!m_tokens)
         co_return IdentityError::signedOut();
     if (!forceRefresh && isFresh(*m_tokens))
@@ -225,11 +230,12 @@ QCoro::Task<Result<TokenSet>> IdentitySession::tokens(bool forceRefresh)
 QCoro::Task<> IdentitySession::signOut()
 {
     QPointer self(this);
-    co_await ensureLoaded();
+    co_await ensureLoaded(); // a store that cannot be read leaves nothing to revoke; the entry is cleared below
     if (!self)
         co_return;
     ++m_generation;
     m_refresh.reset();
+    m_loaded = true; // signed out now, whatever a later read of the store would say
     QString refreshToken = m_tokens ? m_tokens->refreshToken : QString();
     if (m_tokens)
         m_tokens->wipe();

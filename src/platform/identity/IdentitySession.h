@@ -31,7 +31,8 @@ public:
     // The session's tokens. Without `forceRefresh` the stored tokens come back as long as they are more
     // than five minutes from expiry; otherwise the refresh token is used. Callers that ask while a
     // refresh runs share it. A rejected refresh ends the local session; a transport or server error
-    // leaves it in place. No session: an error of kind SignedOut.
+    // leaves it in place. No session: an error of kind SignedOut. A secret store that could not be
+    // read: an error of kind Storage (not a rejection), and the next call asks the store again.
     QCoro::Task<Result<TokenSet>> tokens(bool forceRefresh = false);
 
     // Forgets the tokens here, then revokes the refresh token at the service (best effort).
@@ -50,7 +51,8 @@ public:
 private:
     struct RefreshState;
 
-    QCoro::Task<> ensureLoaded();
+    // Reads the stored session once; until the store has answered, every call asks it again.
+    QCoro::Task<Status> ensureLoaded();
     bool isFresh(const TokenSet &tokens) const;
 
     UserPoolClient &m_client;

@@ -19,6 +19,7 @@ struct IdentityError {
         Transport,     // no connection, TLS, time-out, or an answer of an unexpected shape
         Configuration, // the client's settings are unusable
         SignedOut,     // no stored session
+        Storage,       // the secret store did not answer (not running, locked, refused, timed out)
     };
 
     Kind kind = Kind::Transport;
@@ -42,12 +43,16 @@ struct IdentityError {
     {
         return {Kind::SignedOut, QStringLiteral("SignedOut"), QStringLiteral("There is no signed-in session."), 0};
     }
+    static IdentityError storageUnavailable(QString reason)
+    {
+        return {Kind::Storage, QStringLiteral("SecretStoreUnavailable"), std::move(reason), 0};
+    }
 
     bool isService() const { return kind == Kind::Service; }
     bool is(const QString &serviceName) const { return kind == Kind::Service && name == serviceName; }
     // The service turned the session down (its refresh token is expired or revoked, the user is gone or
     // disabled) or there is none: signing in again is the only way on. Transport and server trouble is
-    // not a rejection.
+    // not a rejection, and neither is a secret store that could not be read: the session may be there.
     bool rejectsSession() const
     {
         return kind == Kind::SignedOut || is(QStringLiteral("NotAuthorizedException")) ||

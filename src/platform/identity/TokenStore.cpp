@@ -48,7 +48,7 @@ MemoryTokenStore::~MemoryTokenStore()
         m_tokens->wipe();
 }
 
-QCoro::Task<std::optional<TokenSet>> MemoryTokenStore::load() { co_return copyOf(m_tokens); }
+QCoro::Task<StoredTokens> MemoryTokenStore::load() { co_return StoredTokens(copyOf(m_tokens)); }
 
 QCoro::Task<bool> MemoryTokenStore::save(TokenSet tokens)
 {
@@ -73,9 +73,10 @@ KeychainTokenStore::KeychainTokenStore(QString service, QString key)
 
 void KeychainTokenStore::fallBackToMemory(const QString &reason)
 {
-    if (m_memoryOnly)
-        return;
     m_memoryOnly = true;
+    if (m_warned)
+        return;
+    m_warned = true;
     logger().warning(QStringLiteral("No secret store is available (") + reason +
                      QStringLiteral("); the sign-in is kept in memory for this run only"));
 }
@@ -107,28 +108,34 @@ std::optional<TokenSet> KeychainTokenStore::decode(const QByteArray &data)
     return tokens;
 }
 
-QCoro::Task<std::optional<TokenSet>> KeychainTokenStore::load()
+QCoro::Task<StoredTokens> KeychainTokenStore::load()
 {
-    if (m_memoryOnly)
+    // Tokens saved in this run while the store was away are the newest there are.
+    if (m_memory.holdsSession())
         co_return co_await m_memory.load();
     std::unique_ptr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(m_service));
     job->setKey(m_key);
     if (!co_await run(job.get())) {
         fallBackToMemory(QStringLiteral("no answer"));
         job.release()->setAutoDelete(true); // it goes once it finishes
-        co_return std::nullopt;
+        co_return IdentityError::storageUnavailable(QStringLiteral("The secret store did not answer in time."));
     }
-    if (job->error() == QKeychain::EntryNotFound)
-        co_return std::nullopt;
+    if (job->error() == QKeychain::EntryNotFound) {
+        m_memoryOnly = false; // the store answers (again)
+        co_return StoredTokens(std::nullopt);
+    }
     if (job->error() != QKeychain::NoError) {
+        // Locked and refused, not running, or failing: whether an entry exists is unknown.
+        const QString reason = job->errorString();
         if (storeUnavailable(job->error()))
-            fallBackToMemory(job->errorString());
-        co_return std::nullopt;
+            fallBackToMemory(reason);
+        co_return IdentityError::storageUnavailable(reason);
     }
+    m_memoryOnly = false;
     QByteArray data = job->binaryData();
-    auto tokens = decode(data);
+    auto tokens = decode(data); // an unreadable entry holds no usable session
     data.fill('\0');
-    co_return tokens;
+    co_return StoredTokens(std::move(tokens));
 }
 
 QCoro::Task<bool> KeychainTokenStore::save(TokenSet tokens)
@@ -154,15 +161,16 @@ QCoro::Task<bool> KeychainTokenStore::save(TokenSet tokens)
 QCoro::Task<> KeychainTokenStore::clear()
 {
     co_await m_memory.clear();
-    if (m_memoryOnly)
-        co_return;
+    // Asked even while saves go to memory: an entry written before the store went away must not
+    // bring a forgotten session back at a later load.
     std::unique_ptr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(m_service));
     job->setKey(m_key);
     if (!co_await run(job.get())) {
         fallBackToMemory(QStringLiteral("no answer"));
         job.release()->setAutoDelete(true); // it goes once it finishes
-    } else if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound &&
-               storeUnavailable(job->error())) {
+    } else if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound) {
+        m_memoryOnly = false; // the store answers (again)
+    } else if (storeUnavailable(job->error())) {
         fallBackToMemory(job->errorString());
     }
 }
