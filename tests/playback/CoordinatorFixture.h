@@ -209,6 +209,10 @@ protected:
     {
         clock.clock.advance(ms);
         drainEvents();
+        // While the coordinator brings in the next track, its network answers arrive in real time.
+        const auto &main = music->mainStreamPlayer();
+        if (main.isCrossfading() && main.state() == audio::MusicPlayerState::playing)
+            waitUntil([] { return false; }, 30);
         for (auto *p : {music->mainStreamPlayer().player(), music->weatherStreamPlayer().player()})
             waitForDecoder(p, 0.2);
         for (const auto &l : music->layerPlayer().players())

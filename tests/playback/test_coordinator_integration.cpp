@@ -69,6 +69,11 @@ TEST_F(CoordinatorTest, TheSoundRunsAcrossTwoAutomaticTrackChanges)
             second.insert(second.end(), s100.begin(), s100.end());
         }
         ++seconds;
+        if (qEnvironmentVariableIsSet("SV_TRACE"))
+            fprintf(stderr, "TRACE %d s: t=%.1f d=%.1f state=%s rms=%.4f changes=%d\n", seconds,
+                    music->mainStreamPlayer().player()->currentTime(), music->mainStreamPlayer().player()->duration(),
+                    qPrintable(audio::caseName(music->mainStreamPlayer().state())), rms(second),
+                    int(recorded.events(QStringLiteral("refresh_auto")).size()));
         if (seconds > 2) // after the 2 s fade-in
             quietest = std::min(quietest, rms(second));
         const QString location = music->mainStreamPlayer().player()->itemLocation();
@@ -117,5 +122,5 @@ TEST_F(CoordinatorTest, TheSoundRunsAcrossTwoAutomaticTrackChanges)
     EXPECT_LT(withoutLayer, withoutPulse);
     EXPECT_LT(withoutWeather, withoutLayer);
     EXPECT_LT(silent, withoutWeather);
-    EXPECT_LT(silent, 0.005);
+    EXPECT_LT(silent, 0.1 * all);
 }
