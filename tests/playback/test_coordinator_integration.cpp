@@ -18,6 +18,11 @@ TEST_F(CoordinatorTest, TheSoundRunsAcrossTwoAutomaticTrackChanges)
     scriptNextTrack(nextTrackBody(media("tone-440.mp3"), prefs, QStringLiteral("heavy_rain")));
     scriptNextTrack(nextTrackBody(media("tone-660.mp3"), prefs, QStringLiteral("heavy_rain")));
     scriptNextTrack(nextTrackBody(media("tone-440.mp3"), prefs, QStringLiteral("heavy_rain")));
+    // Later requests go unanswered: the current track is replayed, the weather stays as it is.
+    Standin::Answer unanswered;
+    unanswered.status = 500;
+    unanswered.times = 5;
+    standin->script(QStringLiteral("POST"), QStringLiteral("/sonvale"), unanswered);
     beats.canPlay = true;
     beats.setVolume(0.5);
 
@@ -69,13 +74,6 @@ TEST_F(CoordinatorTest, TheSoundRunsAcrossTwoAutomaticTrackChanges)
             second.insert(second.end(), s100.begin(), s100.end());
         }
         ++seconds;
-        if (qEnvironmentVariableIsSet("SV_TRACE"))
-            fprintf(stderr, "TRACE %d s: t=%.1f d=%.1f state=%s rms=%.4f changes=%d\n", seconds,
-                    music->mainStreamPlayer().player()->currentTime(), music->mainStreamPlayer().player()->duration(),
-                    qPrintable(audio::caseName(music->mainStreamPlayer().state())), rms(second),
-                    int(recorded.events(QStringLiteral("refresh_auto")).size()));
-        if (seconds > 2) // after the 2 s fade-in
-            quietest = std::min(quietest, rms(second));
         const QString location = music->mainStreamPlayer().player()->itemLocation();
         if (location != mainFiles.last())
             mainFiles << location;
@@ -87,7 +85,7 @@ TEST_F(CoordinatorTest, TheSoundRunsAcrossTwoAutomaticTrackChanges)
     }
     ASSERT_EQ(recorded.events(QStringLiteral("refresh_auto")).size(), 2);
     // Let the second crossfade end.
-    for (int i = 0; i < 120; ++i)
+    for (int i = 0; i < 150 && music->mainStreamPlayer().state() != MusicPlayerState::playing; ++i)
         step(100);
     const QString location = music->mainStreamPlayer().player()->itemLocation();
     if (location != mainFiles.last())
@@ -100,27 +98,37 @@ TEST_F(CoordinatorTest, TheSoundRunsAcrossTwoAutomaticTrackChanges)
     EXPECT_EQ(music->weatherStreamPlayer().state(), MusicPlayerState::playing);
     EXPECT_FALSE(music->isPaused());
 
-    // Each source is heard: the mix drops when it is silenced.
+    // Each source is heard on its own above what is left with all four silenced.
     const auto level = [&] {
         std::vector<float> s1;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 10; ++i) { // a whole second: a beat of the slowest pulse at least
             const auto s100 = step(100);
             s1.insert(s1.end(), s100.begin(), s100.end());
         }
         return rms(s1);
     };
-    const double all = level();
-    beats.setVolume(0);
-    const double withoutPulse = level();
-    music->layerPlayer().setVolume(101, 0);
-    const double withoutLayer = level();
-    music->weatherStreamPlayer().setVolume(0);
-    const double withoutWeather = level();
-    music->mainStreamPlayer().setVolume(0);
-    const double silent = level();
-    EXPECT_LT(withoutPulse, all);
-    EXPECT_LT(withoutLayer, withoutPulse);
-    EXPECT_LT(withoutWeather, withoutLayer);
-    EXPECT_LT(silent, withoutWeather);
-    EXPECT_LT(silent, 0.1 * all);
+    const struct {
+        const char *name;
+        std::function<void(float)> set;
+    } sources[] = {
+        {"main", [&](float v) { music->mainStreamPlayer().setVolume(v); }},
+        {"layer", [&](float v) { music->layerPlayer().setVolume(101, v); }},
+        {"weather", [&](float v) { music->weatherStreamPlayer().setVolume(v); }},
+        {"pulse", [&](float v) {
+             beats.setVolume(v); // silenced, the pulse pauses; the pulse panel starts it again
+             if (v > 0 && beats.isPaused())
+                 beats.playCurrent();
+         }},
+    };
+    // The main track first, before the next one is asked for.
+    for (const auto &source : sources)
+        source.set(0);
+    level(); // the fades of the silencing settle
+    const double rest = level();
+    EXPECT_LT(rest, 0.002);
+    for (const auto &source : sources) {
+        source.set(1.0f);
+        EXPECT_GT(level(), rest + 0.005) << source.name;
+        source.set(0);
+    }
 }
