@@ -18,6 +18,10 @@
 #include "services/telemetry/TelemetryClients.h"
 #include "platform/Logger.h"
 #include "platform/UnixSignals.h"
+#include "playback/LayerManager.h"
+#include "playback/MusicManager.h"
+#include "playback/SonvaleConfigurationManager.h"
+#include "playback/TaskManager.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -44,6 +48,7 @@ int Application::run(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(SONVALE_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication app(argc, argv);
+    app.setProperty("buildNumber", QStringLiteral(SONVALE_BUILD));
 
     // A launch by the browser's sign-in redirect hands the address to the running instance and ends.
     const QUrl redirectUri(platform::BuildSettings::instance().value(QStringLiteral("identity/redirectUri")));
@@ -65,7 +70,13 @@ int Application::run(int argc, char **argv)
     // plays), then the stored settings, the start-up action queue and the application-wide debounce.
     audio::LocalAudioPlayerManager::shared();
     log().info(QStringLiteral("Audio output: %1").arg(audio::Engine::shared().outputName()));
+    // The playback coordinator next: its players, managers and remote commands. The start-up
+    // configuration is run by the player screen when it first appears, not here.
+    MusicManager::shared();
     const auto &configuration = ConfigurationService::shared();
+    TaskManager::shared();
+    LayerManager::shared();
+    SonvaleConfigurationManager::shared();
     SVActionQueueService::shared();
     m_debounce = std::make_unique<DebounceManager>(2.0);
     log().info(QStringLiteral("Settings loaded; signed in: %1").arg(configuration.isUserSignedIn() ? QStringLiteral("yes") : QStringLiteral("no")));

@@ -7,6 +7,7 @@ namespace sv {
 // Every notification name the application posts on the default notification centre.
 struct NotificationName {
     static inline const QString weatherSyncToggleChanged = QStringLiteral("weather sync toggle is changed");
+    static inline const QString newSongFetched = QStringLiteral("new song is fetched");
     static inline const QString soundscapeVolumeChanged = QStringLiteral("soundscape volume is changed");
     static inline const QString layerVolumeChanged = QStringLiteral("layer volume is changed");
     static inline const QString weatherVolumeChanged = QStringLiteral("weather volume is changed");
