@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/ServiceWiring.h"
+#include "services/device/NetworkMonitorService.h"
 #include "app/core/ActionQueue.h"
 #include "audio/engine/Engine.h"
 #include "audio/players/LocalAudioPlayerManager.h"
@@ -99,6 +100,8 @@ int Application::run(int argc, char **argv)
 
     audio::installTelemetryBridge();
     wireServices();
+    // Reachability runs from the first screen on; with no screens yet it starts with the application.
+    NetworkMonitorService::shared().start();
 
     const int code = QApplication::exec();
 
