@@ -3,7 +3,8 @@
 // reports its CPU time against decoding the same items alone, plus the peak memory.
 //
 // The comparison is kept fair: decoding alone opens the same items with the same decoder, resamples
-// them to the engine format (float stereo at the engine rate), decodes each item exactly as far as
+// them to the engine format (float stereo at the engine rate) into one reused buffer (the least a
+// decoding program does), decodes each item exactly as far as
 // the mix did (the items still playing at the end were decoded only part-way) and runs one thread per
 // lane (main, each layer, weather) at the same time, as the mix's decoders do. The time the offline
 // puller spends polling for its decoders stands in for a device and is counted apart (thread CPU).
@@ -32,6 +33,7 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr int kBlock = 4096;
+constexpr int kRoom = 16384; // frames: decoding alone converts into one reused buffer
 
 QString media(const char *name) { return QStringLiteral(SV_BENCH_MEDIA "/") + QLatin1String(name); }
 
@@ -198,7 +200,7 @@ MixResult renderMix(double seconds)
 // Decodes a lane's items one after another, each as far as the mix decoded it.
 void decodeLane(const std::vector<Played> &items)
 {
-    std::vector<float> scratch;
+    std::vector<float> scratch(std::size_t(kRoom) * 2);
     for (const auto &item : items) {
         MediaDecoder decoder(kRate);
         if (!decoder.open(MediaPolicy::check(item.file), nullptr))
@@ -206,10 +208,9 @@ void decodeLane(const std::vector<Played> &items)
         const auto limit = item.decoded < 0 ? INT64_MAX : std::int64_t(item.decoded * kRate);
         std::int64_t frames = 0;
         while (frames < limit) {
-            scratch.clear();
-            const int n = decoder.decodeSome(scratch, nullptr);
+            const int n = decoder.decodeInto(scratch.data(), kRoom, nullptr);
             frames += std::max(n, 0);
-            if (n <= 0 && decoder.atEnd())
+            if (n <= 0)
                 break;
         }
     }

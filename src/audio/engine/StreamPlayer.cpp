@@ -24,13 +24,13 @@ const platform::Logger &logger()
     return log;
 }
 
-constexpr int kMinDecodeSpace = 16384; // frames free before another packet is decoded
+constexpr int kMinDecodeSpace = 16384; // frames free before another packet is decoded; also the ring's slack
 
 } // namespace
 
 // What one item's decoder thread and the audio thread share. Made and destroyed on the main thread.
 struct StreamPlayer::Item {
-    Item(std::size_t capacityFrames, std::int64_t target) : ring(capacityFrames), fillTarget(target) {}
+    Item(std::size_t capacityFrames, std::int64_t target) : ring(capacityFrames, kMinDecodeSpace), fillTarget(target) {}
     ~Item()
     {
         {
@@ -157,8 +157,6 @@ void decode(StreamPlayer::Item *item, MediaPolicy::Decision decision, int rate, 
         return;
     }
     item->duration.store(decoder.duration());
-    std::vector<float> chunk;
-    chunk.reserve(kMinDecodeSpace * 2);
     bool ready = false;
     using Clock = std::chrono::steady_clock;
     auto lastCheck = Clock::now();
@@ -166,7 +164,10 @@ void decode(StreamPlayer::Item *item, MediaPolicy::Decision decision, int rate, 
     while (!item->abort.load(std::memory_order_relaxed)) {
         const auto available = std::int64_t(item->ring.available());
         const auto target = item->fillTarget.load(std::memory_order_relaxed);
-        if (ready && (available >= target || item->ring.space() < std::size_t(kMinDecodeSpace))) {
+        std::size_t room = 0;
+        float *region = item->ring.writeRegion(room);
+        const bool full = room < std::size_t(kMinDecodeSpace) || decoder.roomNeeded() > int(room);
+        if (full || (ready && available >= target)) {
             // Full enough: sleep until about a quarter second has been played from it, at the pace it is
             // being played (real time with a device; much faster when a test or benchmark pulls offline,
             // where the puller may also stall on another item, so the sleep stays short).
@@ -182,19 +183,20 @@ void decode(StreamPlayer::Item *item, MediaPolicy::Decision decision, int rate, 
                                 [item] { return item->abort.load(); });
             continue;
         }
-        chunk.clear();
-        const int n = decoder.decodeSome(chunk, &error);
+        // Decoded and resampled straight into the ring.
+        const int n = decoder.decodeInto(region, int(room), &error);
         if (n < 0) {
             item->endOfData.store(true, std::memory_order_release);
             report(ItemStatus::failed, error);
             return;
         }
-        std::size_t written = 0;
-        const std::size_t frames = chunk.size() / 2;
-        while (written < frames && !item->abort.load(std::memory_order_relaxed)) {
-            written += item->ring.write(chunk.data() + 2 * written, frames - written);
-            if (written < frames)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (n > 0)
+            item->ring.commit(std::size_t(n));
+        else if (!decoder.atEnd() && decoder.roomNeeded() > kMinDecodeSpace) {
+            // More than any region of the ring can hold (no codec the policy admits decodes that much).
+            item->endOfData.store(true, std::memory_order_release);
+            report(ItemStatus::failed, QStringLiteral("decoded frames too large"));
+            return;
         }
         if (!ready && n > 0) {
             ready = true;
