@@ -44,6 +44,18 @@ double cpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Page faults and context switches of the process so far.
+struct Counts {
+    long faults = 0, switches = 0;
+    static Counts now()
+    {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return {u.ru_minflt + u.ru_majflt, u.ru_nvcsw + u.ru_nivcsw};
+    }
+    Counts operator-(const Counts &o) const { return {faults - o.faults, switches - o.switches}; }
+};
+
 double threadCpuSeconds()
 {
     timespec t{};
@@ -132,6 +144,7 @@ struct MixResult {
     double polling = 0; // the offline puller waiting for its decoders
     double wall = 0;
     double peak = 0;
+    Counts counts;
     std::vector<std::vector<Played>> lanes;
 };
 
@@ -140,6 +153,7 @@ MixResult renderMix(double seconds)
     MixResult r;
     const auto wallStart = std::chrono::steady_clock::now();
     const double cpuStart = cpuSeconds();
+    const Counts countsStart = Counts::now();
     {
         auto engine = Engine::createOffline(kRate);
         std::vector<std::unique_ptr<Crossfader>> lanes;
@@ -193,6 +207,7 @@ MixResult renderMix(double seconds)
         }
     }
     r.cpu = cpuSeconds() - cpuStart - r.polling;
+    r.counts = Counts::now() - countsStart;
     r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     return r;
 }
@@ -216,9 +231,10 @@ void decodeLane(const std::vector<Played> &items)
     }
 }
 
-double decodeAlone(const std::vector<std::vector<Played>> &lanes)
+double decodeAlone(const std::vector<std::vector<Played>> &lanes, Counts *counts)
 {
     const double before = cpuSeconds();
+    const Counts countsBefore = Counts::now();
     {
         std::vector<std::thread> threads;
         for (const auto &lane : lanes)
@@ -228,6 +244,7 @@ double decodeAlone(const std::vector<std::vector<Played>> &lanes)
         for (auto &t : threads)
             t.join();
     }
+    *counts = Counts::now() - countsBefore;
     return cpuSeconds() - before;
 }
 
@@ -262,6 +279,7 @@ int main(int argc, char **argv)
     MixResult best;
     best.cpu = INFINITY;
     double bestDecode = INFINITY, peakMix = 0;
+    Counts decodeCounts;
     std::vector<std::vector<Played>> lanes;
     for (int run = 0; run < runs; ++run) {
         if (mix || lanes.empty()) {
@@ -272,8 +290,14 @@ int main(int argc, char **argv)
             if (r.cpu < best.cpu)
                 best = std::move(r);
         }
-        if (decode)
-            bestDecode = std::min(bestDecode, decodeAlone(lanes));
+        if (decode) {
+            Counts c;
+            const double cpu = decodeAlone(lanes, &c);
+            if (cpu < bestDecode) {
+                bestDecode = cpu;
+                decodeCounts = c;
+            }
+        }
     }
 
     int items = 0;
@@ -290,6 +314,8 @@ int main(int argc, char **argv)
         std::printf("audio mix: CPU %.2f s\n", best.cpu);
     else
         std::printf("audio mix: decoding alone %.2f s\n", bestDecode);
+    std::printf("audio mix: page faults %ld mixing, %ld decoding alone; context switches %ld mixing, %ld decoding alone\n",
+                best.counts.faults, decodeCounts.faults, best.counts.switches, decodeCounts.switches);
     std::printf("audio mix: peak memory %.1f MB\n", peakMix > 0 ? peakMix : peakMegabytes());
     return 0;
 }

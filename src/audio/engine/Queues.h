@@ -53,9 +53,17 @@ public:
 
     // `slackFrames` past the end let the writer fill a contiguous region across the wrap (see writeRegion).
     explicit SampleRing(std::size_t capacityFrames, std::size_t slackFrames = 0)
-        : m_capacity(capacityFrames), m_slack(slackFrames), m_data(new float[(capacityFrames + slackFrames) * kChannels])
+        : SampleRing(std::unique_ptr<float[]>(new float[(capacityFrames + slackFrames) * kChannels]), capacityFrames,
+                     slackFrames)
     {
     }
+    // On storage the owner provides: (capacityFrames + slackFrames) * kChannels floats.
+    SampleRing(std::unique_ptr<float[]> storage, std::size_t capacityFrames, std::size_t slackFrames)
+        : m_capacity(capacityFrames), m_slack(slackFrames), m_data(std::move(storage))
+    {
+    }
+    // Hands the storage back (to be reused by another ring); the ring is unusable afterwards.
+    std::unique_ptr<float[]> takeStorage() { return std::move(m_data); }
 
     std::size_t capacity() const { return m_capacity; }
     std::size_t available() const

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -28,18 +29,118 @@ constexpr int kMinDecodeSpace = 16384; // frames free before another packet is d
 
 } // namespace
 
-// What one item's decoder thread and the audio thread share. Made and destroyed on the main thread.
+namespace {
+
+// Ring storage handed from one item to the next, so a new item does not fault in fresh pages. Taken
+// and given back on the main thread (never the audio thread); a few buffers are kept at most.
+class RingStore {
+public:
+    static std::unique_ptr<float[]> take(std::size_t floats)
+    {
+        std::lock_guard lock(mutex());
+        auto &kept = buffers();
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it->first == floats) {
+                auto buffer = std::move(it->second);
+                kept.erase(it);
+                return buffer;
+            }
+        return std::unique_ptr<float[]>(new float[floats]);
+    }
+    static void give(std::unique_ptr<float[]> buffer, std::size_t floats)
+    {
+        std::lock_guard lock(mutex());
+        auto &kept = buffers();
+        if (buffer && kept.size() < kKept)
+            kept.emplace_back(floats, std::move(buffer));
+    }
+
+private:
+    static constexpr std::size_t kKept = 4;
+    static std::mutex &mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::pair<std::size_t, std::unique_ptr<float[]>>> &buffers()
+    {
+        static auto *kept = new std::vector<std::pair<std::size_t, std::unique_ptr<float[]>>>;
+        return *kept;
+    }
+};
+
+// Decoder threads, kept after their item so the next item does not start a thread. Each running job
+// has a thread of its own (a blocking network read stalls no other item); a thread idle for a while
+// ends. Never destroyed: at exit its idle threads are simply left waiting.
+class DecoderPool {
+public:
+    static DecoderPool &instance()
+    {
+        static auto *pool = new DecoderPool;
+        return *pool;
+    }
+    void run(std::function<void()> job)
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+        if (m_jobs.size() > m_idle)
+            std::thread([this] { work(); }).detach();
+        else
+            m_wake.notify_one();
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            ++m_idle;
+            const bool got = m_wake.wait_for(lock, std::chrono::seconds(30), [this] { return !m_jobs.empty(); });
+            --m_idle;
+            if (!got)
+                return;
+            auto job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr;
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    std::size_t m_idle = 0;
+};
+
+} // namespace
+
+// What one item's decoder job and the audio thread share. Made and destroyed on the main thread.
 struct StreamPlayer::Item {
-    Item(std::size_t capacityFrames, std::int64_t target) : ring(capacityFrames, kMinDecodeSpace), fillTarget(target) {}
+    Item(std::size_t capacityFrames, std::int64_t target)
+        : ring(RingStore::take(storageFloats(capacityFrames)), capacityFrames, kMinDecodeSpace), fillTarget(target)
+    {
+    }
     ~Item()
     {
-        {
-            std::lock_guard lock(mutex);
-            abort = true;
-        }
+        std::unique_lock lock(mutex);
+        abort = true;
         wake.notify_all();
-        if (thread.joinable())
-            thread.join();
+        done.wait(lock, [this] { return !running; });
+        lock.unlock();
+        RingStore::give(ring.takeStorage(), storageFloats(ring.capacity()));
+    }
+    static std::size_t storageFloats(std::size_t capacityFrames)
+    {
+        return (capacityFrames + kMinDecodeSpace) * SampleRing::kChannels;
+    }
+    // The decoder job's last act: nothing of the item is touched after it.
+    void finished()
+    {
+        std::lock_guard lock(mutex);
+        running = false;
+        done.notify_all();
     }
 
     SampleRing ring;
@@ -49,7 +150,8 @@ struct StreamPlayer::Item {
     std::atomic<double> duration{std::nan("")};
     std::mutex mutex; // decoder thread and main thread only, for sleeping
     std::condition_variable wake;
-    std::thread thread;
+    std::condition_variable done;
+    bool running = false; // a decoder job uses the item (under `mutex`)
     QObject relay; // reports reach the main thread through it; gone with the item
 };
 
@@ -256,7 +358,11 @@ void StreamPlayer::replaceCurrentItem(const QString &location)
     const auto decision = MediaPolicy::check(location);
     if (decision.kind == MediaPolicy::Kind::refused)
         logger().warning(QStringLiteral("Refused item %1: %2").arg(platform::Logger::priv(location), decision.error));
-    raw->thread = std::thread(decode, raw, decision, rate, m_engine.isOffline(), std::move(report));
+    raw->running = true;
+    DecoderPool::instance().run([raw, decision, rate, offline = m_engine.isOffline(), report = std::move(report)]() mutable {
+        decode(raw, std::move(decision), rate, offline, std::move(report));
+        raw->finished();
+    });
 }
 
 void StreamPlayer::decoderReport(unsigned generation, ItemStatus status, const QString &error)
