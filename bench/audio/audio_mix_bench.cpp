@@ -142,6 +142,7 @@ struct Crossfader {
 struct MixResult {
     double cpu = 0;     // the whole process, puller polling excluded
     double polling = 0; // the offline puller waiting for its decoders
+    double puller = 0;  // the pulling thread otherwise: rendering, commands, events
     double wall = 0;
     double peak = 0;
     Counts counts;
@@ -154,6 +155,7 @@ MixResult renderMix(double seconds)
     const auto wallStart = std::chrono::steady_clock::now();
     const double cpuStart = cpuSeconds();
     const Counts countsStart = Counts::now();
+    const double threadStart = threadCpuSeconds();
     {
         auto engine = Engine::createOffline(kRate);
         std::vector<std::unique_ptr<Crossfader>> lanes;
@@ -206,6 +208,7 @@ MixResult renderMix(double seconds)
             r.lanes.push_back(l->played);
         }
     }
+    r.puller = threadCpuSeconds() - threadStart - r.polling;
     r.cpu = cpuSeconds() - cpuStart - r.polling;
     r.counts = Counts::now() - countsStart;
     r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -308,10 +311,11 @@ int main(int argc, char **argv)
                 "%.2f s CPU polling for decoders (not counted)\n",
                 seconds, items, runs, best.wall, best.polling);
     if (mix && decode)
-        std::printf("audio mix: CPU %.2f s; decoding the same items alone %.2f s; engine overhead %.1f %%\n", best.cpu,
-                    bestDecode, (best.cpu - bestDecode) / bestDecode * 100.0);
+        std::printf("audio mix: CPU %.2f s (%.2f s of it pulling and rendering); decoding the same items alone %.2f s; "
+                    "engine overhead %.1f %%\n",
+                    best.cpu, best.puller, bestDecode, (best.cpu - bestDecode) / bestDecode * 100.0);
     else if (mix)
-        std::printf("audio mix: CPU %.2f s\n", best.cpu);
+        std::printf("audio mix: CPU %.2f s (%.2f s of it pulling and rendering)\n", best.cpu, best.puller);
     else
         std::printf("audio mix: decoding alone %.2f s\n", bestDecode);
     std::printf("audio mix: page faults %ld mixing, %ld decoding alone; context switches %ld mixing, %ld decoding alone\n",

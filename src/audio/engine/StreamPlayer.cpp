@@ -260,26 +260,34 @@ void decode(StreamPlayer::Item *item, MediaPolicy::Decision decision, int rate, 
     }
     item->duration.store(decoder.duration());
     bool ready = false;
+    bool filling = true;
     using Clock = std::chrono::steady_clock;
     auto lastCheck = Clock::now();
     std::uint64_t lastRead = 0;
     while (!item->abort.load(std::memory_order_relaxed)) {
         const auto available = std::int64_t(item->ring.available());
         const auto target = item->fillTarget.load(std::memory_order_relaxed);
+        // Filled up to the target, the decoder sleeps until playback has drained the ring to half of it,
+        // then decodes that half in one go: few wake-ups, each with its decoder's memory still warm.
+        const auto lowWater = target / 2;
+        if (available >= target)
+            filling = false;
+        else if (available < lowWater)
+            filling = true;
         std::size_t room = 0;
         float *region = item->ring.writeRegion(room);
         const bool full = room < std::size_t(kMinDecodeSpace) || decoder.roomNeeded() > int(room);
-        if (full || (ready && available >= target)) {
-            // Full enough: sleep until about a quarter second has been played from it, at the pace it is
-            // being played (real time with a device; much faster when a test or benchmark pulls offline,
-            // where the puller may also stall on another item, so the sleep stays short).
+        if (full || (ready && !filling)) {
+            // Sleep until the ring reaches the low-water mark at the pace it is being played (real time
+            // with a device; much faster when a test or benchmark pulls offline, where the puller may
+            // also stall on another item, so the sleep stays short).
             const auto now = Clock::now();
             const auto read = item->ring.readCount();
             const double elapsed = std::chrono::duration<double>(now - lastCheck).count();
             const double pace = elapsed > 0 ? std::max(double(rate), double(read - lastRead) / elapsed) : double(rate);
             lastCheck = now;
             lastRead = read;
-            const double ms = std::clamp(double(available - (target - rate / 4)) * 1000.0 / pace, 0.2, offline ? 5.0 : 250.0);
+            const double ms = std::clamp(double(available - lowWater) * 1000.0 / pace, 0.2, offline ? 5.0 : 250.0);
             std::unique_lock lock(item->mutex);
             item->wake.wait_for(lock, std::chrono::microseconds(std::int64_t(ms * 1000)),
                                 [item] { return item->abort.load(); });
