@@ -83,24 +83,55 @@ struct GainRamp {
     bool silent() const { return remaining == 0 && current == 0.0f; }
 
     // acc[i] += src[i] * gain, over `frames` stereo frames.
-    void mixInto(float *acc, const float *src, int frames)
+    void mixInto(float *__restrict acc, const float *__restrict src, int frames)
     {
         int i = 0;
-        for (; i < frames && remaining > 0; ++i, --remaining) {
-            current += step;
-            acc[2 * i] += src[2 * i] * current;
-            acc[2 * i + 1] += src[2 * i + 1] * current;
+        if (remaining > 0) {
+            // The gain of frame i of the ramp is computed, not accumulated, so the loop vectorises.
+            const int n = frames < remaining ? frames : remaining;
+            const float start = current;
+            const float s = step;
+            for (; i + 4 <= n; i += 4)
+                for (int j = 0; j < 4; ++j) {
+                    const float g = start + s * float(i + j + 1);
+                    acc[2 * (i + j)] += src[2 * (i + j)] * g;
+                    acc[2 * (i + j) + 1] += src[2 * (i + j) + 1] * g;
+                }
+            for (; i < n; ++i) {
+                const float g = start + s * float(i + 1);
+                acc[2 * i] += src[2 * i] * g;
+                acc[2 * i + 1] += src[2 * i + 1] * g;
+            }
+            remaining -= n;
+            current = remaining == 0 ? target : start + s * float(n);
         }
-        if (remaining == 0)
-            current = target;
         const float g = current;
-        if (g == 1.0f) {
-            for (int k = 2 * i; k < 2 * frames; ++k)
-                acc[k] += src[k];
-        } else if (g != 0.0f) {
-            for (int k = 2 * i; k < 2 * frames; ++k)
-                acc[k] += src[k] * g;
-        }
+        if (g == 1.0f)
+            addInto(acc + 2 * i, src + 2 * i, 2 * (frames - i));
+        else if (g != 0.0f)
+            scaleInto(acc + 2 * i, src + 2 * i, 2 * (frames - i), g);
+    }
+    // Whether mixInto would add `src` unchanged.
+    bool unity() const { return remaining == 0 && current == 1.0f; }
+
+    // acc[k] += src[k] over `count` samples, in fixed-size groups a compiler vectorises at -O2.
+    static void addInto(float *__restrict acc, const float *__restrict src, int count)
+    {
+        int k = 0;
+        for (; k + 8 <= count; k += 8)
+            for (int j = 0; j < 8; ++j)
+                acc[k + j] += src[k + j];
+        for (; k < count; ++k)
+            acc[k] += src[k];
+    }
+    static void scaleInto(float *__restrict acc, const float *__restrict src, int count, float g)
+    {
+        int k = 0;
+        for (; k + 8 <= count; k += 8)
+            for (int j = 0; j < 8; ++j)
+                acc[k + j] += src[k + j] * g;
+        for (; k < count; ++k)
+            acc[k] += src[k] * g;
     }
     // Moves the ramp on by `frames` without producing sound.
     void skip(int frames)

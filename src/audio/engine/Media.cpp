@@ -293,45 +293,62 @@ bool MediaDecoder::open(const MediaPolicy::Decision &decision, QString *error, c
     return true;
 }
 
-int MediaDecoder::convert(const AVFrame *frame, std::vector<float> &out)
+int MediaDecoder::decodeSome(std::vector<float> &out, QString *error)
 {
-    const int in = frame ? frame->nb_samples : 0;
-    const int capacity = swr_get_out_samples(m_swr, in) + 32;
     const std::size_t start = out.size();
-    out.resize(start + std::size_t(capacity) * 2);
-    auto *dst = reinterpret_cast<uint8_t *>(out.data() + start);
-    const int n = swr_convert(m_swr, &dst, capacity, frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr, in);
-    out.resize(start + std::size_t(n > 0 ? n : 0) * 2);
-    return n > 0 ? n : 0;
+    int room = 8192;
+    for (;;) {
+        out.resize(start + std::size_t(room) * 2);
+        const int n = decodeInto(out.data() + start, room, error);
+        out.resize(start + std::size_t(n > 0 ? n : 0) * 2);
+        if (n != 0 || m_roomNeeded == 0)
+            return n;
+        room = m_roomNeeded;
+    }
 }
 
-int MediaDecoder::decodeSome(std::vector<float> &out, QString *error)
+int MediaDecoder::decodeInto(float *out, int room, QString *error)
 {
     QString ignored;
     if (!error)
         error = &ignored;
+    m_roomNeeded = 0;
     if (m_finished || !m_codec)
         return 0;
     for (;;) {
-        int rc = avcodec_receive_frame(m_codec, m_frame);
-        if (rc == 0) {
-            const int n = convert(m_frame, out);
+        if (m_haveFrame || m_flushing) {
+            const AVFrame *frame = m_haveFrame ? m_frame : nullptr;
+            const int in = frame ? frame->nb_samples : 0;
+            const int need = swr_get_out_samples(m_swr, in) + 32;
+            if (need > room) {
+                m_roomNeeded = need;
+                return 0;
+            }
+            // Asked for no more than the bound: the resampler sizes its work buffers by what it is offered.
+            auto *dst = reinterpret_cast<uint8_t *>(out);
+            const int n = swr_convert(m_swr, &dst, need, frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr, in);
+            if (!frame) {
+                m_finished = true; // that was the resampler's tail
+                return n > 0 ? n : 0;
+            }
             av_frame_unref(m_frame);
+            m_haveFrame = false;
             if (n > 0)
                 return n;
             continue;
         }
-        if (rc == AVERROR_EOF) {
-            m_finished = true;
-            return convert(nullptr, out); // the resampler's tail
+        int rc = avcodec_receive_frame(m_codec, m_frame);
+        if (rc == 0) {
+            m_haveFrame = true;
+            continue;
+        }
+        if (rc == AVERROR_EOF || (rc == AVERROR(EAGAIN) && m_draining)) {
+            m_flushing = true;
+            continue;
         }
         if (rc != AVERROR(EAGAIN)) {
             *error = QStringLiteral("decode error: ") + ffError(rc);
             return -1;
-        }
-        if (m_draining) {
-            m_finished = true;
-            return convert(nullptr, out);
         }
         rc = av_read_frame(m_format, m_packet);
         if (rc == AVERROR_EOF || (rc < 0 && avio_feof(m_format->pb) && !(m_abort && m_abort->load()))) {

@@ -71,11 +71,15 @@ public:
     // Appends the next decoded frames to `out`. Returns the frames appended (0 only at the end), or -1 on
     // a read or decode error (`error` says which).
     int decodeSome(std::vector<float> &out, QString *error);
+    // Converts the next decoded frames straight into `out`, which has room for `room` frames. Returns the
+    // frames written; 0 at the end (atEnd()) or when the next frames need more room than that
+    // (roomNeeded() then says how much); -1 on a read or decode error.
+    int decodeInto(float *out, int room, QString *error);
+    int roomNeeded() const { return m_roomNeeded; }
     bool atEnd() const { return m_finished; }
 
 private:
     bool openLocal(const QString &path, QString *error);
-    int convert(const AVFrame *frame, std::vector<float> &out);
 
     int m_outputRate;
     AVFormatContext *m_format = nullptr;
@@ -90,6 +94,9 @@ private:
     double m_duration = 0;
     bool m_exactDuration = false;
     bool m_draining = false;
+    bool m_haveFrame = false; // m_frame holds decoded frames not yet converted
+    bool m_flushing = false;  // the codec is drained: the resampler's tail is next
+    int m_roomNeeded = 0;
     bool m_finished = false;
     const std::atomic<bool> *m_abort = nullptr;
 };

@@ -128,6 +128,11 @@ public:
     bool mixInto(float *acc, int frames) override
     {
         bool any = false;
+        if (gain.unity()) { // at full volume the inputs add straight into the output
+            for (int i = 0; i < count; ++i)
+                any = inputs[i]->mixInto(acc, frames) || any;
+            return any;
+        }
         float *buf = scratch.get();
         for (int i = 0; i < count; ++i) {
             if (!any) {
@@ -188,23 +193,32 @@ public:
             return false;
         }
         if (bypass) {
-            for (int k = 0; k < 2 * frames; ++k)
-                acc[k] += buf[k];
+            GainRamp::addInto(acc, buf, 2 * frames);
             return true;
         }
-        for (int ch = 0; ch < 2; ++ch) {
-            float z1 = z[ch][0], z2 = z[ch][1];
-            for (int i = 0; i < frames; ++i) { // transposed direct form II
-                const float x = buf[2 * i + ch];
-                const float y = b0 * x + z1;
-                z1 = b1 * x - a1 * y + z2;
-                z2 = b2 * x - a2 * y;
-                acc[2 * i + ch] += y;
-            }
-            z[ch][0] = z1;
-            z[ch][1] = z2;
-        }
+        filter(acc, buf, frames);
         return true;
+    }
+
+    // Transposed direct form II; both channels in one pass, so their two chains overlap.
+    void filter(float *__restrict acc, const float *__restrict in, int frames)
+    {
+        const float c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
+        float l1 = z[0][0], l2 = z[0][1], r1 = z[1][0], r2 = z[1][1];
+        for (int i = 0; i < frames; ++i) {
+            const float xl = in[2 * i], xr = in[2 * i + 1];
+            const float yl = c0 * xl + l1, yr = c0 * xr + r1;
+            l1 = c1 * xl - d1 * yl + l2;
+            r1 = c1 * xr - d1 * yr + r2;
+            l2 = c2 * xl - d2 * yl;
+            r2 = c2 * xr - d2 * yr;
+            acc[2 * i] += yl;
+            acc[2 * i + 1] += yr;
+        }
+        z[0][0] = l1;
+        z[0][1] = l2;
+        z[1][0] = r1;
+        z[1][1] = r2;
     }
 
     void handle(const Command &c, EventSink &) override

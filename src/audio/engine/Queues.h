@@ -51,10 +51,19 @@ class SampleRing {
 public:
     static constexpr int kChannels = 2;
 
-    explicit SampleRing(std::size_t capacityFrames)
-        : m_capacity(capacityFrames), m_data(new float[capacityFrames * kChannels])
+    // `slackFrames` past the end let the writer fill a contiguous region across the wrap (see writeRegion).
+    explicit SampleRing(std::size_t capacityFrames, std::size_t slackFrames = 0)
+        : SampleRing(std::unique_ptr<float[]>(new float[(capacityFrames + slackFrames) * kChannels]), capacityFrames,
+                     slackFrames)
     {
     }
+    // On storage the owner provides: (capacityFrames + slackFrames) * kChannels floats.
+    SampleRing(std::unique_ptr<float[]> storage, std::size_t capacityFrames, std::size_t slackFrames)
+        : m_capacity(capacityFrames), m_slack(slackFrames), m_data(std::move(storage))
+    {
+    }
+    // Hands the storage back (to be reused by another ring); the ring is unusable afterwards.
+    std::unique_ptr<float[]> takeStorage() { return std::move(m_data); }
 
     std::size_t capacity() const { return m_capacity; }
     std::size_t available() const
@@ -79,6 +88,29 @@ public:
         return frames;
     }
 
+    // Writer side, without a copy: where the next frames go, and how many fit there contiguously (a
+    // region may run into the slack past the end). Fill some of it, then commit() what was filled.
+    float *writeRegion(std::size_t &frames) const
+    {
+        const auto w = m_written.load(std::memory_order_relaxed);
+        const auto free = m_capacity - std::size_t(w - m_read.load(std::memory_order_acquire));
+        const std::size_t start = std::size_t(w % m_capacity);
+        const std::size_t contiguous = m_capacity - start + m_slack;
+        frames = free < contiguous ? free : contiguous;
+        return m_data.get() + start * kChannels;
+    }
+    // Publishes `frames` frames written into the region writeRegion() gave; what ran past the end is
+    // moved to the start, where the reader expects it.
+    void commit(std::size_t frames)
+    {
+        const auto w = m_written.load(std::memory_order_relaxed);
+        const std::size_t start = std::size_t(w % m_capacity);
+        if (start + frames > m_capacity)
+            std::memcpy(m_data.get(), m_data.get() + m_capacity * kChannels,
+                        (start + frames - m_capacity) * kChannels * sizeof(float));
+        m_written.store(w + frames, std::memory_order_release);
+    }
+
     // Reader side: up to two contiguous spans of readable frames.
     struct Span {
         const float *data;
@@ -99,6 +131,7 @@ public:
 
 private:
     const std::size_t m_capacity;
+    const std::size_t m_slack;
     std::unique_ptr<float[]> m_data;
     alignas(64) std::atomic<std::uint64_t> m_written{0};
     alignas(64) std::atomic<std::uint64_t> m_read{0};

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -24,22 +25,122 @@ const platform::Logger &logger()
     return log;
 }
 
-constexpr int kMinDecodeSpace = 16384; // frames free before another packet is decoded
+constexpr int kMinDecodeSpace = 16384; // frames free before another packet is decoded; also the ring's slack
 
 } // namespace
 
-// What one item's decoder thread and the audio thread share. Made and destroyed on the main thread.
+namespace {
+
+// Ring storage handed from one item to the next, so a new item does not fault in fresh pages. Taken
+// and given back on the main thread (never the audio thread); a few buffers are kept at most.
+class RingStore {
+public:
+    static std::unique_ptr<float[]> take(std::size_t floats)
+    {
+        std::lock_guard lock(mutex());
+        auto &kept = buffers();
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it->first == floats) {
+                auto buffer = std::move(it->second);
+                kept.erase(it);
+                return buffer;
+            }
+        return std::unique_ptr<float[]>(new float[floats]);
+    }
+    static void give(std::unique_ptr<float[]> buffer, std::size_t floats)
+    {
+        std::lock_guard lock(mutex());
+        auto &kept = buffers();
+        if (buffer && kept.size() < kKept)
+            kept.emplace_back(floats, std::move(buffer));
+    }
+
+private:
+    static constexpr std::size_t kKept = 4;
+    static std::mutex &mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::pair<std::size_t, std::unique_ptr<float[]>>> &buffers()
+    {
+        static auto *kept = new std::vector<std::pair<std::size_t, std::unique_ptr<float[]>>>;
+        return *kept;
+    }
+};
+
+// Decoder threads, kept after their item so the next item does not start a thread. Each running job
+// has a thread of its own (a blocking network read stalls no other item); a thread idle for a while
+// ends. Never destroyed: at exit its idle threads are simply left waiting.
+class DecoderPool {
+public:
+    static DecoderPool &instance()
+    {
+        static auto *pool = new DecoderPool;
+        return *pool;
+    }
+    void run(std::function<void()> job)
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+        if (m_jobs.size() > m_idle)
+            std::thread([this] { work(); }).detach();
+        else
+            m_wake.notify_one();
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            ++m_idle;
+            const bool got = m_wake.wait_for(lock, std::chrono::seconds(30), [this] { return !m_jobs.empty(); });
+            --m_idle;
+            if (!got)
+                return;
+            auto job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr;
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    std::size_t m_idle = 0;
+};
+
+} // namespace
+
+// What one item's decoder job and the audio thread share. Made and destroyed on the main thread.
 struct StreamPlayer::Item {
-    Item(std::size_t capacityFrames, std::int64_t target) : ring(capacityFrames), fillTarget(target) {}
+    Item(std::size_t capacityFrames, std::int64_t target)
+        : ring(RingStore::take(storageFloats(capacityFrames)), capacityFrames, kMinDecodeSpace), fillTarget(target)
+    {
+    }
     ~Item()
     {
-        {
-            std::lock_guard lock(mutex);
-            abort = true;
-        }
+        std::unique_lock lock(mutex);
+        abort = true;
         wake.notify_all();
-        if (thread.joinable())
-            thread.join();
+        done.wait(lock, [this] { return !running; });
+        lock.unlock();
+        RingStore::give(ring.takeStorage(), storageFloats(ring.capacity()));
+    }
+    static std::size_t storageFloats(std::size_t capacityFrames)
+    {
+        return (capacityFrames + kMinDecodeSpace) * SampleRing::kChannels;
+    }
+    // The decoder job's last act: nothing of the item is touched after it.
+    void finished()
+    {
+        std::lock_guard lock(mutex);
+        running = false;
+        done.notify_all();
     }
 
     SampleRing ring;
@@ -49,7 +150,8 @@ struct StreamPlayer::Item {
     std::atomic<double> duration{std::nan("")};
     std::mutex mutex; // decoder thread and main thread only, for sleeping
     std::condition_variable wake;
-    std::thread thread;
+    std::condition_variable done;
+    bool running = false; // a decoder job uses the item (under `mutex`)
     QObject relay; // reports reach the main thread through it; gone with the item
 };
 
@@ -157,44 +259,54 @@ void decode(StreamPlayer::Item *item, MediaPolicy::Decision decision, int rate, 
         return;
     }
     item->duration.store(decoder.duration());
-    std::vector<float> chunk;
-    chunk.reserve(kMinDecodeSpace * 2);
     bool ready = false;
+    bool filling = true;
     using Clock = std::chrono::steady_clock;
     auto lastCheck = Clock::now();
     std::uint64_t lastRead = 0;
     while (!item->abort.load(std::memory_order_relaxed)) {
         const auto available = std::int64_t(item->ring.available());
         const auto target = item->fillTarget.load(std::memory_order_relaxed);
-        if (ready && (available >= target || item->ring.space() < std::size_t(kMinDecodeSpace))) {
-            // Full enough: sleep until about a quarter second has been played from it, at the pace it is
-            // being played (real time with a device; much faster when a test or benchmark pulls offline,
-            // where the puller may also stall on another item, so the sleep stays short).
+        // Filled up to the target, the decoder sleeps until playback has drained the ring to half of it,
+        // then decodes that half in one go: few wake-ups, each with its decoder's memory still warm.
+        const auto lowWater = target / 2;
+        if (available >= target)
+            filling = false;
+        else if (available < lowWater)
+            filling = true;
+        std::size_t room = 0;
+        float *region = item->ring.writeRegion(room);
+        const bool full = room < std::size_t(kMinDecodeSpace) || decoder.roomNeeded() > int(room);
+        if (full || (ready && !filling)) {
+            // Sleep until the ring reaches the low-water mark at the pace it is being played (real time
+            // with a device; much faster when a test or benchmark pulls offline, where the puller may
+            // also stall on another item, so the sleep stays short).
             const auto now = Clock::now();
             const auto read = item->ring.readCount();
             const double elapsed = std::chrono::duration<double>(now - lastCheck).count();
             const double pace = elapsed > 0 ? std::max(double(rate), double(read - lastRead) / elapsed) : double(rate);
             lastCheck = now;
             lastRead = read;
-            const double ms = std::clamp(double(available - (target - rate / 4)) * 1000.0 / pace, 0.2, offline ? 5.0 : 250.0);
+            const double ms = std::clamp(double(available - lowWater) * 1000.0 / pace, 0.2, offline ? 5.0 : 250.0);
             std::unique_lock lock(item->mutex);
             item->wake.wait_for(lock, std::chrono::microseconds(std::int64_t(ms * 1000)),
                                 [item] { return item->abort.load(); });
             continue;
         }
-        chunk.clear();
-        const int n = decoder.decodeSome(chunk, &error);
+        // Decoded and resampled straight into the ring.
+        const int n = decoder.decodeInto(region, int(room), &error);
         if (n < 0) {
             item->endOfData.store(true, std::memory_order_release);
             report(ItemStatus::failed, error);
             return;
         }
-        std::size_t written = 0;
-        const std::size_t frames = chunk.size() / 2;
-        while (written < frames && !item->abort.load(std::memory_order_relaxed)) {
-            written += item->ring.write(chunk.data() + 2 * written, frames - written);
-            if (written < frames)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (n > 0)
+            item->ring.commit(std::size_t(n));
+        else if (!decoder.atEnd() && decoder.roomNeeded() > kMinDecodeSpace) {
+            // More than any region of the ring can hold (no codec the policy admits decodes that much).
+            item->endOfData.store(true, std::memory_order_release);
+            report(ItemStatus::failed, QStringLiteral("decoded frames too large"));
+            return;
         }
         if (!ready && n > 0) {
             ready = true;
@@ -254,7 +366,11 @@ void StreamPlayer::replaceCurrentItem(const QString &location)
     const auto decision = MediaPolicy::check(location);
     if (decision.kind == MediaPolicy::Kind::refused)
         logger().warning(QStringLiteral("Refused item %1: %2").arg(platform::Logger::priv(location), decision.error));
-    raw->thread = std::thread(decode, raw, decision, rate, m_engine.isOffline(), std::move(report));
+    raw->running = true;
+    DecoderPool::instance().run([raw, decision, rate, offline = m_engine.isOffline(), report = std::move(report)]() mutable {
+        decode(raw, std::move(decision), rate, offline, std::move(report));
+        raw->finished();
+    });
 }
 
 void StreamPlayer::decoderReport(unsigned generation, ItemStatus status, const QString &error)
