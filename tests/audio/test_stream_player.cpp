@@ -188,3 +188,29 @@ TEST_F(StreamPlayerTest, StreamsOverLoopbackHttp)
     auto out = renderFrames(*engine, 24000);
     EXPECT_NEAR(frequencyLeft(out, 48000, 2400, 24000), 440.0, 1.0);
 }
+
+TEST_F(StreamPlayerTest, ALongItemStaysContinuousAcrossManyTurnsOfItsRing)
+{
+    // 12 s of a 40 s sine pass through a read-ahead ring of a few seconds many times over: every
+    // wrap of the ring must join the samples seamlessly.
+    const QString media = qEnvironmentVariable("SONVALE_RESOURCES") + QStringLiteral("/standin-media");
+    MediaPolicy::addAllowedFolder(media);
+    StreamPlayer player(*engine);
+    player.replaceCurrentItem(media + QStringLiteral("/tone-440.mp3"));
+    player.play();
+    ASSERT_EQ(settle(player), ItemStatus::readyToPlay);
+
+    std::vector<float> out;
+    for (int chunk = 0; chunk < 24; ++chunk) {
+        waitUntil([&] { return player.bufferedSeconds() >= 1.0 || player.isFullyBuffered(); }, 10000);
+        const auto part = renderFrames(*engine, 24000);
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    float largestStep = 0;
+    for (std::size_t i = 2 * 4800; i + 2 < out.size(); i += 2)
+        largestStep = std::max(largestStep, std::abs(out[i + 2] - out[i]));
+    // A -12 dBFS sine at 440 Hz moves at most 0.0144 between samples at 48 kHz; coding noise adds a little.
+    EXPECT_LT(largestStep, 0.03f);
+    EXPECT_NEAR(frequencyLeft(out, 48000, 4800, out.size() / 2), 440.0, 0.5);
+    EXPECT_NEAR(player.currentTime(), 12.0, 1e-6);
+}
