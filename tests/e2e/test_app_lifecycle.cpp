@@ -26,6 +26,34 @@ QProcessEnvironment appEnvironment(const QTemporaryDir &home)
     return env;
 }
 
+// The application started in `env`, running until it has printed `line`.
+struct RunningApp {
+    QProcess process;
+    QByteArray output;
+
+    bool start(const QProcessEnvironment &env, const QByteArray &line)
+    {
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(binary(), {});
+        if (!process.waitForStarted(5000))
+            return false;
+        return sv::test::waitUntil([&] {
+            output += process.readAll();
+            return output.contains(line);
+        }, 15000);
+    }
+
+    // Sends `signalNumber` and waits for the process to end.
+    bool stop(int signalNumber)
+    {
+        ::kill(pid_t(process.processId()), signalNumber);
+        const bool ended = process.waitForFinished(10000);
+        output += process.readAll();
+        return ended;
+    }
+};
+
 } // namespace
 
 class AppLifecycle : public ::testing::TestWithParam<int> {};
@@ -38,26 +66,15 @@ TEST_P(AppLifecycle, StartsWithItsSettingsAndQuitsCleanlyOnASignal)
     conf.write("[backend]\nbaseUrl=http://127.0.0.1:9/\n");
     conf.close();
 
-    QProcess app;
     auto env = appEnvironment(home);
     env.insert(QStringLiteral("SONVALE_CONFIG"), conf.fileName());
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(binary(), {});
-    ASSERT_TRUE(app.waitForStarted(5000));
+    RunningApp app;
+    ASSERT_TRUE(app.start(env, "started; backend http://127.0.0.1:9/")) << app.output.constData();
 
-    QByteArray output;
-    ASSERT_TRUE(sv::test::waitUntil([&] {
-        output += app.readAll();
-        return output.contains("started; backend http://127.0.0.1:9/");
-    }, 15000)) << output.constData();
-
-    ::kill(pid_t(app.processId()), GetParam());
-    ASSERT_TRUE(app.waitForFinished(10000));
-    output += app.readAll();
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0);
-    EXPECT_TRUE(output.contains("Sonvale quit")) << output.constData();
+    ASSERT_TRUE(app.stop(GetParam()));
+    EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process.exitCode(), 0);
+    EXPECT_TRUE(app.output.contains("Sonvale quit")) << app.output.constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, AppLifecycle, ::testing::Values(SIGTERM, SIGINT));
@@ -66,25 +83,16 @@ TEST(AppTelemetry, TheLaunchAndTheQuitReachTheAnalyticsIntake)
 {
     sv::test::Standin standin;
     QTemporaryDir home;
-    QProcess app;
     auto env = appEnvironment(home);
     env.insert(QStringLiteral("SONVALE_BACKEND_BASEURL"), standin.baseUrl());
     env.insert(QStringLiteral("SONVALE_ANALYTICS_ENDPOINT"), standin.baseUrl() + QStringLiteral("/analytics/batch"));
     env.insert(QStringLiteral("SONVALE_ANALYTICS_TOKEN"), QStringLiteral("0123456789abcdef0123456789abcdef"));
     env.insert(QStringLiteral("SONVALE_CRASHLOG_ENDPOINT"), standin.baseUrl() + QStringLiteral("/crashlog/upload"));
     env.insert(QStringLiteral("SONVALE_ERRORS_ENDPOINT"), standin.baseUrl() + QStringLiteral("/errors/1"));
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(binary(), {});
-    ASSERT_TRUE(app.waitForStarted(5000));
-    QByteArray output;
-    ASSERT_TRUE(sv::test::waitUntil([&] {
-        output += app.readAll();
-        return output.contains("Settings loaded");
-    }, 15000)) << output.constData();
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(10000));
-    EXPECT_EQ(app.exitCode(), 0);
+    RunningApp app;
+    ASSERT_TRUE(app.start(env, "Settings loaded")) << app.output.constData();
+    ASSERT_TRUE(app.stop(SIGTERM));
+    EXPECT_EQ(app.process.exitCode(), 0);
 
     const QByteArray intake = standin.get(QStringLiteral("/__standin/intakes/analytics"));
     const qsizetype opened = intake.indexOf("app_opened");
