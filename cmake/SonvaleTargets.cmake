@@ -9,13 +9,81 @@ function(sonvale_warnings target)
                              QT_USE_QSTRINGBUILDER QT_NO_KEYWORDS)
 endfunction()
 
-# sonvale_library(name SOURCES ... LIBS ...): one static library per subsystem folder.
+# The floors of src/, lowest first. A library may link libraries on its own floor or below, never
+# above; nothing below the design system links Qt Quick. sonvale_check_floors() enforces both once
+# every target is known.
+set(SONVALE_FLOORS platform core services audio playback auth designsystem screens app)
+set(SONVALE_SCREEN_FOLDERS player panels account onboarding)
+set(SONVALE_QUICK_FLOOR designsystem)
+
+function(sonvale_floor_index floor out)
+  list(FIND SONVALE_FLOORS ${floor} index)
+  if(index LESS 0)
+    message(FATAL_ERROR "Unknown floor '${floor}'")
+  endif()
+  set(${out} ${index} PARENT_SCOPE)
+endfunction()
+
+# The floor of a folder under src/: its first path component, the screen folders sharing one floor.
+function(sonvale_folder_floor dir out)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${dir})
+  string(REGEX REPLACE "/.*" "" top "${rel}")
+  if(top IN_LIST SONVALE_SCREEN_FOLDERS)
+    set(top screens)
+  endif()
+  set(${out} ${top} PARENT_SCOPE)
+endfunction()
+
+# sonvale_library(name SOURCES ... LIBS ... [FLOOR floor]): one static library per subsystem folder,
+# on the floor of its folder unless FLOOR says otherwise (the sign-in screens beside their manager).
 function(sonvale_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FLOOR" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   sonvale_warnings(${name})
+  sonvale_register_floor(${name} "${ARG_FLOOR}")
+endfunction()
+
+# Records `target` (a library made elsewhere, for example a QML module) on a floor for the check.
+function(sonvale_register_floor target floor)
+  if(NOT floor)
+    sonvale_folder_floor(${CMAKE_CURRENT_SOURCE_DIR} floor)
+  endif()
+  sonvale_floor_index(${floor} index)
+  set_property(TARGET ${target} PROPERTY SONVALE_FLOOR ${floor})
+  set_property(GLOBAL APPEND PROPERTY SONVALE_FLOOR_TARGETS ${target})
+endfunction()
+
+function(sonvale_check_floors)
+  get_property(targets GLOBAL PROPERTY SONVALE_FLOOR_TARGETS)
+  sonvale_floor_index(${SONVALE_QUICK_FLOOR} quick_index)
+  set(errors "")
+  foreach(target IN LISTS targets)
+    get_target_property(floor ${target} SONVALE_FLOOR)
+    sonvale_floor_index(${floor} index)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    get_target_property(interface_links ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(link IN LISTS links interface_links)
+      if(NOT link OR NOT TARGET ${link})
+        continue()
+      endif()
+      get_target_property(link_floor ${link} SONVALE_FLOOR)
+      if(link_floor)
+        sonvale_floor_index(${link_floor} link_index)
+        if(link_index GREATER index)
+          list(APPEND errors "${target} (${floor}) links ${link} (${link_floor}), a floor above it")
+        endif()
+      elseif(index LESS quick_index AND link MATCHES "^Qt6::(Quick|Qml|QuickControls2)")
+        list(APPEND errors "${target} (${floor}) links ${link}; only the design system and above use Qt Quick")
+      endif()
+    endforeach()
+  endforeach()
+  if(errors)
+    list(REMOVE_DUPLICATES errors)
+    list(JOIN errors "\n  " text)
+    message(FATAL_ERROR "Libraries link against the floors:\n  ${text}")
+  endif()
 endfunction()
 
 # sonvale_test(name SOURCES ... LIBS ... LABELS ...): one GoogleTest binary, registered with CTest.

@@ -2,11 +2,11 @@
 
 #include "app/ServiceWiring.h"
 #include "services/device/NetworkMonitorService.h"
-#include "app/core/ActionQueue.h"
+#include "playback/ActionQueue.h"
 #include "audio/engine/Engine.h"
 #include "audio/players/LocalAudioPlayerManager.h"
 #include "audio/players/TelemetryBridge.h"
-#include "app/core/DebounceManager.h"
+#include "core/DebounceManager.h"
 #include "auth/AuthenticationManager.h"
 #include "auth/RedirectHandOver.h"
 #include "platform/BuildSettings.h"

@@ -1,6 +1,6 @@
 #include "playback/LayerManager.h"
 
-#include "designsystem/core/ColorHex.h"
+#include "core/ColorHex.h"
 #include "platform/MainThread.h"
 #include "platform/Paths.h"
 

@@ -1,6 +1,6 @@
 #include "playback/LayerPlayerManager.h"
 
-#include "app/core/NotificationNames.h"
+#include "core/NotificationNames.h"
 #include "audio/engine/StreamPlayer.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"

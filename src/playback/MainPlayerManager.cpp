@@ -1,6 +1,6 @@
 #include "playback/MainPlayerManager.h"
 
-#include "app/core/NotificationNames.h"
+#include "core/NotificationNames.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "audio/engine/StreamPlayer.h"
 #include "platform/MainThread.h"

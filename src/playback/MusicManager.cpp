@@ -1,6 +1,6 @@
 #include "playback/MusicManager.h"
 
-#include "app/core/NotificationNames.h"
+#include "core/NotificationNames.h"
 #include "audio/engine/Engine.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "audio/players/LocalAudioPlayerManager.h"

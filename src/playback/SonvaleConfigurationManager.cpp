@@ -1,6 +1,6 @@
 #include "playback/SonvaleConfigurationManager.h"
 
-#include "app/core/ActionQueue.h"
+#include "playback/ActionQueue.h"
 #include "platform/Logger.h"
 #include "platform/MainThread.h"
 #include "playback/LayerManager.h"

@@ -1,6 +1,6 @@
 #include "playback/WeatherPlayerManager.h"
 
-#include "app/core/NotificationNames.h"
+#include "core/NotificationNames.h"
 #include "audio/engine/StreamPlayer.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "audio/players/PlaylistManager.h"

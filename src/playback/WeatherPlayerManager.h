@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/DebounceManager.h"
+#include "core/DebounceManager.h"
 #include "platform/Logger.h"
 #include "services/telemetry/AnalyticManager.h"
 

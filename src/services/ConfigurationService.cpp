@@ -1,6 +1,6 @@
 #include "services/ConfigurationService.h"
 
-#include "app/core/NotificationNames.h"
+#include "core/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 

@@ -1,8 +1,8 @@
 #include "ManualClock.h"
 #include "TestSupport.h"
-#include "app/core/ActionQueue.h"
-#include "app/core/DebounceManager.h"
-#include "app/core/NotificationNames.h"
+#include "playback/ActionQueue.h"
+#include "core/DebounceManager.h"
+#include "core/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // a failed item is announced and reported.
 #include "PlayerTestUtil.h"
 
-#include "app/core/NotificationNames.h"
+#include "core/NotificationNames.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "platform/NotificationCenter.h"
 

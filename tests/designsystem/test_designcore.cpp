@@ -1,5 +1,5 @@
-#include "designsystem/core/ColorHex.h"
-#include "designsystem/core/DurationText.h"
+#include "core/ColorHex.h"
+#include "core/DurationText.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "PlaybackTestUtil.h"
 #include "test_repository_fixture.h"
 
-#include "app/core/ActionQueue.h"
+#include "playback/ActionQueue.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "audio/players/LocalAudioPlayerManager.h"
 #include "auth/AuthenticationManager.h"

@@ -4,7 +4,7 @@
 // changes, on the manual clock.
 #include "CoordinatorFixture.h"
 
-#include "app/core/NotificationNames.h"
+#include "core/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "playback/SonvaleConfigurationManager.h"
 

@@ -3,7 +3,7 @@
 // paused countdown, the remote commands and the published flags.
 #include "CoordinatorFixture.h"
 
-#include "app/core/NotificationNames.h"
+#include "core/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 
 using namespace sv;

@@ -3,7 +3,7 @@
 // refused while four players existed can get its player.
 #include "PlaybackTestUtil.h"
 
-#include "app/core/NotificationNames.h"
+#include "core/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "playback/LayerPlayerManager.h"
 

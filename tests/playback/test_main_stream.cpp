@@ -5,7 +5,7 @@
 #include "PlayerTestUtil.h"
 #include "test_repository_fixture.h"
 
-#include "app/core/NotificationNames.h"
+#include "core/NotificationNames.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "audio/players/PlaylistManager.h"
 #include "platform/MainThread.h"

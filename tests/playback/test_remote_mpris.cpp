@@ -2,7 +2,7 @@
 // test), read and driven through a second connection as a desktop would.
 #include "TestSupport.h"
 
-#include "app/core/NotificationNames.h"
+#include "core/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "playback/PlaybackManager.h"
 #include "playback/PlayerSession.h"

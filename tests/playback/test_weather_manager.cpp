@@ -3,7 +3,7 @@
 // the injected random choice, and the debounced "weather_vol_change".
 #include "PlaybackTestUtil.h"
 
-#include "app/core/NotificationNames.h"
+#include "core/NotificationNames.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "audio/players/PlaylistManager.h"
 #include "platform/NotificationCenter.h"

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "app/core/NotificationNames.h"
+#include "core/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "services/ConfigurationService.h"

@@ -2,7 +2,7 @@
 
 #include "platform/MainThread.h"
 #include "platform/Paths.h"
-#include "services/device/CachedAsyncImage.h"
+#include "designsystem/CachedAsyncImage.h"
 
 #include <QDir>
 #include <QImage>

@@ -2,7 +2,7 @@
 #include "test_device_fakes.h"
 #include "test_telemetry_fakes.h"
 
-#include "app/core/NotificationNames.h"
+#include "core/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "services/device/NetworkMonitorService.h"
 

@@ -2,7 +2,7 @@
 #include "test_repository_fixture.h"
 
 #include "ManualClock.h"
-#include "app/core/NotificationNames.h"
+#include "core/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 
 #include <QJsonObject>

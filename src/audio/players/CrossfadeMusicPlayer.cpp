@@ -1,6 +1,6 @@
 #include "audio/players/CrossfadeMusicPlayer.h"
 
-#include "app/core/NotificationNames.h"
+#include "core/NotificationNames.h"
 #include "audio/engine/StreamPlayer.h"
 #include "audio/players/PlayerFailureReporter.h"
 #include "platform/NotificationCenter.h"

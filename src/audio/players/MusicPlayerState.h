@@ -1,6 +1,6 @@
 #pragma once
 
-#include "designsystem/core/DurationText.h"
+#include "core/DurationText.h"
 
 #include <QString>
 

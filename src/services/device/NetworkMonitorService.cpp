@@ -1,6 +1,6 @@
 #include "services/device/NetworkMonitorService.h"
 
-#include "app/core/NotificationNames.h"
+#include "core/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 
 namespace sv {

@@ -1,6 +1,6 @@
 #include "services/repository/SonvaleRepository.h"
 
-#include "app/core/NotificationNames.h"
+#include "core/NotificationNames.h"
 #include "platform/BuildSettings.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"

@@ -1,4 +1,4 @@
-#include "app/core/DebounceManager.h"
+#include "core/DebounceManager.h"
 
 #include "platform/Clock.h"
 

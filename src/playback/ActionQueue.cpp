@@ -1,6 +1,6 @@
-#include "app/core/ActionQueue.h"
+#include "playback/ActionQueue.h"
 
-#include "app/core/NotificationNames.h"
+#include "core/NotificationNames.h"
 #include "platform/Logger.h"
 #include "platform/NotificationCenter.h"
 

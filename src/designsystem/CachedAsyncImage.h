@@ -1,63 +1,11 @@
 #pragma once
 
-#include <QCoroTask>
-#include <QImage>
-#include <QObject>
+#include "services/device/CachedImageLoader.h"
+
 #include <QPointer>
 #include <QQuickPaintedItem>
-#include <QString>
-#include <QUrl>
-
-#include <memory>
-#include <optional>
-
-class QNetworkAccessManager;
-class QNetworkDiskCache;
 
 namespace sv {
-
-// The phases of a remote image.
-enum class ImagePhase { empty, success, failure };
-
-struct ImageLoadResult {
-    ImagePhase phase = ImagePhase::empty;
-    QImage image;
-    bool fromCache = false; // the bytes came from the disk cache, not the network
-    QString error;
-};
-
-// Remote images through a disk cache of their own. Only https addresses, or http to a loopback host,
-// are fetched, redirects included; a stored image answers before the network is asked. After a
-// redirect the final image is stored under the address first asked for.
-class CachedImageLoader final : public QObject {
-    Q_OBJECT
-public:
-    static constexpr qint64 kDefaultCacheSize = 50 * 1024 * 1024;
-    static constexpr int kTimeoutMs = 60000;
-    static constexpr int kMaxRedirects = 10;
-
-    // The process-wide loader over the application's image cache folder.
-    static CachedImageLoader &shared();
-    // "images" beside the media folder in the application's own cache folder.
-    static QString defaultCacheDirectory();
-
-    explicit CachedImageLoader(const QString &cacheDirectory, qint64 maximumCacheSize = kDefaultCacheSize,
-                               QObject *parent = nullptr);
-    ~CachedImageLoader() override;
-
-    QNetworkDiskCache &cache() const { return *m_cache; }
-
-    // What the cache holds for `url`: none when nothing is stored, the failure phase when the stored
-    // bytes are no image. Never touches the network.
-    std::optional<ImageLoadResult> cachedImage(const QUrl &url, qreal scale = 1.0) const;
-
-    // Fetches `url` (the cache first) and decodes it at `scale`.
-    QCoro::Task<ImageLoadResult> load(QUrl url, qreal scale = 1.0);
-
-private:
-    QNetworkAccessManager *m_network;
-    QNetworkDiskCache *m_cache;
-};
 
 // A Qt Quick item that shows a remote image through the loader. Its phase tells a QML caller what to
 // show instead (a placeholder while empty, an error view on failure); `animated` says whether the last
