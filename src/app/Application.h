@@ -6,6 +6,7 @@
 
 namespace sv {
 
+class CompositionRoot;
 class DebounceManager;
 
 // The application object: owns the start-up of every part of the system and the run loop.
@@ -18,11 +19,8 @@ public:
     // Runs the application until it quits; returns the exit code.
     int run(int argc, char **argv);
 
-    // The application-wide debounce (2.0 s) handed to every screen.
-    DebounceManager &debounce() { return *m_debounce; }
-
 private:
-    std::unique_ptr<DebounceManager> m_debounce;
+    std::unique_ptr<CompositionRoot> m_root;
 };
 
 } // namespace sv

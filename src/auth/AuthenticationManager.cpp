@@ -1,5 +1,7 @@
 #include "auth/AuthenticationManager.h"
 
+#include "platform/Installed.h"
+
 #include "services/ConfigurationService.h"
 #include "services/telemetry/CrashlyticsManager.h"
 
@@ -53,14 +55,7 @@ struct AuthenticationManager::TokenLines {
     QString noTokensReport;
 };
 
-AuthenticationManager &AuthenticationManager::shared()
-{
-    // Kept for the whole run and deliberately never destroyed: backend calls may ask for a token until
-    // the process ends, and the client's network objects must not outlive the application object.
-    static AuthenticationManager *instance =
-        new AuthenticationManager(ConfigurationService::shared(), std::make_unique<IdentityClient>());
-    return *instance;
-}
+AuthenticationManager &AuthenticationManager::shared() { return platform::Installed<AuthenticationManager>::get(); }
 
 AuthenticationManager::AuthenticationManager(ConfigurationService &configuration, std::unique_ptr<IdentityClient> client,
                                              QObject *parent)

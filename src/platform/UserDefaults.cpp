@@ -1,5 +1,7 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/Installed.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,8 +13,6 @@
 namespace sv::platform {
 
 namespace {
-
-UserDefaults *g_standard = nullptr;
 
 QString registeredText(const QVariant &value)
 {
@@ -64,16 +64,19 @@ QString shortestText(float value)
     return QString::fromLatin1(buffer, int(result.ptr - buffer));
 }
 
-UserDefaults &UserDefaults::standard()
+UserDefaults &UserDefaults::standard() { return Installed<UserDefaults>::get(); }
+
+QString UserDefaults::standardFilePath()
 {
-    if (g_standard)
-        return *g_standard;
-    static UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                                 + QStringLiteral("/sonvale/sonvale-defaults.conf"));
-    return defaults;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/sonvale/sonvale-defaults.conf");
 }
 
-void UserDefaults::setStandard(UserDefaults *defaults) { g_standard = defaults; }
+void UserDefaults::setStandard(UserDefaults *defaults)
+{
+    Installed<UserDefaults>::install(nullptr);
+    Installed<UserDefaults>::install(defaults);
+}
 
 UserDefaults::UserDefaults(const QString &filePath)
     : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))

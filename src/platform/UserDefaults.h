@@ -16,9 +16,11 @@ namespace sv::platform {
 // their shortest round-trip form, lists as JSON arrays (so one- and zero-element lists stay lists).
 class UserDefaults {
 public:
-    // The application's store under the XDG configuration folder.
+    // The application's store, as the composition root installed it.
     static UserDefaults &standard();
-    // Replaces the standard store (tests point it at a temporary file); nullptr restores it.
+    // Where the application's store lives: under the XDG configuration folder.
+    static QString standardFilePath();
+    // Installs `defaults` as the standard store (tests point it at a temporary file); nullptr removes it.
     static void setStandard(UserDefaults *defaults);
 
     explicit UserDefaults(const QString &filePath);

@@ -21,9 +21,9 @@ QString ActionPlayerManager::resourceName(Sound sound)
     return {};
 }
 
-ActionPlayerManager::ActionPlayerManager(float volume, audio::Engine *engine, QObject *parent)
+ActionPlayerManager::ActionPlayerManager(float volume, audio::Engine &engine, QObject *parent)
     : QObject(parent),
-      m_engine(engine ? *engine : audio::Engine::shared()),
+      m_engine(engine),
       m_playerNode(m_engine),
       m_eq(m_engine),
       m_mixer(m_engine),

@@ -26,7 +26,7 @@ public:
     static QString resourceName(Sound sound);
 
     // On the application's engine unless one is given.
-    explicit ActionPlayerManager(float volume, audio::Engine *engine = nullptr, QObject *parent = nullptr);
+    ActionPlayerManager(float volume, audio::Engine &engine, QObject *parent = nullptr);
     ~ActionPlayerManager() override;
 
     // Loads the sound and plays it from the start (a sound that cannot be loaded leaves the one loaded

@@ -1,5 +1,7 @@
 #include "playback/ActionQueue.h"
 
+#include "platform/Installed.h"
+
 #include "core/NotificationNames.h"
 #include "platform/Logger.h"
 #include "platform/NotificationCenter.h"
@@ -28,11 +30,7 @@ ShowMainPlayerAndPlayAction::ShowMainPlayerAndPlayAction(QString id)
 
 ShowTooltipAction::ShowTooltipAction(QString id) : NotifyingAction(std::move(id), NotificationName::showTooltipAction) {}
 
-SVActionQueueService &SVActionQueueService::shared()
-{
-    static SVActionQueueService service;
-    return service;
-}
+SVActionQueueService &SVActionQueueService::shared() { return platform::Installed<SVActionQueueService>::get(); }
 
 void SVActionQueueService::add(std::shared_ptr<SVAction> action)
 {

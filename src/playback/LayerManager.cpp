@@ -1,5 +1,7 @@
 #include "playback/LayerManager.h"
 
+#include "platform/Installed.h"
+
 #include "core/ColorHex.h"
 #include "platform/MainThread.h"
 #include "platform/Paths.h"
@@ -37,16 +39,12 @@ const QList<SonvaleCategoryModel> &LayerManager::allCategories()
     return categories;
 }
 
-LayerManager &LayerManager::shared()
-{
-    static auto *instance = new LayerManager(); // lives for the whole run
-    return *instance;
-}
+LayerManager &LayerManager::shared() { return platform::Installed<LayerManager>::get(); }
 
-LayerManager::LayerManager(SonvaleRepository repository, const QString &catalogueFile, AnalyticManager analytics,
+LayerManager::LayerManager(SonvaleRepository &repository, const QString &catalogueFile, AnalyticManager analytics,
                            QObject *parent)
     : QObject(parent),
-      m_sonvale(std::move(repository)),
+      m_sonvale(repository),
       m_analytics(std::move(analytics)),
       m_catalogueFile(catalogueFile.isEmpty() ? platform::Paths::resourceFile(QStringLiteral("layersdb.json"))
                                               : catalogueFile)
@@ -278,7 +276,7 @@ void LayerManager::saveFavorites(bool sendEmpty) const
     // answer from the server would bring the removed favourite back.
     if (ids.isEmpty() && !sendEmpty)
         return;
-    auto repository = std::make_shared<SonvaleRepository>(m_sonvale);
+    SonvaleRepository *repository = &m_sonvale; // outlives this manager
     platform::spawn([repository, ids]() -> QCoro::Task<> { co_await repository->saveFavorites(ids); });
 }
 
@@ -302,8 +300,7 @@ QCoro::Task<std::optional<LayerManager::FilePair>> LayerManager::fetchLayerFiles
     QPointer<LayerManager> self(this);
     m_layerIdsInProgressCache.insert(id);
     Q_EMIT layerIdsInProgressCacheChanged();
-    auto repository = std::make_shared<SonvaleRepository>(m_sonvale); // outlives this manager if need be
-    const auto result = co_await repository->downloadLayer(id);
+    const auto result = co_await m_sonvale.downloadLayer(id); // the repository outlives this manager
     if (self) {
         m_layerIdsInProgressCache.remove(id);
         Q_EMIT layerIdsInProgressCacheChanged();

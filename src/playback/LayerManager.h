@@ -44,8 +44,8 @@ public:
 
     // Reads the catalogue at `catalogueFile` ("layersdb.json" among the resources when empty); a missing
     // or broken catalogue stops the program.
-    explicit LayerManager(SonvaleRepository repository = SonvaleRepository(), const QString &catalogueFile = {},
-                          AnalyticManager analytics = AnalyticManager(), QObject *parent = nullptr);
+    LayerManager(SonvaleRepository &repository, const QString &catalogueFile,
+                 AnalyticManager analytics = AnalyticManager(), QObject *parent = nullptr);
     ~LayerManager() override;
 
     // Held weakly when it is a QObject; otherwise its owner clears it before it goes.
@@ -115,7 +115,7 @@ private:
     QList<SonvaleLayerModel> fullList() const;
 
     const platform::Logger m_logger{"LayerManager", "layer"};
-    SonvaleRepository m_sonvale;
+    SonvaleRepository &m_sonvale;
     AnalyticManager m_analytics;
     QString m_catalogueFile;
 

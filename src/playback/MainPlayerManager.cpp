@@ -33,11 +33,10 @@ QString MainPlayerManager::trackLocation(const QUrl &url)
 }
 
 MainPlayerManager::MainPlayerManager(audio::CrossfadeMusicPlayer &player, NetworkMonitorService &networkConnection,
-                                     std::optional<SonvaleRepository> repository, CrashlyticsManager *crash,
-                                     QObject *parent)
+                                     SonvaleRepository &repository, CrashlyticsManager &crash, QObject *parent)
     : QObject(parent),
       m_networkConnection(networkConnection),
-      m_sonvale(repository ? std::move(*repository) : SonvaleRepository()),
+      m_sonvale(repository),
       m_player(player),
       m_crash(crash)
 {
@@ -123,8 +122,7 @@ QCoro::Task<QUrl> MainPlayerManager::downloadTrack(QUrl url)
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.') +
                          SonvaleRepository::trackFileExtension(address);
     QPointer<MainPlayerManager> self(this);
-    const SonvaleRepository repository = m_sonvale; // lives in this frame for the whole download
-    const std::optional<QUrl> saved = co_await repository.downloadToCache(address, name);
+    const std::optional<QUrl> saved = co_await m_sonvale.downloadToCache(address, name); // the repository outlives us
     const QUrl result = saved.value_or(url);
     if (self)
         self->setLocalTrackURL(result);
@@ -183,7 +181,7 @@ void MainPlayerManager::replayWithoutConnection()
     replayCurrentTrack();
     m_player.crossfade(MusicPlayerState::autocrossfade);
     console(debugQuoted(timeLine(kNoConnectionReplay)));
-    (m_crash ? *m_crash : CrashlyticsManager::shared()).log(kNoConnectionReplay);
+    m_crash.log(kNoConnectionReplay);
 }
 
 } // namespace sv

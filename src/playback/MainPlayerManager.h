@@ -44,10 +44,8 @@ public:
     static constexpr double kVolumeEventDebounceSeconds = 2.0;
     static constexpr float kInitialPlayerVolume = 0.1f;
 
-    // `repository` and `crash` are the application's unless given (tests give their own).
     MainPlayerManager(audio::CrossfadeMusicPlayer &player, NetworkMonitorService &networkConnection,
-                      std::optional<SonvaleRepository> repository = std::nullopt, CrashlyticsManager *crash = nullptr,
-                      QObject *parent = nullptr);
+                      SonvaleRepository &repository, CrashlyticsManager &crash, QObject *parent = nullptr);
     ~MainPlayerManager() override;
 
     double currentTime() const { return m_currentTime; }
@@ -95,7 +93,7 @@ private:
     float m_queueVolume = 1.0f;
     float m_volume = 1.0f;
     NetworkMonitorService &m_networkConnection;
-    SonvaleRepository m_sonvale;
+    SonvaleRepository &m_sonvale;
     audio::CrossfadeMusicPlayer &m_player;
     std::optional<QUrl> m_localTrackURL;
     QPointer<QObject> m_delegateObject; // set when the delegate is a QObject, to see it go
@@ -103,7 +101,7 @@ private:
     bool m_delegateIsObject = false;
     DebounceManager m_manager{kVolumeEventDebounceSeconds};
     bool m_isPreparingPlayer = false;
-    CrashlyticsManager *m_crash = nullptr;
+    CrashlyticsManager &m_crash;
     const platform::Logger m_logger{"com.sonvale", "MainPlayerManager"};
 };
 

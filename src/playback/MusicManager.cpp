@@ -1,5 +1,7 @@
 #include "playback/MusicManager.h"
 
+#include "platform/Installed.h"
+
 #include "core/NotificationNames.h"
 #include "audio/engine/Engine.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
@@ -42,36 +44,33 @@ QString idList(const QList<qint64> &ids)
 
 } // namespace
 
-MusicManager &MusicManager::shared()
-{
-    static auto *instance = new MusicManager(); // lives for the whole run
-    return *instance;
-}
+MusicManager &MusicManager::shared() { return platform::Installed<MusicManager>::get(); }
 
-MusicManager::MusicManager() : MusicManager(Services{}) {}
+using platform::required;
 
 MusicManager::MusicManager(Services services, QObject *parent)
     : QObject(parent),
-      m_engine(services.engine ? *services.engine : audio::Engine::shared()),
+      m_engine(required(services.engine, "an audio engine")),
       m_mainStream(std::make_unique<CrossfadeMusicPlayer>(20, CrossfadeMusicPlayer::PlayerType::main, 10.0f, 25.0,
                                                           m_engine)),
       m_weatherStream(std::make_unique<CrossfadeMusicPlayer>(10, CrossfadeMusicPlayer::PlayerType::weather, 2.0f,
                                                              2.0, m_engine)),
-      m_playbackService(services.playbackService ? std::move(services.playbackService)
-                                                 : std::make_unique<PlaybackManager>()),
-      m_sonvaleRepository(services.repository ? *services.repository : SonvaleRepository()),
+      m_playbackService(std::move(services.playbackService)),
+      m_sonvaleRepository(required(services.repository, "a repository")),
       m_playlistRepository(std::make_unique<audio::PlaylistManager>()),
       m_playlists(std::make_unique<audio::PlaylistManager>()),
-      m_networkConnectionService(services.network ? *services.network : NetworkMonitorService::shared()),
-      m_configuration(services.configuration ? *services.configuration : ConfigurationService::shared()),
-      m_beatsPlayer(services.beatsPlayer ? *services.beatsPlayer : audio::LocalAudioPlayerManager::shared()),
-      m_layer(services.layer ? *services.layer : LayerManager::shared()),
-      m_scheduler(services.scheduler ? *services.scheduler : TaskManager::shared()),
-      m_pulseAnalytics(services.pulseAnalytics ? *services.pulseAnalytics : PulseAnalyticsManager::shared()),
+      m_networkConnectionService(required(services.network, "reachability")),
+      m_configuration(required(services.configuration, "a settings store")),
+      m_beatsPlayer(required(services.beatsPlayer, "a pulse player")),
+      m_layer(required(services.layer, "a layer manager")),
+      m_scheduler(required(services.scheduler, "a countdown")),
+      m_pulseAnalytics(required(services.pulseAnalytics, "pulse analytics")),
       m_analytics(services.analytics ? *services.analytics : AnalyticManager())
 {
+    if (!m_playbackService)
+        qFatal("The playback coordinator was built without remote commands");
     m_mainPlayer = std::make_unique<MainPlayerManager>(*m_mainStream, m_networkConnectionService, m_sonvaleRepository,
-                                                       services.crash);
+                                                       required(services.crash, "crash reporting"));
     m_layerPlayer = std::make_unique<LayerPlayerManager>(m_engine, nullptr, m_analytics);
     m_weatherPlayer = std::make_unique<WeatherPlayerManager>(*m_weatherStream, m_configuration,
                                                              *m_playlistRepository, m_analytics);
@@ -128,6 +127,19 @@ void MusicManager::setIsCrossfading(bool value)
         return;
     m_isCrossfading = value;
     Q_EMIT isCrossfadingChanged();
+}
+
+void MusicManager::setLastServiceError(std::optional<ServiceError> error)
+{
+    if (m_lastServiceError == error)
+        return;
+    m_lastServiceError = std::move(error);
+    Q_EMIT lastServiceErrorChanged();
+}
+
+QString MusicManager::lastServiceErrorKind() const
+{
+    return m_lastServiceError ? serviceErrorKindName(m_lastServiceError->kind) : QString();
 }
 
 void MusicManager::setSession(std::optional<PlayerSession> session)
@@ -471,12 +483,13 @@ void MusicManager::countdownPauseChanged()
 
 // ---- the main track ----------------------------------------------------------------------------
 
-QCoro::Task<std::optional<SonvaleUserRequestModel>> MusicManager::requestNextTrack()
+QCoro::Task<ServiceResult<SonvaleUserRequestModel>> MusicManager::requestNextTrack()
 {
     const QPointer<MusicManager> self(this);
     auto answer = co_await m_sonvaleRepository.requestTrack();
     if (!self)
         co_return answer;
+    setLastServiceError(answer.errorIfAny());
     if (answer && answer->userData) {
         std::optional<QString> weatherName;
         if (answer->soundscapes)

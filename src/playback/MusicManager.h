@@ -60,6 +60,9 @@ class MusicManager final : public QObject,
     Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
     Q_PROPERTY(bool isPausedIndicator READ isPausedIndicator NOTIFY isPausedIndicatorChanged)
     Q_PROPERTY(bool isCrossfading READ isCrossfading WRITE setIsCrossfading NOTIFY isCrossfadingChanged)
+    // Why the last next-track request gave no track ("signedOut", "offline", "refused", "deactivated",
+    // "badAnswer"); empty after one that did.
+    Q_PROPERTY(QString lastServiceError READ lastServiceErrorKind NOTIFY lastServiceErrorChanged)
 public:
     // Where the present playback was started: the player screen's start-up (backend tracks) or the
     // signed-out welcome screen (built-in songs).
@@ -69,11 +72,12 @@ public:
     static constexpr int kMaxLayers = LayerPlayerManager::kMaxPlayers;
     static constexpr int kSleepFadeSeconds = 5;
 
-    // What the coordinator works with; each absent one is the application's shared instance.
+    // What the coordinator works with: every member is required, except analytics (the process-wide
+    // engine list when absent). The composition root passes its own; tests pass fakes.
     struct Services {
         audio::Engine *engine = nullptr;
         std::unique_ptr<PlaybackManagerProtocol> playbackService;
-        std::optional<SonvaleRepository> repository;
+        SonvaleRepository *repository = nullptr;
         NetworkMonitorService *network = nullptr;
         LayerManager *layer = nullptr;
         TaskManager *scheduler = nullptr;
@@ -85,7 +89,6 @@ public:
     };
 
     static MusicManager &shared();
-    MusicManager();
     explicit MusicManager(Services services, QObject *parent = nullptr);
     ~MusicManager() override;
 
@@ -144,7 +147,10 @@ public:
     bool hasTimerTask() const { return m_timerArmed || m_timerHeldMs.has_value(); }
 
     // The main track.
-    QCoro::Task<std::optional<SonvaleUserRequestModel>> requestNextTrack();
+    QCoro::Task<ServiceResult<SonvaleUserRequestModel>> requestNextTrack();
+    // Why the last next-track request gave no track; none after one that did.
+    const std::optional<ServiceError> &lastServiceError() const { return m_lastServiceError; }
+    QString lastServiceErrorKind() const;
     QCoro::Task<std::optional<QUrl>> fetchNextTrackURL();
     // The listener's refresh: a new track at once, with a crossfade.
     void crossfadeToNewTrack();
@@ -170,6 +176,7 @@ Q_SIGNALS:
     void isPausedIndicatorChanged();
     void isCrossfadingChanged();
     void sessionChanged();
+    void lastServiceErrorChanged();
 
 private:
     void setupCallbacks();
@@ -177,6 +184,7 @@ private:
     void setIsReady(bool value);
     void setIsPaused(bool value);
     void setIsPausedIndicator(bool value);
+    void setLastServiceError(std::optional<ServiceError> error);
     bool mainIsPausedOrStopped() const;
     QCoro::Task<> runLayerDiff(QList<LayerSelectedModel> layers);
     QCoro::Task<> refillQueue();
@@ -188,7 +196,7 @@ private:
     std::unique_ptr<audio::CrossfadeMusicPlayer> m_mainStream;
     std::unique_ptr<audio::CrossfadeMusicPlayer> m_weatherStream;
     std::unique_ptr<PlaybackManagerProtocol> m_playbackService;
-    SonvaleRepository m_sonvaleRepository;
+    SonvaleRepository &m_sonvaleRepository;
     std::unique_ptr<audio::PlaylistManager> m_playlistRepository;
     std::unique_ptr<audio::PlaylistManager> m_playlists;
     NetworkMonitorService &m_networkConnectionService;
@@ -212,6 +220,7 @@ private:
 
     Source m_source = Source::main;
     std::optional<PlayerSession> m_session;
+    std::optional<ServiceError> m_lastServiceError;
     bool m_isReady = false;
     bool m_isPaused = true;
     bool m_isPausedIndicator = true;

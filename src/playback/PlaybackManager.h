@@ -39,7 +39,7 @@ public:
 // command also follows `nextEnabled`. Main thread only.
 class PlaybackManager final : public PlaybackManagerProtocol {
 public:
-    explicit PlaybackManager(platform::MediaSession &nowPlaying = platform::MediaSession::shared());
+    explicit PlaybackManager(platform::MediaSession &nowPlaying);
     ~PlaybackManager() override;
     PlaybackManager(const PlaybackManager &) = delete;
     PlaybackManager &operator=(const PlaybackManager &) = delete;

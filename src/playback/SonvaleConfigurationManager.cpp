@@ -1,5 +1,7 @@
 #include "playback/SonvaleConfigurationManager.h"
 
+#include "platform/Installed.h"
+
 #include "playback/ActionQueue.h"
 #include "platform/Logger.h"
 #include "platform/MainThread.h"
@@ -27,19 +29,13 @@ QString printed(const QList<qint64> &ids)
 
 } // namespace
 
-SonvaleConfigurationManager &SonvaleConfigurationManager::shared()
-{
-    static auto *instance = new SonvaleConfigurationManager(); // lives for the whole run
-    return *instance;
-}
-
-SonvaleConfigurationManager::SonvaleConfigurationManager() : SonvaleConfigurationManager(Services{}) {}
+SonvaleConfigurationManager &SonvaleConfigurationManager::shared() { return platform::Installed<SonvaleConfigurationManager>::get(); }
 
 SonvaleConfigurationManager::SonvaleConfigurationManager(Services services)
-    : m_player(services.player ? *services.player : MusicManager::shared()),
-      m_configuration(services.configuration ? *services.configuration : ConfigurationService::shared()),
-      m_queueActionManager(services.queueActionManager ? *services.queueActionManager : SVActionQueueService::shared()),
-      m_layerManager(services.layerManager ? *services.layerManager : LayerManager::shared()),
+    : m_player(platform::required(services.player, "the playback coordinator")),
+      m_configuration(platform::required(services.configuration, "the settings store")),
+      m_queueActionManager(platform::required(services.queueActionManager, "the start-up action queue")),
+      m_layerManager(platform::required(services.layerManager, "the layer manager")),
       m_analytics(services.analytics ? *services.analytics : AnalyticManager()),
       m_appVersion(services.appVersion.isEmpty() ? QCoreApplication::applicationVersion() : services.appVersion),
       m_appBuild(services.appBuild)

@@ -21,6 +21,7 @@ class SVActionQueueService;
 // Main thread only.
 class SonvaleConfigurationManager {
 public:
+    // Every service is required; analytics is the process-wide engine list when absent.
     struct Services {
         MusicManager *player = nullptr;
         ConfigurationService *configuration = nullptr;
@@ -32,7 +33,6 @@ public:
     };
 
     static SonvaleConfigurationManager &shared();
-    SonvaleConfigurationManager();
     explicit SonvaleConfigurationManager(Services services);
 
     MusicManager &player() const { return m_player; }

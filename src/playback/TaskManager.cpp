@@ -1,5 +1,7 @@
 #include "playback/TaskManager.h"
 
+#include "platform/Installed.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -14,11 +16,7 @@ QDateTime now() { return platform::Clock::instance().now(); }
 
 } // namespace
 
-TaskManager &TaskManager::shared()
-{
-    static auto *instance = new TaskManager(); // lives for the whole run
-    return *instance;
-}
+TaskManager &TaskManager::shared() { return platform::Installed<TaskManager>::get(); }
 
 TaskManager::TaskManager(QObject *parent) : QObject(parent) {}
 

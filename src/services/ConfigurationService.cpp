@@ -1,17 +1,14 @@
 #include "services/ConfigurationService.h"
 
+#include "platform/Installed.h"
+
 #include "core/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 
 namespace sv {
 
-ConfigurationService &ConfigurationService::shared()
-{
-    // Lives for the whole run.
-    static auto *instance = new ConfigurationService(platform::UserDefaults::standard());
-    return *instance;
-}
+ConfigurationService &ConfigurationService::shared() { return platform::Installed<ConfigurationService>::get(); }
 
 ConfigurationService::ConfigurationService(platform::UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_defaults(defaults), m_logger("ConfigurationService", "configuration")

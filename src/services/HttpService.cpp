@@ -1,5 +1,7 @@
 #include "services/HttpService.h"
 
+#include "platform/NetworkAccess.h"
+
 #include "platform/BuildSettings.h"
 #include "platform/NetworkPolicy.h"
 
@@ -24,6 +26,13 @@ using platform::Logger;
 using platform::timeText;
 
 constexpr int kDefaultTimeoutMs = 60000;
+
+// The client keeps no state of its own: a request's task may outlive the value that started it.
+const Logger &httpLogger()
+{
+    static const Logger logger("HttpService", "network");
+    return logger;
+}
 
 int timeoutMs()
 {
@@ -171,16 +180,9 @@ std::optional<HttpRequestType> httpRequestTypeFromRaw(const QString &text)
     return std::nullopt;
 }
 
-HttpService::HttpService() : m_logger("HttpService", "network") {}
+HttpService::HttpService() = default;
 
-QNetworkAccessManager &HttpService::session()
-{
-    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return *manager;
-}
+QNetworkAccessManager &HttpService::session() { return platform::networkAccess(); }
 
 bool HttpService::isAllowedAddress(const QUrl &url) { return platform::isPermittedRemoteAddress(url); }
 
@@ -219,9 +221,9 @@ QString HttpService::maskedBody(const QString &text)
     return result;
 }
 
-void HttpService::logParsingError(const QString &error) const
+void HttpService::logParsingError(const QString &error)
 {
-    m_logger.error(QStringLiteral("🌐 parsing error: ") + Logger::priv(error));
+    httpLogger().error(QStringLiteral("🌐 parsing error: ") + Logger::priv(error));
 }
 
 QCoro::Task<HttpService::Answer> HttpService::send(HttpRequestType method, QString address,
@@ -232,7 +234,7 @@ QCoro::Task<HttpService::Answer> HttpService::send(HttpRequestType method, QStri
     if (!url)
         co_return Answer{-1, {}};
     if (!isAllowedAddress(*url)) {
-        m_logger.error(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 http request invalid"));
+        httpLogger().error(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 http request invalid"));
         co_return Answer{-3, {}};
     }
 
@@ -246,14 +248,14 @@ QCoro::Task<HttpService::Answer> HttpService::send(HttpRequestType method, QStri
     applyHeaders(request, headers);
 
     const QString method_ = rawValue(method);
-    m_logger.info(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 ") + method_ + QStringLiteral(" request to ")
+    httpLogger().info(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 ") + method_ + QStringLiteral(" request to ")
                   + Logger::priv(loggedAddress(*url)));
-    if (m_logger.isDebugEnabled()) {
-        m_logger.debug(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 headers: ")
+    if (httpLogger().isDebugEnabled()) {
+        httpLogger().debug(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 headers: ")
                        + Logger::priv(maskedHeaders(headerList(request))));
         if (body) {
             if (const auto text = utf8Text(*body))
-                m_logger.debug(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 body: ") + Logger::priv(maskedBody(*text)));
+                httpLogger().debug(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 body: ") + Logger::priv(maskedBody(*text)));
         }
     }
 
@@ -264,19 +266,19 @@ QCoro::Task<HttpService::Answer> HttpService::send(HttpRequestType method, QStri
     qint64 status = 0;
     switch (outcomeOf(reply, status)) {
     case Outcome::failed:
-        m_logger.error(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 http request failed"));
+        httpLogger().error(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 http request failed"));
         co_return Answer{-2, {}};
     case Outcome::notHttp:
-        m_logger.error(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 http request invalid"));
+        httpLogger().error(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 http request invalid"));
         co_return Answer{-3, {}};
     case Outcome::answered: break;
     }
 
     const QByteArray answer = reply->readAll();
-    m_logger.info(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 statuscode: ") + QString::number(status));
-    if (m_logger.isDebugEnabled()) {
+    httpLogger().info(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 statuscode: ") + QString::number(status));
+    if (httpLogger().isDebugEnabled()) {
         const QString text = utf8Text(answer).value_or(QString());
-        m_logger.debug(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 response: ")
+        httpLogger().debug(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 response: ")
                        + Logger::priv(text.isEmpty() ? text : maskedBody(text)));
     }
     co_return Answer{status, answer};
@@ -289,7 +291,7 @@ QCoro::Task<HttpDownload> HttpService::download(HttpRequestType method, QString 
     if (!url)
         co_return HttpDownload{-1, std::nullopt};
     if (!isAllowedAddress(*url)) {
-        m_logger.error(QStringLiteral("🌐 http download invalid"));
+        httpLogger().error(QStringLiteral("🌐 http download invalid"));
         co_return HttpDownload{-3, std::nullopt};
     }
 
@@ -297,7 +299,7 @@ QCoro::Task<HttpDownload> HttpService::download(HttpRequestType method, QString 
     request.setRawHeader("accept", "*/*");
     applyHeaders(request, headers);
 
-    m_logger.info(QStringLiteral("🌐 ") + rawValue(method) + QStringLiteral(" download to ")
+    httpLogger().info(QStringLiteral("🌐 ") + rawValue(method) + QStringLiteral(" download to ")
                   + Logger::priv(loggedAddress(*url)));
 
     QNetworkReply *reply = start(request, method, body);
@@ -306,14 +308,14 @@ QCoro::Task<HttpDownload> HttpService::download(HttpRequestType method, QString 
 
     qint64 status = 0;
     switch (outcomeOf(reply, status)) {
-    case Outcome::failed: m_logger.error(QStringLiteral("🌐 http download failed")); co_return HttpDownload{-2, std::nullopt};
+    case Outcome::failed: httpLogger().error(QStringLiteral("🌐 http download failed")); co_return HttpDownload{-2, std::nullopt};
     case Outcome::notHttp:
-        m_logger.error(QStringLiteral("🌐 http download invalid"));
+        httpLogger().error(QStringLiteral("🌐 http download invalid"));
         co_return HttpDownload{-3, std::nullopt};
     case Outcome::answered: break;
     }
     QByteArray bytes = reply->readAll();
-    m_logger.info(QStringLiteral("🌐 downloaded ") + QString::number(bytes.size()) + QLatin1Char('b'));
+    httpLogger().info(QStringLiteral("🌐 downloaded ") + QString::number(bytes.size()) + QLatin1Char('b'));
     co_return HttpDownload{status, std::move(bytes)};
 }
 

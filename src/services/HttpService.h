@@ -1,8 +1,8 @@
 #pragma once
 
 // The client of the application's own backend and of its file downloads. One request a call over the
-// process-wide network access manager (main thread), logged with secrets masked; never throws and
-// never judges the HTTP status. A negative status means no answer:
+// network access manager of the calling thread, logged with secrets masked; never throws and never
+// judges the HTTP status. It holds no state, so a request's task may outlive the value that started it. A negative status means no answer:
 //   -1 the address does not parse (nothing sent, nothing logged),
 //   -2 the transfer failed (no connection, dropped connection, time-out, refused redirect),
 //   -3 no HTTP answer; also every address that is neither https nor http to a loopback host, which is
@@ -128,7 +128,7 @@ private:
                              std::optional<QByteArray> body, const HttpHeaders *baseHeaders) const;
 
     template<typename T>
-    HttpResponse<T> decoded(const Answer &answer) const
+    static HttpResponse<T> decoded(const Answer &answer)
     {
         if (answer.status < 0)
             return {answer.status, std::nullopt};
@@ -139,9 +139,7 @@ private:
         return {answer.status, std::move(value)};
     }
 
-    void logParsingError(const QString &error) const;
-
-    platform::Logger m_logger;
+    static void logParsingError(const QString &error);
 };
 
 } // namespace sv

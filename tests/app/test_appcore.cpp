@@ -18,7 +18,7 @@ protected:
                                  NotificationName::showTooltipAction})
             platform::NotificationCenter::defaultCenter().observe(name, &context, [this, name](const QVariantMap &) { posted << name; });
     }
-    SVActionQueueService &queue = SVActionQueueService::shared();
+    SVActionQueueService queue;
     QObject context;
     QStringList posted;
     test::LogCapture log;

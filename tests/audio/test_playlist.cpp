@@ -1,6 +1,7 @@
 // Built-in songs: uniform random free songs, the layer song, songs by plain name only.
 #include "PlayerTestUtil.h"
 
+#include "platform/Installed.h"
 #include "audio/players/PlaylistManager.h"
 
 #include <QDir>
@@ -37,5 +38,7 @@ TEST(PlaylistManager, FindsBuiltInSongsByPlainNameOnly)
     EXPECT_TRUE(playlist.songURL(QStringLiteral("rain")).has_value());
     for (const char *bad : {"missing", "", "sub/inner", "../free", "..", "sub\\inner", "free.mp3"})
         EXPECT_FALSE(playlist.songURL(QLatin1String(bad)).has_value()) << bad;
-    EXPECT_EQ(&CacheManager::shared(), &CacheManager::shared());
+    CacheManager cache;
+    sv::platform::InstallGuard<CacheManager> installed(cache);
+    EXPECT_EQ(&CacheManager::shared(), &cache);
 }

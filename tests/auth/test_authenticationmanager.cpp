@@ -7,6 +7,9 @@
 #include "platform/UserDefaults.h"
 #include "services/ConfigurationService.h"
 #include "services/telemetry/CrashlyticsManager.h"
+#include "platform/Installed.h"
+#include "platform/UserDefaults.h"
+#include "services/ConfigurationService.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -96,10 +99,12 @@ protected:
     static void SetUpTestSuite()
     {
         IdentityFixture::SetUpTestSuite();
-        // The shared settings behind crash reporting bind to the standard store once; give them a home
-        // that outlives every test.
+        // Crash reporting as the application installs it, on settings of its own that outlive every test.
         static sv::test::TempHome home;
-        CrashlyticsManager::shared();
+        static platform::UserDefaults defaults(home.path() + QStringLiteral("/crash-reporting.conf"));
+        static ConfigurationService settings(defaults);
+        static CrashlyticsManager reporting(settings);
+        platform::Installed<CrashlyticsManager>::install(&reporting);
     }
 
     void SetUp() override

@@ -18,6 +18,7 @@
 #include "playback/MusicManager.h"
 #include "playback/TaskManager.h"
 #include "services/device/NetworkMonitorService.h"
+#include "services/telemetry/PulseAnalyticsManager.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -104,7 +105,7 @@ protected:
         ASSERT_TRUE(store->holdsSession());
     }
 
-    SonvaleRepository signedInRepository()
+    std::unique_ptr<SonvaleRepository> signedInRepository()
     {
         SonvaleRepositoryEnvironment environment;
         environment.host = standin->baseUrl() + QLatin1Char('/');
@@ -112,18 +113,20 @@ protected:
         environment.crash = &crash;
         environment.auth = auth.get();
         environment.position = &position;
-        return SonvaleRepository(environment);
+        return std::make_unique<SonvaleRepository>(environment);
     }
 
     void makeCoordinator()
     {
-        layers = std::make_unique<LayerManager>(signedInRepository(), QString(), recorded.manager);
+        backend = signedInRepository();
+        layers = std::make_unique<LayerManager>(*backend, QString(), recorded.manager);
         MusicManager::Services s;
         s.engine = engine.get();
         auto service = std::make_unique<FakePlaybackService>();
         remote = service.get();
         s.playbackService = std::move(service);
-        s.repository = signedInRepository();
+        s.repository = backend.get();
+        s.pulseAnalytics = &pulse;
         s.network = &network;
         s.layer = layers.get();
         s.scheduler = &scheduler;
@@ -243,6 +246,8 @@ protected:
     TaskManager scheduler;
     audio::LocalAudioPlayerManager beats{*engine, 0.0};
     SVActionQueueService queue;
+    PulseAnalyticsManager pulse{recorded.manager};
+    std::unique_ptr<SonvaleRepository> backend;
     std::unique_ptr<LayerManager> layers;
     FakePlaybackService *remote = nullptr;
     std::unique_ptr<MusicManager> music;

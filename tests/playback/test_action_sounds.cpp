@@ -41,7 +41,7 @@ std::vector<float> decoded(const QString &name, int frames)
 TEST(ActionSounds, PlayAtTheSquaredVolumeAndRestartOnASecondPlay)
 {
     auto engine = audio::Engine::createOffline(48000);
-    ActionPlayerManager actions(0.2f, engine.get());
+    ActionPlayerManager actions(0.2f, *engine);
     EXPECT_FLOAT_EQ(actions.mainMixer().outputVolume(), 0.2f);
     EXPECT_TRUE(actions.eq().bypass());
     EXPECT_FLOAT_EQ(actions.eq().frequency(), 8000.0f);
@@ -71,7 +71,7 @@ TEST(ActionSounds, AMissingSoundPlaysTheOneLoadedBeforeOrNothing)
     QTemporaryDir dir;
     ASSERT_TRUE(QFile::copy(resource(QStringLiteral("next.mp3")), dir.filePath(QStringLiteral("next.mp3"))));
     auto engine = audio::Engine::createOffline(48000);
-    ActionPlayerManager actions(0.2f, engine.get());
+    ActionPlayerManager actions(0.2f, *engine);
     StdoutCapture out;
     {
         ScopedResourceDir resources(dir.path());

@@ -7,6 +7,7 @@
 #include "playback/LayerManager.h"
 #include "services/ConfigurationService.h"
 #include "services/TokenProvider.h"
+#include "services/telemetry/CrashlyticsManager.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -65,7 +66,9 @@ protected:
         environment.cacheDirectory = cache.path();
         environment.configuration = &config;
         environment.auth = &tokens;
-        auto manager = std::make_unique<LayerManager>(SonvaleRepository(environment), catalogue, analytics.manager);
+        environment.crash = &crash;
+        repositories.push_back(std::make_unique<SonvaleRepository>(environment));
+        auto manager = std::make_unique<LayerManager>(*repositories.back(), catalogue, analytics.manager);
         manager->setDelegate(&delegate);
         drainEvents(); // the catalogue is grouped on a later turn
         return manager;
@@ -102,7 +105,9 @@ protected:
     platform::UserDefaults defaults{home.path() + QStringLiteral("/settings.conf")};
     ConfigurationService config{defaults};
     FakeTokens tokens;
+    CrashlyticsManager crash{config};
     RecordedAnalytics analytics;
+    std::vector<std::unique_ptr<SonvaleRepository>> repositories;
     RecordingDelegate delegate;
 };
 

@@ -44,8 +44,8 @@ private:
 // next track for the main source, a random built-in song for the signed-out one.
 class Coordinator final : public QObject, public MainPlayerManagerDelegate {
 public:
-    Coordinator(MainPlayerManager &main, SonvaleRepository repository)
-        : m_main(main), m_repository(std::move(repository))
+    Coordinator(MainPlayerManager &main, SonvaleRepository &repository)
+        : m_main(main), m_repository(repository)
     {
     }
 
@@ -83,7 +83,7 @@ public:
 
 private:
     MainPlayerManager &m_main;
-    SonvaleRepository m_repository;
+    SonvaleRepository &m_repository;
     PlaylistManager m_playlists;
 };
 
@@ -185,8 +185,8 @@ protected:
     SwitchablePath *path = new SwitchablePath;
     NetworkMonitorService network{std::unique_ptr<platform::PathMonitor>(path)};
     CrossfadeMusicPlayer player{20, CrossfadeMusicPlayer::PlayerType::main, 10.0f, 25.0, *engine};
-    MainPlayerManager manager{player, network, makeRepository(), &crash};
-    Coordinator coordinator{manager, makeRepository()};
+    MainPlayerManager manager{player, network, repository, crash};
+    Coordinator coordinator{manager, repository};
 };
 
 } // namespace
@@ -350,12 +350,12 @@ TEST_F(MainStreamTest, VolumeChangesPostEachAndSendOneEventAfterTheBurst)
 TEST_F(MainStreamTest, StartsAtATenthAndForgetsADelegateThatHasGone)
 {
     CrossfadeMusicPlayer other{20, CrossfadeMusicPlayer::PlayerType::main, 10.0f, 25.0, *engine};
-    MainPlayerManager fresh{other, network, makeRepository(), &crash};
+    MainPlayerManager fresh{other, network, repository, crash};
     EXPECT_FLOAT_EQ(other.volume(), 1.0f);
     QCoreApplication::processEvents(); // a later turn
     EXPECT_FLOAT_EQ(other.volume(), 0.1f);
 
-    auto gone = std::make_unique<Coordinator>(fresh, makeRepository());
+    auto gone = std::make_unique<Coordinator>(fresh, repository);
     fresh.setDelegate(gone.get());
     EXPECT_EQ(fresh.delegate(), gone.get());
     gone.reset();

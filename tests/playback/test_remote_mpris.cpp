@@ -85,7 +85,7 @@ TEST(RemoteMpris, PropertiesAndCommandsOnTheSessionBus)
     qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8()); // before the first use of the session bus
 
     {
-        MediaSession session;
+        MediaSession session(QDBusConnection::sessionBus());
         ASSERT_TRUE(session.isRegistered());
         PlaybackManager manager(session);
 

@@ -80,8 +80,8 @@ TEST(PlaybackManagerWithoutBus, CommandsReachTheClosuresAndTheMissingBusIsLogged
 {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sonvale-test-bus");
     test::LogCapture log;
-    MediaSession session;
-    MediaSession second;
+    MediaSession session(QDBusConnection::sessionBus());
+    MediaSession second(QDBusConnection::sessionBus());
     EXPECT_FALSE(session.isRegistered());
     EXPECT_EQ(log.count(QStringLiteral("No session bus")), 1);
 
@@ -130,7 +130,7 @@ TEST(PlaybackManagerWithoutBus, CommandsReachTheClosuresAndTheMissingBusIsLogged
 
 TEST(PlaybackManagerWithoutBus, HandlersOutliveTheManagerAsFailures)
 {
-    MediaSession session;
+    MediaSession session(QDBusConnection::sessionBus());
     {
         PlaybackManager manager(session);
         manager.setDidPause([] { return true; });

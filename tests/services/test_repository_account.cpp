@@ -11,7 +11,7 @@ using sv::test::runTask;
 
 namespace {
 
-using Call = std::function<QCoro::Task<std::optional<SonvaleConfirmationModel>>(const SonvaleRepository &)>;
+using Call = std::function<QCoro::Task<ServiceResult<SonvaleConfirmationModel>>(const SonvaleRepository &)>;
 
 struct AccountCase {
     const char *name;

@@ -89,7 +89,7 @@ protected:
                          std::make_shared<RecordingErrorEventClient>(journal));
     }
 
-    SonvaleRepository makeRepository()
+    std::unique_ptr<SonvaleRepository> makeRepository()
     {
         SonvaleRepositoryEnvironment environment;
         environment.host = standin->baseUrl() + QLatin1Char('/');
@@ -97,7 +97,7 @@ protected:
         environment.crash = &crash;
         environment.auth = &tokens;
         environment.position = &position;
-        return SonvaleRepository(environment);
+        return std::make_unique<SonvaleRepository>(environment);
     }
 
     // Every report filed, as the crash-log client recorded it.
@@ -130,7 +130,8 @@ protected:
     CrashlyticsManager crash{config};
     FakeTokenProvider tokens;
     FakePosition position;
-    SonvaleRepository repository = makeRepository();
+    std::unique_ptr<SonvaleRepository> repositoryOwner = makeRepository();
+    SonvaleRepository &repository = *repositoryOwner;
 };
 
 } // namespace sv::test

@@ -5,6 +5,8 @@
 #include "core/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QJsonObject>
 
 using namespace sv;
@@ -101,7 +103,9 @@ TEST_F(NextTrackTest, BodyMembersAndHeaders)
 TEST_F(NextTrackTest, NotSignedInSendsNothingAndReports)
 {
     tokens.signedIn = false;
-    EXPECT_FALSE(runTask(repository.requestTrack()));
+    const auto answer = runTask(repository.requestTrack());
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().kind, ServiceErrorKind::signedOut);
     EXPECT_TRUE(standin->requests(QStringLiteral("/sonvale")).isEmpty());
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Failed to get access token to request a track.")});
     EXPECT_EQ(reports().size(), 1);
@@ -114,6 +118,39 @@ TEST_F(NextTrackTest, NotSignedInSendsNothingAndReports)
     ASSERT_EQ(TokenProvider::shared(), nullptr);
     EXPECT_FALSE(runTask(SonvaleRepository(environment).requestTrack()));
     EXPECT_TRUE(standin->requests(QStringLiteral("/sonvale")).isEmpty());
+}
+
+TEST_F(NextTrackTest, NoAnswerIsOfflineAndAGoneRepositoryIsNotTouched)
+{
+    // A port where nothing listens: no answer at all.
+    SonvaleRepositoryEnvironment environment;
+    environment.host = QStringLiteral("http://127.0.0.1:1");
+    environment.configuration = &config;
+    environment.crash = &crash;
+    environment.auth = &tokens;
+    const auto answer = runTask(SonvaleRepository(environment).requestTrack());
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().kind, ServiceErrorKind::offline);
+
+    // The repository goes while its request is on the wire (a server that takes it and never answers);
+    // when the connection closes, the task ends without touching what is gone.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    environment.host = QStringLiteral("http://127.0.0.1:") + QString::number(silent.serverPort());
+    auto doomed = std::make_unique<SonvaleRepository>(environment);
+    auto task = doomed->requestTrack();
+    QTcpSocket *connection = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        if (!connection && silent.hasPendingConnections())
+            connection = silent.nextPendingConnection();
+        return connection && connection->bytesAvailable() > 0;
+    }));
+    doomed.reset();
+    silent.close(); // nothing to retry against
+    connection->abort();
+    const auto late = runTask(std::move(task));
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().kind, ServiceErrorKind::offline);
 }
 
 TEST_F(NextTrackTest, AnswersAreJudgedByStatusAndSuccess)
@@ -131,6 +168,7 @@ TEST_F(NextTrackTest, AnswersAreJudgedByStatusAndSuccess)
         bool debugLine;
         bool deactivated;
         bool coordinatesStored;
+        std::optional<ServiceErrorKind> error; // why no track came back, as the managers are told
     };
     const QString prefix = QStringLiteral("Failed to get a new song. Status code: ");
     const Case cases[] = {
@@ -141,7 +179,8 @@ TEST_F(NextTrackTest, AnswersAreJudgedByStatusAndSuccess)
          {prefix + QStringLiteral("401, message: ok")},
          false,
          false,
-         false},
+         false,
+         ServiceErrorKind::signedOut},
         {"500 that decodes with success",
          500,
          fullSuccess,
@@ -149,7 +188,8 @@ TEST_F(NextTrackTest, AnswersAreJudgedByStatusAndSuccess)
          {prefix + QStringLiteral("500, message: ok")},
          true,
          false,
-         true},
+         true,
+         std::nullopt},
         {"503 that does not decode",
          503,
          "<html>busy</html>",
@@ -157,7 +197,8 @@ TEST_F(NextTrackTest, AnswersAreJudgedByStatusAndSuccess)
          {prefix + QStringLiteral("503, message: ")},
          true,
          false,
-         false},
+         false,
+         ServiceErrorKind::refused},
         {"200 with success false",
          200,
          refused,
@@ -165,7 +206,8 @@ TEST_F(NextTrackTest, AnswersAreJudgedByStatusAndSuccess)
          {prefix + QStringLiteral("200, message: gone")},
          true,
          true,
-         false},
+         false,
+         ServiceErrorKind::deactivated},
         {"500 with success false",
          500,
          refused,
@@ -173,9 +215,11 @@ TEST_F(NextTrackTest, AnswersAreJudgedByStatusAndSuccess)
          {prefix + QStringLiteral("500, message: gone"), prefix + QStringLiteral("500, message: gone")},
          true,
          true,
-         false},
-        {"200 that does not decode", 200, "not json", false, {}, true, false, false},
-        {"200 with lat but no lng", 200, answerBody(weatherAt(10.5, std::nullopt)), true, {}, true, false, false},
+         false,
+         ServiceErrorKind::deactivated},
+        {"200 that does not decode", 200, "not json", false, {}, true, false, false, ServiceErrorKind::badAnswer},
+        {"200 with lat but no lng", 200, answerBody(weatherAt(10.5, std::nullopt)), true, {}, true, false, false,
+         std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,6 +234,8 @@ TEST_F(NextTrackTest, AnswersAreJudgedByStatusAndSuccess)
 
         const auto answer = runTask(repository.requestTrack());
         EXPECT_EQ(bool(answer), c.returned);
+        const auto error = answer.errorIfAny();
+        EXPECT_EQ(error ? std::optional(error->kind) : std::nullopt, c.error);
 
         QList<QString> recorded;
         for (const auto &call : fresh.calls()) {

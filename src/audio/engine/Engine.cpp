@@ -1,5 +1,7 @@
 #include "audio/engine/Engine.h"
 
+#include "platform/Installed.h"
+
 #include "audio/engine/Output.h"
 #include "platform/BuildSettings.h"
 #include "platform/Logger.h"
@@ -20,24 +22,14 @@ const platform::Logger &logger()
     return log;
 }
 
-Engine *g_shared = nullptr;
-
 } // namespace
 
-Engine &Engine::shared()
+Engine &Engine::shared() { return platform::Installed<Engine>::get(); }
+
+QString Engine::configuredOutput()
 {
-    if (!g_shared) {
-        QString output = platform::BuildSettings::instance().value(QStringLiteral("audio/output"));
-        if (output.isEmpty())
-            output = QStringLiteral("sdl");
-        // Lives for the whole process: players made on first use may outlive any owner we could give it.
-        g_shared = new Engine(output);
-        qAddPostRoutine([] {
-            if (g_shared && g_shared->m_sink)
-                g_shared->m_sink->stop();
-        });
-    }
-    return *g_shared;
+    const QString output = platform::BuildSettings::instance().value(QStringLiteral("audio/output"));
+    return output.isEmpty() ? QStringLiteral("sdl") : output;
 }
 
 std::unique_ptr<Engine> Engine::createOffline(int sampleRate)

@@ -28,8 +28,10 @@ class Engine : public QObject, private detail::EventSink {
 public:
     static constexpr int kChannels = 2;
 
-    // The application's engine, opened on first use with the configured output.
+    // The application's engine, as the composition root built it.
     static Engine &shared();
+    // The output the build settings name ("sdl" when none).
+    static QString configuredOutput();
     static std::unique_ptr<Engine> createOffline(int sampleRate = 48000);
 
     explicit Engine(const QString &output, int preferredRate = 48000, QObject *parent = nullptr);

@@ -1,5 +1,7 @@
 #include "audio/players/LocalAudioPlayerManager.h"
 
+#include "platform/Installed.h"
+
 #include "audio/engine/Engine.h"
 #include "audio/players/MusicPlayerState.h"
 #include "audio/players/PulseListeningAnalytics.h"
@@ -22,11 +24,7 @@ QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("f
 PulseListeningAnalytics *PulseListeningAnalytics::shared() { return g_analytics.load(); }
 void PulseListeningAnalytics::setShared(PulseListeningAnalytics *analytics) { g_analytics.store(analytics); }
 
-LocalAudioPlayerManager &LocalAudioPlayerManager::shared()
-{
-    static auto *instance = new LocalAudioPlayerManager(Engine::shared(), 0.0); // lives for the whole run
-    return *instance;
-}
+LocalAudioPlayerManager &LocalAudioPlayerManager::shared() { return platform::Installed<LocalAudioPlayerManager>::get(); }
 
 LocalAudioPlayerManager::LocalAudioPlayerManager(Engine &engine, double volume, QObject *parent)
     : QObject(parent),

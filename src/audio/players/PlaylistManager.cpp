@@ -1,5 +1,7 @@
 #include "audio/players/PlaylistManager.h"
 
+#include "platform/Installed.h"
+
 #include "platform/Paths.h"
 
 #include <QRandomGenerator>
@@ -50,10 +52,6 @@ std::optional<QUrl> PlaylistManager::songURL(const QString &name) const
     return QUrl::fromLocalFile(path);
 }
 
-CacheManager &CacheManager::shared()
-{
-    static auto *instance = new CacheManager; // lives for the whole run
-    return *instance;
-}
+CacheManager &CacheManager::shared() { return platform::Installed<CacheManager>::get(); }
 
 } // namespace sv::audio

@@ -33,10 +33,10 @@ class CacheManager final : public QObject {
     Q_OBJECT
 public:
     static CacheManager &shared();
+    CacheManager() = default;
     QCache<QString, QByteArray> &cache() { return m_cache; }
 
 private:
-    CacheManager() = default;
     QCache<QString, QByteArray> m_cache;
 };
 

@@ -12,30 +12,45 @@ namespace {
 
 class CrashReportingFailureReporter final : public PlayerFailureReporter {
 public:
-    void log(const QString &message) override { CrashlyticsManager::shared().log(message); }
+    explicit CrashReportingFailureReporter(CrashlyticsManager &crash) : m_crash(crash) {}
+    void log(const QString &message) override { m_crash.log(message); }
+
+private:
+    CrashlyticsManager &m_crash;
 };
 
 class PulseAnalyticsBridge final : public PulseListeningAnalytics {
 public:
+    explicit PulseAnalyticsBridge(PulseAnalyticsManager &pulse) : m_pulse(pulse) {}
     void setArtist(const QString &artist) override
     {
-        auto &pulse = PulseAnalyticsManager::shared();
         if (artist == rawValue(PulseArtist::lunebrook))
-            pulse.artist = PulseArtist::lunebrook;
+            m_pulse.artist = PulseArtist::lunebrook;
         else
-            pulse.artist.reset();
+            m_pulse.artist.reset();
     }
-    void startSession() override { PulseAnalyticsManager::shared().startSession(); }
+    void startSession() override { m_pulse.startSession(); }
+
+private:
+    PulseAnalyticsManager &m_pulse;
 };
 
 } // namespace
 
-void installTelemetryBridge()
+TelemetryBridge::TelemetryBridge(CrashlyticsManager &crash, PulseAnalyticsManager &pulse)
+    : m_reporter(std::make_unique<CrashReportingFailureReporter>(crash)),
+      m_analytics(std::make_unique<PulseAnalyticsBridge>(pulse))
 {
-    static CrashReportingFailureReporter reporter;
-    static PulseAnalyticsBridge analytics;
-    PlayerFailureReporter::setShared(&reporter);
-    PulseListeningAnalytics::setShared(&analytics);
+    PlayerFailureReporter::setShared(m_reporter.get());
+    PulseListeningAnalytics::setShared(m_analytics.get());
+}
+
+TelemetryBridge::~TelemetryBridge()
+{
+    if (PlayerFailureReporter::shared() == m_reporter.get())
+        PlayerFailureReporter::setShared(nullptr);
+    if (PulseListeningAnalytics::shared() == m_analytics.get())
+        PulseListeningAnalytics::setShared(nullptr);
 }
 
 } // namespace sv::audio

@@ -1,5 +1,9 @@
 #include "platform/analytics/AnalyticsClient.h"
 
+#include "platform/NetworkAccess.h"
+
+#include "platform/Installed.h"
+
 #include "platform/NetworkPolicy.h"
 
 #include "platform/BuildSettings.h"
@@ -49,18 +53,9 @@ AnalyticsOptions AnalyticsOptions::fromSettings()
     return options;
 }
 
-AnalyticsClient &AnalyticsClient::mainInstance()
-{
-    static AnalyticsClient *instance = [] {
-        auto *client = new AnalyticsClient(); // NOLINT: lives for the process
-        if (auto *app = QCoreApplication::instance())
-            client->moveToThread(app->thread());
-        return client;
-    }();
-    return *instance;
-}
+AnalyticsClient &AnalyticsClient::mainInstance() { return platform::Installed<AnalyticsClient>::get(); }
 
-AnalyticsClient::AnalyticsClient(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
+AnalyticsClient::AnalyticsClient(QObject *parent) : QObject(parent), m_network(&networkAccess()) {}
 
 AnalyticsClient::~AnalyticsClient() = default;
 

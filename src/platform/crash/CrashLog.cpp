@@ -1,5 +1,9 @@
 #include "platform/crash/CrashLog.h"
 
+#include "platform/NetworkAccess.h"
+
+#include "platform/Installed.h"
+
 #include "platform/BuildSettings.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
@@ -148,18 +152,9 @@ std::optional<CrashLogConfig> CrashLogConfig::fromFile(const QString &path)
     return config;
 }
 
-CrashLog &CrashLog::sharedInstance()
-{
-    static CrashLog *instance = [] {
-        auto *log = new CrashLog(); // NOLINT: lives for the process
-        if (auto *app = QCoreApplication::instance())
-            log->moveToThread(app->thread());
-        return log;
-    }();
-    return *instance;
-}
+CrashLog &CrashLog::sharedInstance() { return platform::Installed<CrashLog>::get(); }
 
-CrashLog::CrashLog(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
+CrashLog::CrashLog(QObject *parent) : QObject(parent), m_network(&networkAccess()) {}
 
 CrashLog::~CrashLog() = default;
 

@@ -1,5 +1,9 @@
 #include "platform/crash/ErrorEvents.h"
 
+#include "platform/NetworkAccess.h"
+
+#include "platform/Installed.h"
+
 #include "platform/BuildSettings.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
@@ -90,18 +94,9 @@ void HangWatchdog::run()
 
 // ---- ErrorEventClient
 
-ErrorEventClient &ErrorEventClient::sharedInstance()
-{
-    static ErrorEventClient *instance = [] {
-        auto *client = new ErrorEventClient(); // NOLINT: lives for the process
-        if (auto *app = QCoreApplication::instance())
-            client->moveToThread(app->thread());
-        return client;
-    }();
-    return *instance;
-}
+ErrorEventClient &ErrorEventClient::sharedInstance() { return platform::Installed<ErrorEventClient>::get(); }
 
-ErrorEventClient::ErrorEventClient(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
+ErrorEventClient::ErrorEventClient(QObject *parent) : QObject(parent), m_network(&networkAccess()) {}
 
 ErrorEventClient::~ErrorEventClient() { close(); }
 

@@ -1,5 +1,7 @@
 #include "platform/desktop/DesktopNotifications.h"
 
+#include "platform/Installed.h"
+
 #include "platform/Logger.h"
 
 #include <QCoreApplication>
@@ -107,11 +109,7 @@ void DBusNotificationServer::actionInvoked(uint id, const QString &action)
 
 // --- The centre ---
 
-DesktopNotifications &DesktopNotifications::current()
-{
-    static DesktopNotifications *centre = new DesktopNotifications(std::make_unique<DBusNotificationServer>());
-    return *centre;
-}
+DesktopNotifications &DesktopNotifications::current() { return Installed<DesktopNotifications>::get(); }
 
 DesktopNotifications::DesktopNotifications(std::unique_ptr<NotificationServer> server, QObject *parent)
     : QObject(parent), m_server(std::move(server))

@@ -1,5 +1,7 @@
 #include "platform/desktop/LocationProvider.h"
 
+#include "platform/Installed.h"
+
 #include "platform/Logger.h"
 #include "platform/UserDefaults.h"
 
@@ -81,12 +83,7 @@ void QtPositionSource::requestUpdate()
         m_source->requestUpdate();
 }
 
-LocationProvider &LocationProvider::shared()
-{
-    static LocationProvider *provider =
-        new LocationProvider(UserDefaults::standard(), std::make_unique<QtPositionSource>());
-    return *provider;
-}
+LocationProvider &LocationProvider::shared() { return Installed<LocationProvider>::get(); }
 
 LocationProvider::LocationProvider(UserDefaults &defaults, std::unique_ptr<PositionSource> source, QObject *parent)
     : QObject(parent), m_defaults(defaults), m_source(std::move(source))

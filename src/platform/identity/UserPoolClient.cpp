@@ -1,5 +1,7 @@
 #include "platform/identity/UserPoolClient.h"
 
+#include "platform/NetworkAccess.h"
+
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/identity/Srp.h"
@@ -48,7 +50,6 @@ QString bareErrorName(QString name)
 UserPoolClient::UserPoolClient(IdentityConfig config, QObject *parent)
     : QObject(parent), m_config(std::move(config)), m_problem(m_config.validate())
 {
-    m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 QCoro::Task<Result<QJsonObject>> UserPoolClient::call(QString operation, QJsonObject body, int timeoutMs)
@@ -65,7 +66,7 @@ QCoro::Task<Result<QJsonObject>> UserPoolClient::call(QString operation, QJsonOb
     request.setTransferTimeout(timeoutMs > 0 ? timeoutMs : m_timeoutMs);
 
     QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_network.post(request, payload),
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(networkAccess().post(request, payload),
                                                                       [](QNetworkReply *r) { r->deleteLater(); });
     co_await qCoro(reply.get()).waitForFinished();
 

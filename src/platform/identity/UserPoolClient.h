@@ -62,7 +62,6 @@ private:
     IdentityConfig m_config;
     QString m_problem;
     int m_timeoutMs = kDefaultTimeoutMs;
-    QNetworkAccessManager m_network;
 };
 
 } // namespace sv::platform::identity

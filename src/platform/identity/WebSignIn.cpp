@@ -1,5 +1,7 @@
 #include "platform/identity/WebSignIn.h"
 
+#include "platform/NetworkAccess.h"
+
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/identity/Srp.h"
@@ -109,7 +111,6 @@ struct WebSignIn::Attempt {
 WebSignIn::WebSignIn(IdentityConfig config, UrlOpener &opener, QObject *parent)
     : QObject(parent), m_config(std::move(config)), m_problem(m_config.validate()), m_opener(opener)
 {
-    m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 WebSignIn::~WebSignIn()
@@ -218,7 +219,7 @@ QCoro::Task<Result<TokenSet>> WebSignIn::exchange(QString code, QByteArray verif
         {QStringLiteral("code_verifier"), QString::fromLatin1(verifier)},
     });
 
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_network.post(request, body),
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(networkAccess().post(request, body),
                                                                       [](QNetworkReply *r) { r->deleteLater(); });
     co_await qCoro(reply.get()).waitForFinished();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -69,7 +69,6 @@ private:
     QString m_problem;
     UrlOpener &m_opener;
     std::shared_ptr<Attempt> m_attempt;
-    QNetworkAccessManager m_network;
 };
 
 } // namespace sv::platform::identity

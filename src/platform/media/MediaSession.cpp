@@ -1,5 +1,7 @@
 #include "platform/media/MediaSession.h"
 
+#include "platform/Installed.h"
+
 #include "platform/Logger.h"
 
 #include <QDBusAbstractAdaptor>
@@ -112,18 +114,15 @@ private:
     MediaSession &m_session;
 };
 
-MediaSession &MediaSession::shared()
-{
-    static MediaSession *session = new MediaSession;
-    return *session;
-}
+MediaSession &MediaSession::shared() { return Installed<MediaSession>::get(); }
 
-MediaSession::MediaSession(QObject *parent) : QObject(parent), m_object(new QObject(this))
+MediaSession::MediaSession(const QDBusConnection &connection, QObject *parent)
+    : QObject(parent), m_bus(connection), m_object(new QObject(this))
 {
     new MprisRootAdaptor(m_object);
     new MprisPlayerAdaptor(m_object, *this);
 
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = m_bus;
     if (!bus.isConnected()) {
         if (!g_missingBusLogged.exchange(true))
             logger().warning(QStringLiteral("No session bus: media keys and Now Playing are not available"));
@@ -147,9 +146,8 @@ MediaSession::~MediaSession()
 {
     if (!m_registered)
         return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterService(kBusName);
-    bus.unregisterObject(kObjectPath);
+    m_bus.unregisterService(kBusName);
+    m_bus.unregisterObject(kObjectPath);
 }
 
 void MediaSession::setHandler(RemoteCommand command, Handler handler)
@@ -250,7 +248,7 @@ void MediaSession::propertiesChanged(const QVariantMap &changed)
     QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                      QStringLiteral("PropertiesChanged"));
     signal << kPlayerInterface << changed << QStringList();
-    QDBusConnection::sessionBus().send(signal);
+    m_bus.send(signal);
 }
 
 } // namespace sv::platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -48,10 +49,11 @@ public:
 
     using Handler = std::function<RemoteCommandStatus()>;
 
-    // The process-wide session, registered on the session bus at first use.
+    // The application's session, as the composition root built it.
     static MediaSession &shared();
 
-    explicit MediaSession(QObject *parent = nullptr);
+    // Registers the session on `bus` (the session bus in the application).
+    explicit MediaSession(const QDBusConnection &bus, QObject *parent = nullptr);
     ~MediaSession() override;
 
     // Whether the session is on the bus under its name.
@@ -85,6 +87,7 @@ private:
     void propertiesChanged(const QVariantMap &changed);
     QVariantMap availability() const;
 
+    QDBusConnection m_bus;
     QObject *m_object = nullptr; // what is exported, with its two adaptors
     bool m_registered = false;
     std::array<Handler, 3> m_handlers;

@@ -1,5 +1,7 @@
 #include "services/device/CachedImageLoader.h"
 
+#include "platform/Installed.h"
+
 #include "platform/Logger.h"
 #include "platform/MainThread.h"
 #include "services/HttpService.h"
@@ -36,11 +38,7 @@ ImageLoadResult failure(const QString &error) { return {ImagePhase::failure, {},
 
 // --- Loader ---
 
-CachedImageLoader &CachedImageLoader::shared()
-{
-    static CachedImageLoader *loader = new CachedImageLoader(defaultCacheDirectory());
-    return *loader;
-}
+CachedImageLoader &CachedImageLoader::shared() { return platform::Installed<CachedImageLoader>::get(); }
 
 QString CachedImageLoader::defaultCacheDirectory()
 {

@@ -1,16 +1,14 @@
 #include "services/device/LocationManager.h"
 
+#include "platform/Installed.h"
+
 #include "services/ConfigurationService.h"
 
 namespace sv {
 
 using platform::LocationAuthorization;
 
-LocationManager &LocationManager::shared()
-{
-    static LocationManager *manager = new LocationManager(platform::LocationProvider::shared());
-    return *manager;
-}
+LocationManager &LocationManager::shared() { return platform::Installed<LocationManager>::get(); }
 
 LocationManager::LocationManager(platform::LocationProvider &manager, QObject *parent)
     : QObject(parent), m_manager(manager)
@@ -56,11 +54,7 @@ void LocationManager::resumeAll(bool allowed)
         resume(allowed);
 }
 
-SonvaleTrackLocationService &SonvaleTrackLocationService::shared()
-{
-    static SonvaleTrackLocationService service(LocationManager::shared(), ConfigurationService::shared());
-    return service;
-}
+SonvaleTrackLocationService &SonvaleTrackLocationService::shared() { return platform::Installed<SonvaleTrackLocationService>::get(); }
 
 SonvaleTrackLocationService::SonvaleTrackLocationService(LocationManager &location, ConfigurationService &configuration)
     : m_location(location), m_configuration(configuration)

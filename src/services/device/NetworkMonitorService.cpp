@@ -1,15 +1,13 @@
 #include "services/device/NetworkMonitorService.h"
 
+#include "platform/Installed.h"
+
 #include "core/NotificationNames.h"
 #include "platform/NotificationCenter.h"
 
 namespace sv {
 
-NetworkMonitorService &NetworkMonitorService::shared()
-{
-    static NetworkMonitorService *service = new NetworkMonitorService(std::make_unique<platform::SystemPathMonitor>());
-    return *service;
-}
+NetworkMonitorService &NetworkMonitorService::shared() { return platform::Installed<NetworkMonitorService>::get(); }
 
 NetworkMonitorService::NetworkMonitorService(std::unique_ptr<platform::PathMonitor> monitor, AnalyticManager analytics)
     : m_monitor(std::move(monitor)), m_analytics(std::move(analytics))

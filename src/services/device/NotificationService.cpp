@@ -1,16 +1,14 @@
 #include "services/device/NotificationService.h"
 
+#include "platform/Installed.h"
+
 #include "platform/MainThread.h"
 
 #include <QPointer>
 
 namespace sv {
 
-NotificationService &NotificationService::shared()
-{
-    static NotificationService *service = new NotificationService();
-    return *service;
-}
+NotificationService &NotificationService::shared() { return platform::Installed<NotificationService>::get(); }
 
 NotificationService::NotificationService(QObject *parent) : QObject(parent) {}
 
@@ -61,10 +59,6 @@ void NotificationService::setUpAtLaunch(platform::DesktopNotifications &centre)
                                           });
 }
 
-PushNotificationService &PushNotificationService::shared()
-{
-    static PushNotificationService *service = new PushNotificationService();
-    return *service;
-}
+PushNotificationService &PushNotificationService::shared() { return platform::Installed<PushNotificationService>::get(); }
 
 } // namespace sv

@@ -67,6 +67,7 @@ class PushNotificationService final : public QObject {
     Q_PROPERTY(QVariant fcmToken READ fcmToken NOTIFY fcmTokenChanged)
 public:
     static PushNotificationService &shared();
+    PushNotificationService() = default;
 
     QVariant fcmToken() const { return m_fcmToken ? QVariant(*m_fcmToken) : QVariant(); }
 
@@ -74,8 +75,6 @@ Q_SIGNALS:
     void fcmTokenChanged();
 
 private:
-    PushNotificationService() = default;
-
     platform::Logger m_logger{"PushNotificationService", "Notifications"};
     std::optional<QString> m_fcmToken;
 };

@@ -1,5 +1,7 @@
 #include "services/repository/SonvaleRepository.h"
 
+#include "platform/Installed.h"
+
 #include "core/NotificationNames.h"
 #include "platform/BuildSettings.h"
 #include "platform/Clock.h"
@@ -18,6 +20,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -129,14 +132,12 @@ const QString kFirstLayerSong = QStringLiteral("Layer101.mp3");
 
 } // namespace
 
-SonvaleRepository::SonvaleRepository()
-    : SonvaleRepository(SonvaleRepositoryEnvironment{})
-{
-}
+using platform::required;
 
-SonvaleRepository::SonvaleRepository(const SonvaleRepositoryEnvironment &environment)
-    : m_configuration(environment.configuration)
-    , m_crash(environment.crash)
+SonvaleRepository::SonvaleRepository(const SonvaleRepositoryEnvironment &environment, QObject *parent)
+    : QObject(parent)
+    , m_configuration(required(environment.configuration, "its settings store"))
+    , m_crash(required(environment.crash, "crash reporting"))
     , m_auth(environment.auth)
     , m_position(environment.position)
     , m_cacheDirectory(environment.cacheDirectory.isEmpty() ? platform::Paths::mediaCacheDir()
@@ -146,15 +147,11 @@ SonvaleRepository::SonvaleRepository(const SonvaleRepositoryEnvironment &environ
 {
 }
 
-ConfigurationService &SonvaleRepository::configuration() const
-{
-    return m_configuration ? *m_configuration : ConfigurationService::shared();
-}
+SonvaleRepository::~SonvaleRepository() = default;
 
-const CrashlyticsManager &SonvaleRepository::crash() const
-{
-    return m_crash ? *m_crash : CrashlyticsManager::shared();
-}
+ConfigurationService &SonvaleRepository::configuration() const { return m_configuration; }
+
+const CrashlyticsManager &SonvaleRepository::crash() const { return m_crash; }
 
 TokenProvider *SonvaleRepository::auth() const
 {
@@ -166,22 +163,28 @@ PositionSource *SonvaleRepository::position() const
     return m_position ? m_position : PositionSource::shared();
 }
 
-QCoro::Task<std::optional<QString>> SonvaleRepository::token() const
+QCoro::Task<ServiceResult<QString>> SonvaleRepository::token() const
 {
     TokenProvider *provider = auth();
     if (!provider)
-        co_return std::nullopt;
-    co_return co_await provider->fetchToken();
+        co_return ServiceError::signedOut();
+    const std::optional<QString> idToken = co_await provider->fetchToken();
+    if (!idToken)
+        co_return ServiceError::signedOut();
+    co_return *idToken;
 }
 
 // MARK: next track
 
-QCoro::Task<std::optional<SonvaleUserRequestModel>> SonvaleRepository::requestTrack() const
+QCoro::Task<ServiceResult<SonvaleUserRequestModel>> SonvaleRepository::requestTrack() const
 {
-    const std::optional<QString> idToken = co_await token();
+    const QPointer<const SonvaleRepository> self(this); // checked after every wait
+    const auto idToken = co_await token();
+    if (!self)
+        co_return ServiceError::offline();
     if (!idToken) {
         crash().log(QStringLiteral("Failed to get access token to request a track."));
-        co_return std::nullopt;
+        co_return idToken.error();
     }
 
     const PositionSource *source = position();
@@ -190,6 +193,8 @@ QCoro::Task<std::optional<SonvaleUserRequestModel>> SonvaleRepository::requestTr
 
     const auto response = co_await m_http.request<SonvaleUserRequestModel>(
         HttpRequestType::post, m_host + QStringLiteral("/sonvale"), authorization(*idToken), serialized(body));
+    if (!self)
+        co_return ServiceError::offline();
     const qint64 status = response.statusCode;
     const auto &answer = response.data;
     const auto report = [&] {
@@ -202,63 +207,72 @@ QCoro::Task<std::optional<SonvaleUserRequestModel>> SonvaleRepository::requestTr
     if (status >= 400 && status <= 599) {
         report();
         if (status == 401)
-            co_return std::nullopt;
+            co_return ServiceError::signedOut(status);
     }
     m_logger.debug(QStringLiteral("Song request response: ") + QString::number(status));
     if (!answer)
-        co_return std::nullopt;
+        co_return ServiceError::fromHttp(status, false).value_or(ServiceError::badAnswer(status));
     if (!answer->success) {
         m_logger.error(QStringLiteral("Failed to get a new song."));
         platform::NotificationCenter::defaultCenter().post(NotificationName::userIsDeactivated);
         report();
-        co_return std::nullopt;
+        co_return ServiceError::deactivated(status, answer->message.value_or(QString()));
     }
     if (answer->weather && answer->weather->lat && answer->weather->lon) {
         ConfigurationService &settings = configuration();
         settings.setLatitude(*answer->weather->lat);
         settings.setLongitude(*answer->weather->lon);
     }
-    co_return answer;
+    co_return *answer;
 }
 
 // MARK: account and settings
 
-QCoro::Task<std::optional<SonvaleConfirmationModel>>
+QCoro::Task<ServiceResult<SonvaleConfirmationModel>>
 SonvaleRepository::send(QString path, QJsonObject body, HttpHeaders headers, QString reportPrefix) const
 {
+    const QPointer<const SonvaleRepository> self(this); // checked after every wait
     const auto response = co_await m_http.request<SonvaleConfirmationModel>(HttpRequestType::post, m_host + path,
                                                                             headers, serialized(body));
+    if (!self)
+        co_return ServiceError::offline();
     if (response.statusCode == 401) {
         if (!reportPrefix.isEmpty()) {
             const bool success = response.data && response.data->success.value_or(false);
             crash().log(reportPrefix + (success ? QStringLiteral("true") : QStringLiteral("false")) +
                         QStringLiteral(", status code: ") + QString::number(response.statusCode));
         }
-        co_return std::nullopt;
+        co_return ServiceError::signedOut(response.statusCode);
     }
-    co_return response.data;
+    // A decoded answer is the caller's, whatever its status: it carries the service's own message.
+    if (response.data)
+        co_return *response.data;
+    co_return ServiceError::fromHttp(response.statusCode, false).value_or(ServiceError::badAnswer(response.statusCode));
 }
 
-QCoro::Task<std::optional<SonvaleConfirmationModel>>
+QCoro::Task<ServiceResult<SonvaleConfirmationModel>>
 SonvaleRepository::confirmationCall(QString path, QJsonObject body, bool withToken, QString reportPrefix) const
 {
     HttpHeaders headers;
     if (withToken) {
-        const std::optional<QString> idToken = co_await token();
+        const QPointer<const SonvaleRepository> self(this); // checked after the wait
+        const auto idToken = co_await token();
+        if (!self)
+            co_return ServiceError::offline();
         if (!idToken)
-            co_return std::nullopt;
+            co_return idToken.error();
         headers = authorization(*idToken);
     }
     co_return co_await send(path, body, headers, reportPrefix);
 }
 
-QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::userUpdate(QJsonObject members,
+QCoro::Task<ServiceResult<SonvaleConfirmationModel>> SonvaleRepository::userUpdate(QJsonObject members,
                                                                                    QString reportPrefix) const
 {
     co_return co_await confirmationCall(QStringLiteral("/user/update"), userUpdateBody(members), true, reportPrefix);
 }
 
-QCoro::Task<std::optional<SonvaleConfirmationModel>>
+QCoro::Task<ServiceResult<SonvaleConfirmationModel>>
 SonvaleRepository::saveUserSettings(qint64 userLayer, bool usesMetricSystem, bool weatherSync, float mainVolume,
                                     float layerVolume, float weatherVolume) const
 {
@@ -274,7 +288,7 @@ SonvaleRepository::saveUserSettings(qint64 userLayer, bool usesMetricSystem, boo
         QStringLiteral("Failed to save user settings. Success flag: "));
 }
 
-QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::saveFavorites(QList<qint64> ids) const
+QCoro::Task<ServiceResult<SonvaleConfirmationModel>> SonvaleRepository::saveFavorites(QList<qint64> ids) const
 {
     // An empty list is sent too: it is how the last favourite is removed.
     QJsonArray array;
@@ -284,7 +298,7 @@ QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::saveFavo
                       QStringLiteral("Failed to save favorites. Success flag: "));
 }
 
-QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::savePushToken(QString token) const
+QCoro::Task<ServiceResult<SonvaleConfirmationModel>> SonvaleRepository::savePushToken(QString token) const
 {
     return userUpdate(QJsonObject{{QStringLiteral("mac_push_token"), token}}, {});
 }
@@ -294,24 +308,24 @@ QString SonvaleRepository::pushTokenText(const QByteArray &deviceToken)
     return QString::fromLatin1(deviceToken.toHex());
 }
 
-QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::saveProfession(QString profession) const
+QCoro::Task<ServiceResult<SonvaleConfirmationModel>> SonvaleRepository::saveProfession(QString profession) const
 {
     return userUpdate(QJsonObject{{QStringLiteral("profession"), profession}}, {});
 }
 
-QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::saveDetune(float detune, float frequency) const
+QCoro::Task<ServiceResult<SonvaleConfirmationModel>> SonvaleRepository::saveDetune(float detune, float frequency) const
 {
     return userUpdate(
         QJsonObject{{QStringLiteral("detune"), truncated(detune)}, {QStringLiteral("frequency"), truncated(frequency)}},
         {});
 }
 
-QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::saveSquare(qint64 square) const
+QCoro::Task<ServiceResult<SonvaleConfirmationModel>> SonvaleRepository::saveSquare(qint64 square) const
 {
     return userUpdate(QJsonObject{{QStringLiteral("square"), square}}, {});
 }
 
-QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::signUp(QString email, QString password) const
+QCoro::Task<ServiceResult<SonvaleConfirmationModel>> SonvaleRepository::signUp(QString email, QString password) const
 {
     return confirmationCall(QStringLiteral("/user/signup"),
                             QJsonObject{
@@ -324,34 +338,37 @@ QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::signUp(Q
                             false, QStringLiteral("Failed to create new user account. Success flag: "));
 }
 
-QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::confirmCode(QString email, QString code) const
+QCoro::Task<ServiceResult<SonvaleConfirmationModel>> SonvaleRepository::confirmCode(QString email, QString code) const
 {
     return confirmationCall(QStringLiteral("/user/confirm-code"),
                             QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("code"), code}}, false,
                             QStringLiteral("Failed to confirm code. Success flag: "));
 }
 
-QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::resendCode(QString email) const
+QCoro::Task<ServiceResult<SonvaleConfirmationModel>> SonvaleRepository::resendCode(QString email) const
 {
     return confirmationCall(QStringLiteral("/user/resend-code"), QJsonObject{{QStringLiteral("email"), email}}, false,
                             QStringLiteral("Failed to resend code. Success flag: "));
 }
 
-QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::changePassword(QString oldPassword,
+QCoro::Task<ServiceResult<SonvaleConfirmationModel>> SonvaleRepository::changePassword(QString oldPassword,
                                                                                        QString newPassword) const
 {
     TokenProvider *provider = auth();
     if (!provider)
-        co_return std::nullopt;
+        co_return ServiceError::signedOut();
+    const QPointer<const SonvaleRepository> self(this); // checked after the wait
     const auto tokens = co_await provider->getTokenInfo();
+    if (!self)
+        co_return ServiceError::offline();
     if (!tokens)
-        co_return std::nullopt;
+        co_return ServiceError::signedOut();
     co_return co_await send(QStringLiteral("/user/change-password"),
                             changePasswordBody(oldPassword, newPassword, tokens->second), authorization(tokens->first),
                             QStringLiteral("Failed to change password. Success flag: "));
 }
 
-QCoro::Task<std::optional<SonvaleConfirmationModel>> SonvaleRepository::deleteUser() const
+QCoro::Task<ServiceResult<SonvaleConfirmationModel>> SonvaleRepository::deleteUser() const
 {
     return confirmationCall(QStringLiteral("/user/delete"), QJsonObject{}, true, {});
 }
@@ -385,41 +402,52 @@ QCoro::Task<std::optional<SonvaleRepository::FilePair>> SonvaleRepository::downl
     if (QFileInfo(imagePath).isFile() && QFileInfo(audioPath).isFile())
         co_return FilePair{QUrl::fromLocalFile(imagePath), QUrl::fromLocalFile(audioPath)};
 
+    const QPointer<const SonvaleRepository> self(this); // checked after every wait
     if (id == 101) {
-        if (auto copied = co_await copyLayerToCache(id))
+        auto copied = co_await copyLayerToCache(id);
+        if (copied || !self)
             co_return copied;
     }
 
     const auto model = co_await requestLayer(id);
-    if (!model || model->layers.isEmpty())
+    if (!self || !model || model->layers.isEmpty())
         co_return std::nullopt;
     const SonvaleUniqueLayerModel entry = model->layers.first();
 
     AnalyticManager::track(AnalyticEvent::layerDownloaded(QString::number(id)));
 
     const auto image = co_await downloadToCache(entry.image, imageName);
+    if (!self)
+        co_return std::nullopt;
     const auto audio = co_await downloadToCache(entry.audio, audioName);
-    if (!image || !audio)
+    if (!self || !image || !audio)
         co_return std::nullopt;
     m_logger.debug(QStringLiteral("downloaded image: ") + Logger::priv(image->toLocalFile()));
     m_logger.debug(QStringLiteral("downloaded audio: ") + Logger::priv(audio->toLocalFile()));
     co_return FilePair{*image, *audio};
 }
 
-QCoro::Task<std::optional<SonvaleLayerModel2>> SonvaleRepository::requestLayer(qint64 id) const
+QCoro::Task<ServiceResult<SonvaleLayerModel2>> SonvaleRepository::requestLayer(qint64 id) const
 {
-    const std::optional<QString> idToken = co_await token();
+    const QPointer<const SonvaleRepository> self(this); // checked after every wait
+    const auto idToken = co_await token();
+    if (!self)
+        co_return ServiceError::offline();
     if (!idToken)
-        co_return std::nullopt;
+        co_return idToken.error();
     const QJsonObject body = layerRequestBody(id);
     const auto response = co_await m_http.request<SonvaleLayerModel2>(
         HttpRequestType::post, m_host + QStringLiteral("/layers"), authorization(*idToken), serialized(body));
+    if (!self)
+        co_return ServiceError::offline();
     if (response.statusCode == 401) {
         crash().log(QStringLiteral("Failed to get layer, status code: ") + QString::number(response.statusCode));
-        co_return std::nullopt;
+        co_return ServiceError::signedOut(response.statusCode);
     }
     m_logger.debug(QStringLiteral("Layer request response: ") + QString::number(response.statusCode));
-    co_return response.data;
+    if (response.data)
+        co_return *response.data;
+    co_return ServiceError::fromHttp(response.statusCode, false).value_or(ServiceError::badAnswer(response.statusCode));
 }
 
 QCoro::Task<std::optional<SonvaleRepository::FilePair>> SonvaleRepository::copyLayerToCache(qint64 id) const
@@ -479,7 +507,10 @@ QCoro::Task<std::optional<QUrl>> SonvaleRepository::downloadToCache(QString addr
     const QString destination = cachePath(fileName);
 
     // The HTTP client fetches only https addresses (http to a loopback host); any other gives no answer.
+    const QPointer<const SonvaleRepository> self(this); // checked after the wait
     const HttpDownload download = co_await m_http.download(HttpRequestType::get, address, HttpHeaders{});
+    if (!self)
+        co_return std::nullopt;
     if (download.statusCode < 200 || download.statusCode > 299)
         co_return std::nullopt;
     if (!download.data || download.data->isEmpty())

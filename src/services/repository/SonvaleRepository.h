@@ -1,19 +1,22 @@
 #pragma once
 
 // The application's client of its backend and the keeper of its media cache. Every backend call and
-// every file kept in the cache goes through a value of this type. Values are cheap to copy and hold no
-// state between calls; there is no shared instance, each user builds its own. Calls run on the main
-// thread (network waits are co_awaits) and never throw: a failure is an absent result, and its reason
-// goes to crash reporting or to the log. A value must outlive the tasks of its calls (keep it as a member).
+// every file kept in the cache goes through the one repository that the composition root builds and
+// owns; it outlives every manager and screen, so the tasks of its calls may run on after their caller
+// has gone. Calls run on the main thread (network waits are co_awaits) and never throw: a failure is an
+// absent result that says why (signed out, offline, refused, deactivated, a bad answer), and the
+// failure also goes to crash reporting or to the log.
 
 #include "platform/Logger.h"
 #include "services/HttpService.h"
+#include "services/ServiceError.h"
 #include "services/SonvaleModels.h"
 #include "services/repository/RepositoryModels.h"
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QObject>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -34,10 +37,10 @@ protected:
     ~AppSpecificInformatonProviderable() = default;
 };
 
-// What a repository works with. Every member left empty or null is the application's own: the build
-// setting "backend/baseUrl", Paths::mediaCacheDir(), and the shared settings store, crash reporting,
-// token provider and position source (the shared ones are looked up at each call, so the provider and
-// the position source may be installed after the repository is built).
+// What a repository works with. An empty host is the build setting "backend/baseUrl" and an empty
+// cache folder Paths::mediaCacheDir(). The settings store and crash reporting are required. A null
+// token provider or position source is looked up at each call among the installed ones, so the sign-in
+// service and the location service may come up after the repository.
 struct SonvaleRepositoryEnvironment {
     QString host;
     QString cacheDirectory;
@@ -47,7 +50,8 @@ struct SonvaleRepositoryEnvironment {
     PositionSource *position = nullptr;
 };
 
-class SonvaleRepository : public AppSpecificInformatonProviderable {
+class SonvaleRepository final : public QObject, public AppSpecificInformatonProviderable {
+    Q_OBJECT
 public:
     // The members of the next-track request the backend relies on.
     static inline const QString kCurrentVersion = QStringLiteral("2.0.0");
@@ -59,29 +63,29 @@ public:
 
     using FilePair = std::pair<QUrl, QUrl>; // image, audio
 
-    SonvaleRepository();
-    explicit SonvaleRepository(const SonvaleRepositoryEnvironment &environment);
+    explicit SonvaleRepository(const SonvaleRepositoryEnvironment &environment, QObject *parent = nullptr);
+    ~SonvaleRepository() override;
 
     const QString &host() const { return m_host; }
     const QString &cacheDirectory() const { return m_cacheDirectory; }
 
     // Next track.
-    QCoro::Task<std::optional<SonvaleUserRequestModel>> requestTrack() const;
+    QCoro::Task<ServiceResult<SonvaleUserRequestModel>> requestTrack() const;
 
     // Account and settings.
-    QCoro::Task<std::optional<SonvaleConfirmationModel>> saveUserSettings(qint64 userLayer, bool usesMetricSystem,
+    QCoro::Task<ServiceResult<SonvaleConfirmationModel>> saveUserSettings(qint64 userLayer, bool usesMetricSystem,
                                                                           bool weatherSync, float mainVolume,
                                                                           float layerVolume, float weatherVolume) const;
-    QCoro::Task<std::optional<SonvaleConfirmationModel>> saveFavorites(QList<qint64> ids) const;
-    QCoro::Task<std::optional<SonvaleConfirmationModel>> savePushToken(QString token) const;
-    QCoro::Task<std::optional<SonvaleConfirmationModel>> saveProfession(QString profession) const;
-    QCoro::Task<std::optional<SonvaleConfirmationModel>> saveDetune(float detune, float frequency) const;
-    QCoro::Task<std::optional<SonvaleConfirmationModel>> saveSquare(qint64 square) const;
-    QCoro::Task<std::optional<SonvaleConfirmationModel>> signUp(QString email, QString password) const;
-    QCoro::Task<std::optional<SonvaleConfirmationModel>> confirmCode(QString email, QString code) const;
-    QCoro::Task<std::optional<SonvaleConfirmationModel>> resendCode(QString email) const;
-    QCoro::Task<std::optional<SonvaleConfirmationModel>> changePassword(QString oldPassword, QString newPassword) const;
-    QCoro::Task<std::optional<SonvaleConfirmationModel>> deleteUser() const;
+    QCoro::Task<ServiceResult<SonvaleConfirmationModel>> saveFavorites(QList<qint64> ids) const;
+    QCoro::Task<ServiceResult<SonvaleConfirmationModel>> savePushToken(QString token) const;
+    QCoro::Task<ServiceResult<SonvaleConfirmationModel>> saveProfession(QString profession) const;
+    QCoro::Task<ServiceResult<SonvaleConfirmationModel>> saveDetune(float detune, float frequency) const;
+    QCoro::Task<ServiceResult<SonvaleConfirmationModel>> saveSquare(qint64 square) const;
+    QCoro::Task<ServiceResult<SonvaleConfirmationModel>> signUp(QString email, QString password) const;
+    QCoro::Task<ServiceResult<SonvaleConfirmationModel>> confirmCode(QString email, QString code) const;
+    QCoro::Task<ServiceResult<SonvaleConfirmationModel>> resendCode(QString email) const;
+    QCoro::Task<ServiceResult<SonvaleConfirmationModel>> changePassword(QString oldPassword, QString newPassword) const;
+    QCoro::Task<ServiceResult<SonvaleConfirmationModel>> deleteUser() const;
 
     // A device push token as the backend stores it: two lower-case hexadecimal digits a byte.
     static QString pushTokenText(const QByteArray &deviceToken);
@@ -90,7 +94,7 @@ public:
     static std::pair<QString, QString> layerCacheFileNames(qint64 id);
     bool isLayerCached(qint64 id) const;
     QCoro::Task<std::optional<FilePair>> downloadLayer(qint64 id) const;
-    QCoro::Task<std::optional<SonvaleLayerModel2>> requestLayer(qint64 id) const;
+    QCoro::Task<ServiceResult<SonvaleLayerModel2>> requestLayer(qint64 id) const;
     QCoro::Task<std::optional<FilePair>> copyLayerToCache(qint64 id) const;
     // Fetches `address` (https, or http to a loopback host) into the cache as `fileName` (a plain name).
     QCoro::Task<std::optional<QUrl>> downloadToCache(QString address, QString fileName) const;
@@ -106,11 +110,12 @@ public:
     static QString trackFileExtension(const QString &remoteAddress);
 
 private:
-    QCoro::Task<std::optional<QString>> token() const;
-    QCoro::Task<std::optional<SonvaleConfirmationModel>> confirmationCall(QString path, QJsonObject body,
+    // The identity token, or why there is none (signed out; the identity service not answering).
+    QCoro::Task<ServiceResult<QString>> token() const;
+    QCoro::Task<ServiceResult<SonvaleConfirmationModel>> confirmationCall(QString path, QJsonObject body,
                                                                           bool withToken, QString reportPrefix) const;
-    QCoro::Task<std::optional<SonvaleConfirmationModel>> userUpdate(QJsonObject members, QString reportPrefix) const;
-    QCoro::Task<std::optional<SonvaleConfirmationModel>> send(QString path, QJsonObject body, HttpHeaders headers,
+    QCoro::Task<ServiceResult<SonvaleConfirmationModel>> userUpdate(QJsonObject members, QString reportPrefix) const;
+    QCoro::Task<ServiceResult<SonvaleConfirmationModel>> send(QString path, QJsonObject body, HttpHeaders headers,
                                                               QString reportPrefix) const;
 
     ConfigurationService &configuration() const;
@@ -123,8 +128,8 @@ private:
     bool isOwnRegularFile(const QString &path) const;
 
     HttpService m_http;
-    ConfigurationService *m_configuration = nullptr;
-    CrashlyticsManager *m_crash = nullptr;
+    ConfigurationService &m_configuration;
+    CrashlyticsManager &m_crash;
     TokenProvider *m_auth = nullptr;
     PositionSource *m_position = nullptr;
     QString m_cacheDirectory;

@@ -1,5 +1,7 @@
 #include "services/telemetry/CrashlyticsManager.h"
 
+#include "platform/Installed.h"
+
 #include "platform/BuildSettings.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
@@ -26,12 +28,7 @@ void ErrorEventService::configureScope(ErrorEventScope &scope, const QString &us
 
 // ---- manager
 
-CrashlyticsManager &CrashlyticsManager::shared()
-{
-    // Lives for the whole run.
-    static auto *instance = new CrashlyticsManager(ConfigurationService::shared());
-    return *instance;
-}
+CrashlyticsManager &CrashlyticsManager::shared() { return platform::Installed<CrashlyticsManager>::get(); }
 
 CrashlyticsManager::CrashlyticsManager(ConfigurationService &config) : m_userId(config.userId())
 {

@@ -1,5 +1,7 @@
 #include "services/telemetry/PulseAnalyticsManager.h"
 
+#include "platform/Installed.h"
+
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "platform/UserDefaults.h"
@@ -22,11 +24,7 @@ double secondsSince1970(const QDateTime &date) { return double(date.toMSecsSince
 
 } // namespace
 
-PulseAnalyticsManager &PulseAnalyticsManager::shared()
-{
-    static PulseAnalyticsManager instance;
-    return instance;
-}
+PulseAnalyticsManager &PulseAnalyticsManager::shared() { return platform::Installed<PulseAnalyticsManager>::get(); }
 
 void PulseAnalyticsManager::startSession()
 {

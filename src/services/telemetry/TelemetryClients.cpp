@@ -22,6 +22,7 @@ namespace crash = platform::crash;
 
 class ProductAnalyticsClient final : public AnalyticsClient {
 public:
+    explicit ProductAnalyticsClient(analytics::AnalyticsClient &client) : m_client(client) {}
     void initialize(const QString &projectToken, int flushIntervalSeconds) override
     {
         client().initialize(projectToken, flushIntervalSeconds);
@@ -43,11 +44,13 @@ public:
     void flush() override { client().flush(); }
 
 private:
-    static analytics::AnalyticsClient &client() { return analytics::AnalyticsClient::mainInstance(); }
+    analytics::AnalyticsClient &client() const { return m_client; }
+    analytics::AnalyticsClient &m_client;
 };
 
 class CrashLogAdapter final : public CrashLogClient {
 public:
+    explicit CrashLogAdapter(crash::CrashLog &client) : m_client(client) {}
     void configure(const QString &configurationFile) override
     {
         client().configure(configurationFile.isEmpty() ? platform::Paths::resourceFile(QStringLiteral("crashlog.json"))
@@ -60,11 +63,13 @@ public:
     }
 
 private:
-    static crash::CrashLog &client() { return crash::CrashLog::sharedInstance(); }
+    crash::CrashLog &client() const { return m_client; }
+    crash::CrashLog &m_client;
 };
 
 class ErrorEventAdapter final : public ErrorEventClient {
 public:
+    explicit ErrorEventAdapter(crash::ErrorEventClient &client) : m_client(client) {}
     void start(const ErrorEventOptions &options) override
     {
         // The address and key come from the error-event settings unless the launch names an address.
@@ -86,7 +91,8 @@ public:
     }
 
 private:
-    static crash::ErrorEventClient &client() { return crash::ErrorEventClient::sharedInstance(); }
+    crash::ErrorEventClient &client() const { return m_client; }
+    crash::ErrorEventClient &m_client;
     static void apply(const ErrorEventScope &from, crash::Scope &to)
     {
         to.setUser(crash::ErrorEventUser{from.userId});
@@ -97,10 +103,11 @@ private:
 
 } // namespace
 
-void attachTelemetryClients()
+void attachTelemetryClients(platform::analytics::AnalyticsClient &analyticsClient, platform::crash::CrashLog &crashLog,
+                            platform::crash::ErrorEventClient &errorEvents, CrashlyticsManager &crashReporting)
 {
-    productAnalyticsEngine().setClient(std::make_shared<ProductAnalyticsClient>());
-    CrashlyticsManager::shared().setClients(std::make_shared<CrashLogAdapter>(), std::make_shared<ErrorEventAdapter>());
+    productAnalyticsEngine().setClient(std::make_shared<ProductAnalyticsClient>(analyticsClient));
+    crashReporting.setClients(std::make_shared<CrashLogAdapter>(crashLog), std::make_shared<ErrorEventAdapter>(errorEvents));
 }
 
 } // namespace sv

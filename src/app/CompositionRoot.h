@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace sv::platform {
+class UserDefaults;
+class LocationProvider;
+class DesktopNotifications;
+class MediaSession;
+namespace analytics {
+class AnalyticsClient;
+}
+namespace crash {
+class CrashLog;
+class ErrorEventClient;
+} // namespace crash
+namespace identity {
+class IdentityClient;
+}
+} // namespace sv::platform
+
+namespace sv::audio {
+class Engine;
+class LocalAudioPlayerManager;
+class CacheManager;
+class TelemetryBridge;
+} // namespace sv::audio
+
+namespace sv {
+
+class AuthenticationManager;
+class CachedImageLoader;
+class ConfigurationService;
+class CrashlyticsManager;
+class DebounceManager;
+class LayerManager;
+class LocationManager;
+class MusicManager;
+class NetworkMonitorService;
+class NotificationService;
+class PositionSource;
+class PulseAnalyticsManager;
+class PushNotificationService;
+class SonvaleConfigurationManager;
+class SonvaleRepository;
+class SonvaleTrackLocationService;
+class SVActionQueueService;
+class TaskManager;
+
+// Where the composition root gets what the machine provides. The application passes the real ones;
+// tests pass a temporary settings file, an offline engine and a private bus.
+struct RootEnvironment {
+    QString settingsFile;   // the user defaults store's INI file
+    QString audioOutput;    // "sdl", "null", "wav:<path>" or "offline"
+    QString cacheDirectory; // the media cache; empty: the application's own
+    QString imageCacheDirectory;
+    QString catalogueFile;  // the layer catalogue; empty: the shipped one
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // The identity client; none: the one the build settings configure, on the desktop's secret store.
+    std::function<std::unique_ptr<platform::identity::IdentityClient>()> makeIdentityClient;
+};
+
+// The composition root: builds every service and manager of the application once, in the order the
+// launch needs them, with explicit references, owns them, and installs each as the instance its class's
+// "shared" accessor reads. Destroyed in the reverse order; each object is uninstalled before it goes.
+// Building it opens the audio output, takes the bus names and reads the settings; nothing else in the
+// application does so on its own.
+class CompositionRoot {
+public:
+    explicit CompositionRoot(RootEnvironment environment);
+    ~CompositionRoot();
+    CompositionRoot(const CompositionRoot &) = delete;
+    CompositionRoot &operator=(const CompositionRoot &) = delete;
+
+    // The root the application built; null before it and after it is gone.
+    static CompositionRoot *current();
+
+    // The order in which the objects were built, by class name (the launch checks and tests read it).
+    const QStringList &buildOrder() const;
+
+    platform::UserDefaults &defaults() const;
+    ConfigurationService &configuration() const;
+    platform::analytics::AnalyticsClient &analyticsClient() const;
+    platform::crash::CrashLog &crashLog() const;
+    platform::crash::ErrorEventClient &errorEvents() const;
+    CrashlyticsManager &crashReporting() const;
+    PulseAnalyticsManager &pulseAnalytics() const;
+    audio::Engine &engine() const;
+    audio::LocalAudioPlayerManager &beatsPlayer() const;
+    NetworkMonitorService &network() const;
+    platform::LocationProvider &locationProvider() const;
+    LocationManager &location() const;
+    SonvaleRepository &repository() const;
+    LayerManager &layer() const;
+    TaskManager &scheduler() const;
+    platform::MediaSession &mediaSession() const;
+    MusicManager &player() const;
+    audio::CacheManager &cache() const;
+    SVActionQueueService &actionQueue() const;
+    SonvaleConfigurationManager &sonvaleConfigureManager() const;
+    DebounceManager &debounce() const;
+    CachedImageLoader &images() const;
+    platform::DesktopNotifications &desktopNotifications() const;
+    NotificationService &notifications() const;
+    AuthenticationManager &authentication() const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m;
+};
+
+} // namespace sv

@@ -1,0 +1,27 @@
+#include "platform/NetworkAccess.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QThread>
+
+#include <memory>
+
+namespace sv::platform {
+
+QNetworkAccessManager &networkAccess()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        static QPointer<QNetworkAccessManager> main;
+        if (!main)
+            main = new QNetworkAccessManager(app);
+        return *main;
+    }
+    thread_local std::unique_ptr<QNetworkAccessManager> own;
+    if (!own)
+        own = std::make_unique<QNetworkAccessManager>();
+    return *own;
+}
+
+} // namespace sv::platform

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace sv {
+
+// Why a call to the backend or the identity service gave no result, as the screens tell it apart.
+enum class ServiceErrorKind {
+    signedOut,   // no session, or the service no longer accepts it (401)
+    offline,     // no answer: no connection, a dropped or timed-out transfer, an address that is refused
+    refused,     // the service answered with an error status, or said no
+    deactivated, // the backend says the listener's account is deactivated
+    badAnswer,   // an answer that does not decode
+};
+
+struct ServiceError {
+    ServiceErrorKind kind = ServiceErrorKind::offline;
+    qint64 status = 0; // the HTTP status the service answered with; 0 when there was no answer
+    QString message;   // the service's own text, when it gave one (plain text, never markup)
+
+    static ServiceError signedOut(qint64 status = 0) { return {ServiceErrorKind::signedOut, status, {}}; }
+    static ServiceError offline() { return {ServiceErrorKind::offline, 0, {}}; }
+    static ServiceError refused(qint64 status, QString message = {})
+    {
+        return {ServiceErrorKind::refused, status, std::move(message)};
+    }
+    static ServiceError deactivated(qint64 status, QString message = {})
+    {
+        return {ServiceErrorKind::deactivated, status, std::move(message)};
+    }
+    static ServiceError badAnswer(qint64 status) { return {ServiceErrorKind::badAnswer, status, {}}; }
+
+    // The error an HTTP exchange ended with, when it ended in one: no answer (a negative status),
+    // 401, any other error status, or a body that did not decode. None for a decoded success.
+    static std::optional<ServiceError> fromHttp(qint64 status, bool decoded, QString message = {});
+
+    bool operator==(const ServiceError &) const = default;
+};
+
+// The name of a kind, as logs and QML read it: "signedOut", "offline", "refused", "deactivated",
+// "badAnswer".
+QString serviceErrorKindName(ServiceErrorKind kind);
+
+// A result of a service call: the value, or the error that stands in for it. Reads like an optional
+// (tests, `if (!result)`, `*result`, `result->member`), and says why when it is empty.
+template<typename T>
+class ServiceResult {
+public:
+    ServiceResult() : m_state(ServiceError{}) {} // no answer yet
+    ServiceResult(T value) : m_state(std::move(value)) {}
+    ServiceResult(ServiceError error) : m_state(std::move(error)) {}
+
+    bool has_value() const { return std::holds_alternative<T>(m_state); }
+    explicit operator bool() const { return has_value(); }
+
+    const T &value() const & { return std::get<T>(m_state); }
+    T &value() & { return std::get<T>(m_state); }
+    const T &operator*() const & { return value(); }
+    T &operator*() & { return value(); }
+    const T *operator->() const { return &value(); }
+    T *operator->() { return &value(); }
+
+    // The error; only when there is no value.
+    const ServiceError &error() const { return std::get<ServiceError>(m_state); }
+    std::optional<ServiceError> errorIfAny() const
+    {
+        return has_value() ? std::nullopt : std::optional<ServiceError>(error());
+    }
+
+    std::optional<T> toOptional() const { return has_value() ? std::optional<T>(value()) : std::nullopt; }
+    operator std::optional<T>() const { return toOptional(); }
+
+    bool operator==(const ServiceResult &) const = default;
+    bool operator==(const std::optional<T> &other) const { return toOptional() == other; }
+
+private:
+    std::variant<T, ServiceError> m_state;
+};
+
+} // namespace sv
