@@ -199,3 +199,27 @@ TEST_F(WebSignInTest, ShortLivedTokensRefreshAtOnce)
     ASSERT_TRUE(tokens.ok());
     EXPECT_EQ(countOperation(QStringLiteral("InitiateAuth"), QStringLiteral("REFRESH_TOKEN_AUTH")), 1);
 }
+
+TEST_F(WebSignInTest, TokenLifetimeFromTheTokenEndpointIsBounded)
+{
+    const struct {
+        const char *expiresIn;
+        qint64 lifetime; // -1: refused
+    } cases[] = {{"1e308", 86400}, {"9.3e18", 86400}, {"120", 120}, {"-1", -1}, {"0", -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expiresIn);
+        sv::test::Standin::Answer answer;
+        answer.body = QByteArray(R"({"id_token":"i","access_token":"a","refresh_token":"r","token_type":"Bearer","expires_in":)") +
+                      c.expiresIn + '}';
+        standin().script(QStringLiteral("POST"), QStringLiteral("/oauth2/token"), answer);
+        const auto result = runTask(web->signIn(IdentityProvider::Google));
+        if (c.lifetime < 0) {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error().name, QStringLiteral("InvalidResponse"));
+            continue;
+        }
+        ASSERT_TRUE(result.ok()) << result.error().text().toStdString();
+        EXPECT_EQ(result.value().expiresAt, clock.clock.now().toUTC().addSecs(c.lifetime))
+            << result.value().expiresAt.toString(Qt::ISODate).toStdString();
+    }
+}

@@ -237,11 +237,12 @@ QCoro::Task<Result<TokenSet>> WebSignIn::exchange(QString code, QByteArray verif
     tokens.idToken = answer.value(QStringLiteral("id_token")).toString();
     tokens.accessToken = answer.value(QStringLiteral("access_token")).toString();
     tokens.refreshToken = answer.value(QStringLiteral("refresh_token")).toString();
-    const double expiresIn = answer.value(QStringLiteral("expires_in")).toDouble();
-    if (tokens.idToken.isEmpty() || tokens.accessToken.isEmpty() || tokens.refreshToken.isEmpty() || expiresIn <= 0)
+    const auto expiresAt =
+        tokenExpiry(answer.value(QStringLiteral("expires_in")).toDouble(), Clock::instance().now().toUTC());
+    if (tokens.idToken.isEmpty() || tokens.accessToken.isEmpty() || tokens.refreshToken.isEmpty() || !expiresAt)
         co_return IdentityError::transport(QStringLiteral("InvalidResponse"),
                                            QStringLiteral("The token endpoint's answer has an unexpected shape."));
-    tokens.expiresAt = Clock::instance().now().toUTC().addSecs(qint64(expiresIn));
+    tokens.expiresAt = *expiresAt;
     co_return tokens;
 }
 
