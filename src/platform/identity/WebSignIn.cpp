@@ -179,13 +179,14 @@ bool WebSignIn::handleRedirect(const QUrl &url)
         return false;
     }
     const QUrlQuery query(url);
-    const auto attempt = std::move(m_attempt); // one redirect per attempt, whatever it says
     const QByteArray state = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded).toLatin1();
-    if (!sameSecret(state, attempt->state)) {
-        logger().warning(QStringLiteral("A sign-in redirect with a wrong state was refused"));
-        attempt->finish(webError("StateMismatch", "The sign-in answer does not belong to this attempt."));
+    if (!sameSecret(state, m_attempt->state)) {
+        // Another attempt's answer, a stale tab, or any local process calling the hand-over: it must
+        // not end the sign-in the listener is in the middle of.
+        logger().warning(QStringLiteral("A sign-in redirect that does not belong to the waiting sign-in was ignored"));
         return false;
     }
+    const auto attempt = std::move(m_attempt); // one redirect per attempt, whatever it says
     const QString error = query.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded);
     if (!error.isEmpty()) {
         attempt->finish(IdentityError::service(
