@@ -81,10 +81,11 @@ public:
         co_return co_await m_entry->load();
     }
     QCoro::Task<bool> save(TokenSet tokens) override { co_return co_await m_entry->save(std::move(tokens)); }
-    QCoro::Task<> clear() override
+    QCoro::Task<bool> clear() override
     {
-        if (*m_answering)
-            co_await m_entry->clear();
+        if (!*m_answering)
+            co_return false;
+        co_return co_await m_entry->clear();
     }
 
 private:
@@ -382,13 +383,19 @@ TEST_F(AuthenticationManagerTest, SessionCheckKeepsTheSessionWhenTheSecretStoreD
     EXPECT_TRUE(runTask(manager->validateSession()));
     storedTokens();
 
-    // Signed out while the store is away: the session does not come back once the store answers.
+    // Signed out while the store is away: the session does not come back once the store answers, and
+    // the sign-out is finished then: the entry removed, its refresh token revoked.
     *answering = false;
     manager = makeManager(config(), std::make_unique<FlakyTokenStore>(entry, answering));
     runTask(manager->signOut());
+    EXPECT_TRUE(entry->holdsSession());
+    EXPECT_EQ(countOperation(QStringLiteral("RevokeToken")), 0);
     *answering = true;
     configuration.setIsUserSignedIn(true);
     EXPECT_FALSE(runTask(manager->fetchToken()));
+    EXPECT_FALSE(entry->holdsSession());
+    ASSERT_EQ(countOperation(QStringLiteral("RevokeToken")), 1);
+    EXPECT_TRUE(standin().requests(QStringLiteral("/identity/")).last().body.contains(tokens.refreshToken.toUtf8()));
 
     // A store that answers "no entry" is no session: signed out as before.
     runTask(entry->clear());
