@@ -14,12 +14,16 @@ packages=(
   qt6-qpa-plugins
   # async, containers, secrets
   qcoro-qt6-dev qtkeychain-qt6-dev libtsl-ordered-map-dev
+  # the Secret Service client library QtKeychain loads at run time
+  libsecret-1-0
   # audio
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsdl2-dev sox ffmpeg
   # crypto, storage, encoding
   libssl-dev libtommath-dev libsqlite3-dev libnanopb-dev nanopb zlib1g-dev libsystemd-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth dbus dbus-x11
+  # a real Secret Service for the keyring test
+  gnome-keyring
   # resources
   fonts-inter
 )

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/identity/IdentityConfig.h"
 
 #include "TestSupport.h"
@@ -11,12 +12,24 @@
 
 #include <memory>
 
-// One stand-in process for the suite; a clean identity service for each test.
+// One stand-in process for the suite; a clean identity service for each test, whose clock reads what
+// the client's reads when the test starts (a fixture's manual clock is in place by then), so that a
+// password claim made at another time is refused.
 class IdentityFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_standin = std::make_unique<sv::test::Standin>(); }
     static void TearDownTestSuite() { s_standin.reset(); }
-    void SetUp() override { s_standin->reset(); }
+    void SetUp() override
+    {
+        s_standin->reset();
+        setServiceClock(sv::platform::Clock::instance().now());
+    }
+
+    static void setServiceClock(const QDateTime &now)
+    {
+        standin().post(QStringLiteral("/__standin/identity/settings"),
+                       QByteArray("{\"clock\":\"") + now.toUTC().toString(Qt::ISODateWithMs).toLatin1() + "\"}");
+    }
 
     static sv::test::Standin &standin() { return *s_standin; }
 

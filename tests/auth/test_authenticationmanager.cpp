@@ -28,10 +28,11 @@ const QString kPassword = QStringLiteral("Passw0rd1");
 const QString kCategory = QStringLiteral("AuthenticationManager.authentication: ");
 
 // The browser: follows the hosted page (it approves at once) and hands its redirect over, or answers
-// with a forged state, an error, or nothing.
+// with an error or nothing. In `forgedFirst` another process hands over a forged redirect before the
+// page's own arrives.
 class Browser final : public UrlOpener {
 public:
-    enum class Mode { follow, silent, wrongState, errorCallback };
+    enum class Mode { follow, silent, forgedFirst, errorCallback };
 
     bool open(const QUrl &url) override
     {
@@ -39,9 +40,9 @@ public:
         switch (mode) {
         case Mode::silent:
             return true;
-        case Mode::wrongState:
+        case Mode::forgedFirst:
             deliverLater(QUrl(QStringLiteral("tidewood://auth?code=forged&state=forged0000000000000000000000000000000000000")));
-            return true;
+            break;
         case Mode::errorCallback:
             deliverLater(QUrl(QStringLiteral("tidewood://auth?error=access_denied&error_description=denied&state=") + state));
             return true;
@@ -83,10 +84,11 @@ public:
         co_return co_await m_entry->load();
     }
     QCoro::Task<bool> save(TokenSet tokens) override { co_return co_await m_entry->save(std::move(tokens)); }
-    QCoro::Task<> clear() override
+    QCoro::Task<bool> clear() override
     {
-        if (*m_answering)
-            co_await m_entry->clear();
+        if (!*m_answering)
+            co_return false;
+        co_return co_await m_entry->clear();
     }
 
 private:
@@ -386,13 +388,19 @@ TEST_F(AuthenticationManagerTest, SessionCheckKeepsTheSessionWhenTheSecretStoreD
     EXPECT_TRUE(runTask(manager->validateSession()));
     storedTokens();
 
-    // Signed out while the store is away: the session does not come back once the store answers.
+    // Signed out while the store is away: the session does not come back once the store answers, and
+    // the sign-out is finished then: the entry removed, its refresh token revoked.
     *answering = false;
     manager = makeManager(config(), std::make_unique<FlakyTokenStore>(entry, answering));
     runTask(manager->signOut());
+    EXPECT_TRUE(entry->holdsSession());
+    EXPECT_EQ(countOperation(QStringLiteral("RevokeToken")), 0);
     *answering = true;
     configuration.setIsUserSignedIn(true);
     EXPECT_FALSE(runTask(manager->fetchToken()));
+    EXPECT_FALSE(entry->holdsSession());
+    ASSERT_EQ(countOperation(QStringLiteral("RevokeToken")), 1);
+    EXPECT_TRUE(standin().requests(QStringLiteral("/identity/")).last().body.contains(tokens.refreshToken.toUtf8()));
 
     // A store that answers "no entry" is no session: signed out as before.
     runTask(entry->clear());
@@ -465,25 +473,21 @@ TEST_F(AuthenticationManagerTest, WebSignIn)
     EXPECT_EQ(runTask(manager->fetchToken()), tokens.idToken);
     runTask(manager->signOut());
 
-    const struct {
-        Browser::Mode mode;
-        bool (*run)(AuthenticationManager &);
-        const char *fault;
-    } failures[] = {
-        {Browser::Mode::wrongState, [](AuthenticationManager &m) { return runTask(m.amazonSignIn()); },
-         "amazonSignIn Unexpected error: StateMismatch"},
-        {Browser::Mode::errorCallback, [](AuthenticationManager &m) { return runTask(m.appleSignIn()); },
-         "appleSignIn Unexpected error: access_denied: denied"},
-    };
-    for (const auto &f : failures) {
-        SCOPED_TRACE(f.fault);
-        browser->mode = f.mode;
-        EXPECT_FALSE(f.run(*manager));
-        EXPECT_FALSE(configuration.isUserSignedIn());
-        EXPECT_TRUE(std::any_of(logs.lines().cbegin(), logs.lines().cend(),
-                                [&](const QString &l) { return l.startsWith(kCategory + QLatin1String(f.fault)); }))
-            << logs.lines().join(QLatin1Char('\n')).toStdString();
-    }
+    // A forged redirect handed over first is ignored; the listener's own completes the sign-in.
+    browser->mode = Browser::Mode::forgedFirst;
+    EXPECT_TRUE(runTask(manager->amazonSignIn()));
+    EXPECT_TRUE(configuration.isUserSignedIn());
+    EXPECT_TRUE(logged(QStringLiteral("amazonSignIn: true")));
+    EXPECT_TRUE(logs.contains(QStringLiteral("does not belong to the waiting sign-in was ignored")));
+    storedTokens();
+    runTask(manager->signOut());
+
+    // The hosted page answers with an error.
+    browser->mode = Browser::Mode::errorCallback;
+    EXPECT_FALSE(runTask(manager->appleSignIn()));
+    EXPECT_FALSE(configuration.isUserSignedIn());
+    EXPECT_TRUE(logged(QStringLiteral("appleSignIn Unexpected error: access_denied: denied")))
+        << logs.lines().join(QLatin1Char('\n')).toStdString();
 
     // Nobody comes back from the browser: the attempt ends at its time limit.
     browser->mode = Browser::Mode::silent;
@@ -494,7 +498,7 @@ TEST_F(AuthenticationManagerTest, WebSignIn)
     EXPECT_FALSE(configuration.isUserSignedIn());
     // A late redirect finds nothing pending.
     EXPECT_FALSE(manager->handleRedirect(QUrl(QStringLiteral("tidewood://auth?code=late&state=late"))));
-    EXPECT_EQ(standin().requests(QStringLiteral("/oauth2/token")).size(), 1);
+    EXPECT_EQ(standin().requests(QStringLiteral("/oauth2/token")).size(), 2);
     EXPECT_TRUE(crashOps(QStringLiteral("record")).isEmpty());
 }
 

@@ -111,6 +111,14 @@ TEST(SrpSessionTest, RejectsBadServerValues)
     const QString pw = QStringLiteral("Passw0rd1");
     EXPECT_FALSE(session->passwordKey(pool, kUserId, pw, kSalt, "0"));               // B = 0
     EXPECT_FALSE(session->passwordKey(pool, kUserId, pw, kSalt, srp::primeHex()));   // B = N
+    EXPECT_FALSE(session->passwordKey(pool, kUserId, pw, kSalt, QByteArray(4000, '0') + srp::primeHex())); // N, zero-led
+    EXPECT_FALSE(session->passwordKey(pool, kUserId, pw, kSalt, QByteArray(3000, '0')));                   // zero, long
+    // Longer than N, though not 0 mod N: 16^768 (one digit more than N), and a B of 100 000 digits.
+    EXPECT_FALSE(session->passwordKey(pool, kUserId, pw, kSalt, '1' + QByteArray(srp::primeHex().size(), '0')));
+    EXPECT_FALSE(session->passwordKey(pool, kUserId, pw, kSalt, QByteArray(100000, '7')));
+    // As long as N or shorter, with or without leading zeros, B is taken.
+    EXPECT_EQ(session->passwordKey(pool, kUserId, pw, kSalt, QByteArray(4000, '0') + kB).value_or(QByteArray()).toHex(), kKey);
+    EXPECT_TRUE(session->passwordKey(pool, kUserId, pw, kSalt, QByteArray(srp::primeHex().size(), 'f')));
     EXPECT_FALSE(session->passwordKey(pool, kUserId, pw, kSalt, "12zz"));            // not hex
     EXPECT_FALSE(session->passwordKey(pool, kUserId, pw, "", kB));                   // no salt
     EXPECT_FALSE(session->passwordClaim(pool, kUserId, pw, kSalt, kB, "!!", QStringLiteral("x"))); // bad block

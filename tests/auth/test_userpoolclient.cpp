@@ -1,8 +1,10 @@
 #include "platform/identity/UserPoolClient.h"
 
 #include "IdentityFixture.h"
+#include "ManualClock.h"
 
 #include <functional>
+#include <limits>
 
 using namespace sv::platform::identity;
 using sv::test::runTask;
@@ -98,4 +100,40 @@ TEST_F(UserPoolClientTest, ConfigurationIsCheckedBeforeAnyRequest)
     const auto result = runTask(client.forgotPassword(QStringLiteral("listener@example.com")));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, IdentityError::Kind::Configuration);
+}
+
+TEST(UserPoolAnswers, TokenLifetimeIsBoundedAndMustBeAPositiveNumber)
+{
+    sv::test::ScopedManualClock clock;
+    const QDateTime now = clock.clock.now().toUTC();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double expiresIn;
+        qint64 lifetime; // -1: refused
+    } cases[] = {
+        {3600, 3600},
+        {0.5, 1},
+        {86400, 86400},
+        {86401, 86400},
+        {1e19, 86400}, // beyond the 64-bit range
+        {1e308, 86400},
+        {0, -1},
+        {-60, -1},
+        {inf, -1},
+        {-inf, -1},
+        {std::numeric_limits<double>::quiet_NaN(), -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expiresIn);
+        const QJsonObject result{{QStringLiteral("IdToken"), QStringLiteral("id")},
+                                 {QStringLiteral("AccessToken"), QStringLiteral("access")},
+                                 {QStringLiteral("ExpiresIn"), c.expiresIn}};
+        const auto tokens = UserPoolClient::parseAuthenticationResult(result);
+        if (c.lifetime < 0) {
+            EXPECT_FALSE(tokens);
+            continue;
+        }
+        ASSERT_TRUE(tokens);
+        EXPECT_EQ(tokens->expiresAt, now.addSecs(c.lifetime)) << tokens->expiresAt.toString(Qt::ISODate).toStdString();
+    }
 }

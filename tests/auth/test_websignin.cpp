@@ -19,7 +19,7 @@ namespace {
 // approves at once) and hands the redirect it answers with to the sign-in, as the desktop would.
 class TestOpener final : public UrlOpener {
 public:
-    enum class Mode { follow, silent, wrongState, errorCallback };
+    enum class Mode { follow, silent, errorCallback };
 
     bool open(const QUrl &url) override
     {
@@ -27,14 +27,19 @@ public:
         if (mode == Mode::silent)
             return true;
         const QString state = QUrlQuery(url).queryItemValue(QStringLiteral("state"));
-        if (mode == Mode::wrongState || mode == Mode::errorCallback) {
-            const QString redirect = mode == Mode::wrongState
-                ? QStringLiteral("tidewood://auth?code=forged&state=forged0000000000000000000000000000000000000")
-                : QString(QStringLiteral("tidewood://auth?error=access_denied&error_description=denied&state=") + state);
+        if (mode == Mode::errorCallback) {
+            const QString redirect = QStringLiteral("tidewood://auth?error=access_denied&error_description=denied&state=") + state;
             QMetaObject::invokeMethod(&network, [this, redirect] { accepted = deliver(QUrl(redirect)); },
                                       Qt::QueuedConnection);
             return true;
         }
+        follow(url);
+        return true;
+    }
+
+    // Loads the hosted page at `url` and hands its redirect over.
+    void follow(const QUrl &url)
+    {
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply *reply = network.get(request);
@@ -43,7 +48,6 @@ public:
             accepted = deliver(redirect);
             reply->deleteLater();
         });
-        return true;
     }
 
     Mode mode = Mode::follow;
@@ -110,20 +114,12 @@ TEST_F(WebSignInTest, HostedPageSignInGivesTokens)
 
 TEST_F(WebSignInTest, RefusedRedirectsMakeNoTokenRequest)
 {
-    const struct {
-        TestOpener::Mode mode;
-        const char *error;
-    } cases[] = {
-        {TestOpener::Mode::wrongState, "StateMismatch"},
-        {TestOpener::Mode::errorCallback, "access_denied"},
-    };
-    for (const auto &c : cases) {
-        opener.mode = c.mode;
-        const auto result = runTask(web->signIn(IdentityProvider::Amazon));
-        ASSERT_FALSE(result.ok()) << c.error;
-        EXPECT_EQ(result.error().name, QLatin1String(c.error));
-        EXPECT_FALSE(web->isPending());
-    }
+    // The hosted page answers with an error for this attempt: the attempt ends with it.
+    opener.mode = TestOpener::Mode::errorCallback;
+    const auto result = runTask(web->signIn(IdentityProvider::Amazon));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().name, QStringLiteral("access_denied"));
+    EXPECT_FALSE(web->isPending());
     EXPECT_EQ(tokenRequests(), 0);
 
     // A redirect with no attempt waiting, or to another address, is ignored.
@@ -141,9 +137,9 @@ TEST_F(WebSignInTest, AttemptTimesOutAndANewerOneSupersedes)
     ASSERT_FALSE(superseded.ok());
     EXPECT_EQ(superseded.error().name, QStringLiteral("Superseded"));
 
-    // The first attempt's redirect no longer counts.
+    // The first attempt's redirect no longer counts, and the second attempt goes on waiting.
     EXPECT_FALSE(web->handleRedirect(QUrl(QStringLiteral("tidewood://auth?code=c&state=") + firstState)));
-    EXPECT_FALSE(web->isPending()); // it ended the second attempt as a mismatch
+    EXPECT_TRUE(web->isPending());
 
     auto third = web->signIn(IdentityProvider::Apple);
     clock.clock.advance(WebSignIn::kTimeoutMs - 1000);
@@ -152,8 +148,46 @@ TEST_F(WebSignInTest, AttemptTimesOutAndANewerOneSupersedes)
     const auto timedOut = runTask(std::move(third));
     ASSERT_FALSE(timedOut.ok());
     EXPECT_EQ(timedOut.error().name, QStringLiteral("TimedOut"));
-    EXPECT_EQ(runTask(std::move(second)).error().name, QStringLiteral("StateMismatch"));
+    EXPECT_EQ(runTask(std::move(second)).error().name, QStringLiteral("Superseded"));
     EXPECT_EQ(tokenRequests(), 0);
+}
+
+TEST_F(WebSignInTest, RedirectsOfOtherAttemptsLeaveThePendingOneWaiting)
+{
+    sv::test::LogCapture logs;
+    opener.mode = TestOpener::Mode::silent;
+    auto first = web->signIn(IdentityProvider::Google);
+    const QString staleState = QUrlQuery(opener.opened).queryItemValue(QStringLiteral("state"));
+    auto pending = web->signIn(IdentityProvider::Google);
+    ASSERT_EQ(runTask(std::move(first)).error().name, QStringLiteral("Superseded"));
+    const QString state = QUrlQuery(opener.opened).queryItemValue(QStringLiteral("state"));
+    ASSERT_EQ(state.size(), 43);
+
+    const QString strangers[] = {
+        QStringLiteral("tidewood://auth?code=forged&state=forged0000000000000000000000000000000000000"),
+        QStringLiteral("tidewood://auth?code=c&state=") + staleState, // a slow tab of the superseded attempt
+        QStringLiteral("tidewood://auth?code=nostate"),
+        QStringLiteral("tidewood://auth?code=c&state="),
+        QStringLiteral("tidewood://auth?error=access_denied&error_description=denied"),
+        QStringLiteral("tidewood://auth?error=access_denied&state=") + staleState,
+        QStringLiteral("tidewood://auth?code=c&state=") + state.left(42), // a prefix of the state
+    };
+    for (const QString &address : strangers) {
+        SCOPED_TRACE(address.toStdString());
+        EXPECT_FALSE(web->handleRedirect(QUrl(address)));
+        EXPECT_TRUE(web->isPending());
+    }
+    EXPECT_EQ(logs.count(QStringLiteral("does not belong to the waiting sign-in was ignored")), int(std::size(strangers)));
+    EXPECT_EQ(tokenRequests(), 0);
+
+    // The listener's own redirect still completes the sign-in.
+    opener.follow(opener.opened);
+    const auto result = runTask(std::move(pending));
+    ASSERT_TRUE(result.ok()) << result.error().text().toStdString();
+    EXPECT_TRUE(opener.accepted.value_or(false));
+    EXPECT_EQ(tokenRequests(), 1);
+    for (const QString &line : logs.lines())
+        EXPECT_FALSE(line.contains(state)) << line.toStdString();
 }
 
 TEST_F(WebSignInTest, ClientKeepsTheWebSessionAndLogsNoSecret)
@@ -198,4 +232,28 @@ TEST_F(WebSignInTest, ShortLivedTokensRefreshAtOnce)
     const auto tokens = runTask(client.fetchTokens());
     ASSERT_TRUE(tokens.ok());
     EXPECT_EQ(countOperation(QStringLiteral("InitiateAuth"), QStringLiteral("REFRESH_TOKEN_AUTH")), 1);
+}
+
+TEST_F(WebSignInTest, TokenLifetimeFromTheTokenEndpointIsBounded)
+{
+    const struct {
+        const char *expiresIn;
+        qint64 lifetime; // -1: refused
+    } cases[] = {{"1e308", 86400}, {"9.3e18", 86400}, {"120", 120}, {"-1", -1}, {"0", -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expiresIn);
+        sv::test::Standin::Answer answer;
+        answer.body = QByteArray(R"({"id_token":"i","access_token":"a","refresh_token":"r","token_type":"Bearer","expires_in":)") +
+                      c.expiresIn + '}';
+        standin().script(QStringLiteral("POST"), QStringLiteral("/oauth2/token"), answer);
+        const auto result = runTask(web->signIn(IdentityProvider::Google));
+        if (c.lifetime < 0) {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error().name, QStringLiteral("InvalidResponse"));
+            continue;
+        }
+        ASSERT_TRUE(result.ok()) << result.error().text().toStdString();
+        EXPECT_EQ(result.value().expiresAt, clock.clock.now().toUTC().addSecs(c.lifetime))
+            << result.value().expiresAt.toString(Qt::ISODate).toStdString();
+    }
 }

@@ -4,9 +4,13 @@
 // shared with the backend's sign-up routes):
 //   POST /__standin/identity/users     {"email","password","confirmed"?,"challenge"?,"resetRequired"?,
 //                                       "deliveryMedium"?} -> {"sub"}
-//   POST /__standin/identity/settings  {"tokenLifetimeSeconds"?}
+//   POST /__standin/identity/settings  {"tokenLifetimeSeconds"?, "clock"?}  ("clock": the service's
+//                                       time as ISO 8601, running on from there; while it is unset the
+//                                       password claim's TIMESTAMP is not compared with any clock)
 //   GET  /__standin/identity/codes?email=...  -> {"reset"?, "signup"?}
 //   POST /__standin/identity/expire-codes {"email"}
+// The service answers only requests of its own media type, "application/x-amz-json-1.1"; anything else
+// is an operation it does not know.
 // and the hosted pages: GET /oauth2/authorize (approves at once for "web@example.com": a 302 to the
 // redirect address with a code and the state) and POST /oauth2/token (authorization_code with PKCE).
 
@@ -18,7 +22,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QUrl>
 #include <QUuid>
 
@@ -230,6 +236,7 @@ struct State {
         std::string redirectUri;
     };
     std::map<std::string, AuthorizationCode> authorizationCodes; // single use
+    std::optional<qint64> clockOffsetMs; // the service's time minus the real time, once a test sets it
 
     void reset()
     {
@@ -239,6 +246,7 @@ struct State {
         revoked.clear();
         resetCodes.clear();
         tokenLifetimeSeconds = 3600;
+        clockOffsetMs.reset();
     }
 };
 
@@ -344,6 +352,38 @@ bool passwordMeetsPolicy(const std::string &password)
     return password.size() >= 8 && upper && lowerCase && digit;
 }
 
+// How far a password claim's TIMESTAMP may lie from the service's time.
+constexpr qint64 kTimestampSkewSeconds = 5 * 60;
+
+// A TIMESTAMP read the way the service reads it: "EEE MMM d HH:mm:ss z yyyy" with English names, the
+// zone UTC, a date and a time that exist. The weekday is read as a name only; the claim is checked
+// against the service's own text of the time (timestampText), so a claim signed over a weekday that is
+// not the date's, or over a padded day, does not hold.
+std::optional<QDateTime> parseClaimTimestamp(const std::string &text)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) (\\d{1,2}) "
+        "(\\d{2}):(\\d{2}):(\\d{2}) UTC (\\d{4})$"));
+    static const QStringList months{QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"),
+                                    QStringLiteral("Apr"), QStringLiteral("May"), QStringLiteral("Jun"),
+                                    QStringLiteral("Jul"), QStringLiteral("Aug"), QStringLiteral("Sep"),
+                                    QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
+    const auto match = form.match(QString::fromStdString(text));
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDate date(match.captured(7).toInt(), int(months.indexOf(match.captured(2))) + 1, match.captured(3).toInt());
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, QTimeZone::utc());
+}
+
+// The service's text of a time: "EEE MMM d HH:mm:ss UTC yyyy", the day unpadded.
+std::string timestampText(const QDateTime &when)
+{
+    return QLocale::c().toString(when.toUTC(), QStringLiteral("ddd MMM d HH:mm:ss 'UTC' yyyy")).toStdString();
+}
+
 // ---- operations ----------------------------------------------------------------------------------
 
 Answer initiateAuth(const QJsonObject &body)
@@ -419,10 +459,15 @@ Answer respondToAuthChallenge(const QJsonObject &body)
     if (!user || str(responses, "USERNAME") != pending.sub)
         return error("NotAuthorizedException", "Incorrect username or password.");
 
-    const std::string timestamp = str(responses, "TIMESTAMP");
-    static const QRegularExpression form(QStringLiteral("^[A-Z][a-z]{2} [A-Z][a-z]{2} [1-9]\\d? \\d{2}:\\d{2}:\\d{2} UTC \\d{4}$"));
-    if (!form.match(QString::fromStdString(timestamp)).hasMatch())
-        return error("InvalidParameterException", "TIMESTAMP format is invalid");
+    const auto when = parseClaimTimestamp(str(responses, "TIMESTAMP"));
+    if (!when)
+        return error("InvalidParameterException", "TIMESTAMP format should be EEE MMM d HH:mm:ss z yyyy in english.");
+    // A claim made at another time than now is refused like any claim that does not hold.
+    if (s.clockOffsetMs) {
+        const QDateTime now = QDateTime::currentDateTimeUtc().addMSecs(*s.clockOffsetMs);
+        if (qAbs(when->secsTo(now)) > kTimestampSkewSeconds)
+            return error("NotAuthorizedException", "Incorrect username or password.");
+    }
 
     // S = (A * v^u) ^ b mod N; key = HKDF(pad(S), pad(u), "Caldera Derived Key")[0..16)
     std::unique_ptr<BN_CTX, CtxFree> ctx(BN_CTX_new());
@@ -437,7 +482,7 @@ Answer respondToAuthChallenge(const QJsonObject &body)
     const std::string prk = hmac(padded(u.get()), padded(secret.get()));
     const std::string key = hmac(prk, std::string("Caldera Derived Key") + char(1)).substr(0, 16);
     const std::string blockBytes = QByteArray::fromBase64(QByteArray::fromStdString(block)).toStdString();
-    const std::string expected = base64(hmac(key, std::string(kPoolName) + pending.sub + blockBytes + timestamp));
+    const std::string expected = base64(hmac(key, std::string(kPoolName) + pending.sub + blockBytes + timestampText(*when)));
     const std::string given = str(responses, "PASSWORD_CLAIM_SIGNATURE");
     if (given.size() != expected.size() || CRYPTO_memcmp(given.data(), expected.data(), given.size()) != 0)
         return error("NotAuthorizedException", "Incorrect username or password.");
@@ -523,8 +568,22 @@ void answer(httplib::Response &response, const Answer &result)
                          "application/x-amz-json-1.1");
 }
 
+// The media type of a Content-Type header, lower case, without parameters.
+std::string mediaType(const std::string &header)
+{
+    return QString::fromStdString(header.substr(0, header.find(';'))).trimmed().toLower().toStdString();
+}
+
 void handleService(standin::Standin &s, const httplib::Request &request, httplib::Response &response)
 {
+    if (mediaType(request.get_header_value("Content-Type")) != "application/x-amz-json-1.1") {
+        // No protocol to read the request with: the service knows no such operation, and says so in
+        // no particular protocol either.
+        response.status = 404;
+        response.set_header("x-amzn-ErrorType", "UnknownOperationException:");
+        response.set_content("<UnknownOperationException/>\n", "application/xml");
+        return;
+    }
     const std::string target = request.get_header_value("X-Amz-Target");
     const std::string prefix = "AWSCognitoIdentityProviderService.";
     QJsonParseError parseError;
@@ -664,6 +723,12 @@ static standin::StandinModule module("identity", [](standin::Standin &s) {
         std::lock_guard lock(s.mutex());
         if (o.contains(QStringLiteral("tokenLifetimeSeconds")))
             state().tokenLifetimeSeconds = o.value(QStringLiteral("tokenLifetimeSeconds")).toInt(3600);
+        if (o.contains(QStringLiteral("clock"))) {
+            const QDateTime clock = QDateTime::fromString(o.value(QStringLiteral("clock")).toString(), Qt::ISODateWithMs);
+            if (!clock.isValid())
+                return standin::answerJson(response, 400, R"({"error":"clock is not an ISO 8601 time"})");
+            state().clockOffsetMs = clock.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
+        }
         standin::answerJson(response, 200, "{}");
     });
     s.get("/__standin/identity/codes", [&s](const httplib::Request &request, httplib::Response &response) {

@@ -76,6 +76,12 @@ IdentitySession::~IdentitySession()
 
 QCoro::Task<Status> IdentitySession::ensureLoaded()
 {
+    if (m_store.signOutPending()) {
+        // The listener signed out: whatever the store still holds is no session.
+        m_loaded = true;
+        co_await finishPendingSignOut();
+        co_return success();
+    }
     if (m_loaded)
         co_return success();
     QPointer self(this);
@@ -88,6 +94,48 @@ QCoro::Task<Status> IdentitySession::ensureLoaded()
     m_loaded = true;
     m_tokens = std::move(stored.value());
     co_return success();
+}
+
+QCoro::Task<> IdentitySession::finishPendingSignOut()
+{
+    if (m_finishingSignOut || !m_store.signOutPending())
+        co_return;
+    m_finishingSignOut = true;
+    QPointer self(this);
+    auto stored = co_await m_store.load();
+    if (!self)
+        co_return;
+    if (!stored) {
+        m_finishingSignOut = false; // still locked or away: asked again next time
+        co_return;
+    }
+    QString refreshToken = stored.value() ? stored.value()->refreshToken : QString();
+    if (stored.value())
+        stored.value()->wipe();
+    const bool cleared = co_await m_store.clear();
+    if (!self)
+        co_return;
+    m_finishingSignOut = false;
+    if (!cleared)
+        co_return;
+    m_store.setSignOutPending(false);
+    logger().info(QStringLiteral("The sign-out that waited for the secret store is complete"));
+    if (m_tokens) // signed in again meanwhile: that session is the one to keep
+        co_await m_store.save(copyOf(*m_tokens));
+    if (!self || refreshToken.isEmpty())
+        co_return;
+    const auto revoked = co_await m_client.revokeToken(refreshToken);
+    if (!revoked)
+        logger().info(QStringLiteral("Revoking the refresh token failed: ") + revoked.error().name);
+}
+
+QCoro::Task<> IdentitySession::store(TokenSet tokens)
+{
+    if (m_store.signOutPending()) {
+        co_await finishPendingSignOut(); // stores the session once the old entry is gone
+        co_return;
+    }
+    co_await m_store.save(std::move(tokens));
 }
 
 bool IdentitySession::isFresh(const TokenSet &tokens) const
@@ -172,7 +220,7 @@ QCoro::Task<> IdentitySession::adopt(TokenSet tokens)
     if (m_tokens)
         m_tokens->wipe();
     m_tokens = tokens;
-    co_await m_store.save(std::move(tokens));
+    co_await store(std::move(tokens));
 }
 
 QCoro::Task<Result<TokenSet>> IdentitySession::tokens(bool forceRefresh)
@@ -221,7 +269,7 @@ QCoro::Task<Result<TokenSet>> IdentitySession::tokens(bool forceRefresh)
     if (!self)
         co_return refreshed;
     if (refreshed && generation == m_generation)
-        co_await m_store.save(refreshed.value());
+        co_await store(refreshed.value());
     else if (!refreshed && refreshed.error().rejectsSession() && !m_tokens)
         co_await m_store.clear();
     co_return refreshed;
@@ -230,7 +278,7 @@ QCoro::Task<Result<TokenSet>> IdentitySession::tokens(bool forceRefresh)
 QCoro::Task<> IdentitySession::signOut()
 {
     QPointer self(this);
-    co_await ensureLoaded(); // a store that cannot be read leaves nothing to revoke; the entry is cleared below
+    co_await ensureLoaded(); // a store that cannot be read leaves nothing to revoke now; see below
     if (!self)
         co_return;
     ++m_generation;
@@ -240,8 +288,17 @@ QCoro::Task<> IdentitySession::signOut()
     if (m_tokens)
         m_tokens->wipe();
     m_tokens.reset();
-    co_await m_store.clear();
-    if (!self || refreshToken.isEmpty())
+    const bool cleared = co_await m_store.clear();
+    if (!self)
+        co_return;
+    if (!cleared && !m_store.signOutPending()) {
+        // Locked or away: the entry stays for now. The sign-out is kept, so that the entry is no
+        // session at any later read, and it is finished when the store answers again.
+        m_store.setSignOutPending(true);
+        logger().info(QStringLiteral("The secret store could not remove the session now; the sign-out finishes "
+                                     "when the store answers again"));
+    }
+    if (refreshToken.isEmpty())
         co_return;
     const auto revoked = co_await m_client.revokeToken(refreshToken);
     if (!revoked)

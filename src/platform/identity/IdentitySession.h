@@ -35,7 +35,10 @@ public:
     // read: an error of kind Storage (not a rejection), and the next call asks the store again.
     QCoro::Task<Result<TokenSet>> tokens(bool forceRefresh = false);
 
-    // Forgets the tokens here, then revokes the refresh token at the service (best effort).
+    // Forgets the tokens here, then revokes the refresh token at the service (best effort). When the
+    // store cannot remove the stored entry now (locked, not answering), the sign-out holds all the same:
+    // the entry counts as no session, and it is removed and its refresh token revoked the next time the
+    // store answers (a token request, a sign-in, or the next run's session check).
     QCoro::Task<> signOut();
 
     // Adopts tokens obtained elsewhere (the hosted web sign-in).
@@ -53,6 +56,12 @@ private:
 
     // Reads the stored session once; until the store has answered, every call asks it again.
     QCoro::Task<Status> ensureLoaded();
+    // Ends a sign-out that is waiting for the store: revokes the stored entry's refresh token and removes
+    // the entry once the store answers; then stores the session signed in meanwhile, if any.
+    QCoro::Task<> finishPendingSignOut();
+    // Stores `tokens`. While a sign-out waits for the store, the entry there is the old session's: the
+    // new session stays in memory until that sign-out is finished, and is stored then.
+    QCoro::Task<> store(TokenSet tokens);
     bool isFresh(const TokenSet &tokens) const;
 
     UserPoolClient &m_client;
@@ -61,6 +70,7 @@ private:
     bool m_loaded = false;
     quint64 m_generation = 0; // a sign-in or sign-out makes results of earlier requests stale
     std::shared_ptr<RefreshState> m_refresh;
+    bool m_finishingSignOut = false;
 };
 
 } // namespace sv::platform::identity

@@ -1,5 +1,8 @@
 #include "platform/identity/IdentityTypes.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace sv::platform::identity {
 
 namespace {
@@ -19,6 +22,15 @@ void TokenSet::wipe()
     overwrite(accessToken);
     overwrite(refreshToken);
     expiresAt = {};
+}
+
+std::optional<QDateTime> tokenExpiry(double expiresInSeconds, const QDateTime &now)
+{
+    if (!std::isfinite(expiresInSeconds) || expiresInSeconds <= 0)
+        return std::nullopt;
+    // Compared as a double before any conversion: a value beyond the integer range never reaches one.
+    const double bounded = std::clamp(expiresInSeconds, 1.0, double(kMaxTokenLifetimeSeconds));
+    return now.addSecs(qint64(bounded));
 }
 
 QString CodeDeliveryDetails::text() const

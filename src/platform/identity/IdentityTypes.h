@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -101,6 +102,14 @@ struct TokenSet {
     // Overwrites the token texts before dropping them (best effort: copies may live elsewhere).
     void wipe();
 };
+
+// The longest an ID or access token of the service lives.
+inline constexpr qint64 kMaxTokenLifetimeSeconds = 24 * 60 * 60;
+
+// When tokens that the service says live `expiresInSeconds` expire, counted from `now`. Absent for a
+// lifetime that is not a positive finite number; a lifetime is taken as at least one second and at
+// most kMaxTokenLifetimeSeconds, so a hostile or broken answer cannot give an expiry out of range.
+std::optional<QDateTime> tokenExpiry(double expiresInSeconds, const QDateTime &now);
 
 // Where a confirmation code went. The destination is the service's masked form ("l***@e***").
 struct CodeDeliveryDetails {

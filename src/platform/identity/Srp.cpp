@@ -90,6 +90,22 @@ private:
     mp_int m_v;
 };
 
+// Hex digits only, and no more significant digits than N. Leading zeros are skipped by scanning, never
+// parsed.
+bool acceptablePublicB(const QByteArray &hex)
+{
+    qsizetype first = 0;
+    while (first < hex.size() && hex.at(first) == '0')
+        ++first;
+    if (hex.size() - first > qsizetype(sizeof kPrimeHex - 1))
+        return false;
+    for (qsizetype i = 0; i < hex.size(); ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(hex.at(i))))
+            return false;
+    }
+    return true;
+}
+
 // Bytes of the padded hex form of a number.
 QByteArray paddedBytes(const Big &value) { return QByteArray::fromHex(srp::padHex(value.hex())); }
 
@@ -260,6 +276,10 @@ std::optional<QByteArray> SrpSession::passwordKey(const QString &poolName, const
                                                   const QString &password, const QByteArray &saltHex,
                                                   const QByteArray &publicBHex) const
 {
+    // B comes from the server: refused before any arithmetic unless it is hex with no more significant
+    // digits than N (so every operation below stays within the group's size) and B mod N != 0.
+    if (!acceptablePublicB(publicBHex))
+        return std::nullopt;
     try {
         const Big &n = prime();
         Big b(publicBHex);

@@ -54,8 +54,8 @@ public:
     // A = g^a mod N, lower-case hex.
     QByteArray publicHex() const;
 
-    // The 16-byte key from the server's salt and B (hex); absent when B mod N = 0 or u = 0 or a value
-    // is not hex. `userIdForSrp` is the USER_ID_FOR_SRP the server answered, not the typed name.
+    // The 16-byte key from the server's salt and B (hex); absent when B has more significant digits
+    // than N, B mod N = 0, u = 0 or a value is not hex. `userIdForSrp` is the USER_ID_FOR_SRP the server answered, not the typed name.
     std::optional<QByteArray> passwordKey(const QString &poolName, const QString &userIdForSrp,
                                           const QString &password, const QByteArray &saltHex,
                                           const QByteArray &publicBHex) const;

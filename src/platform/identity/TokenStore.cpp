@@ -1,8 +1,15 @@
 #include "platform/identity/TokenStore.h"
 
 #include "platform/Logger.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoroSignal>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaObject>
@@ -11,6 +18,7 @@
 #include <qt6keychain/keychain.h>
 
 #include <chrono>
+#include <memory>
 
 namespace sv::platform::identity {
 
@@ -40,6 +48,103 @@ bool storeUnavailable(QKeychain::Error error)
            error == QKeychain::OtherError;
 }
 
+// ---- asking the Secret Service itself
+
+const QString kSecretsService = QStringLiteral("org.freedesktop.secrets");
+const QString kSecretsPath = QStringLiteral("/org/freedesktop/secrets");
+const QString kSecretsInterface = QStringLiteral("org.freedesktop.Secret.Service");
+const QString kCollectionInterface = QStringLiteral("org.freedesktop.Secret.Collection");
+const QString kNoCollection = QStringLiteral("/");
+
+// What the Secret Service says about an entry that a read did not hand over.
+enum class EntryState {
+    Absent,          // no such entry, and nothing locked where it would be
+    Locked,          // held locked, or the collection it would be in is locked: unknown until unlocked
+    Present,         // there, unlocked, yet not handed over
+    NoSecretService, // no Secret Service on the bus: the back end is another store, whose word stands
+    Unknown,         // the Secret Service did not answer
+};
+
+// One call on the session bus; the reply, or the error the bus gave (no reply within kTimeoutMs among
+// them).
+QCoro::Task<QDBusMessage> ask(QDBusMessage call)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return call.createErrorReply(QDBusError::Disconnected, QStringLiteral("No session bus"));
+    auto watcher = std::make_unique<QDBusPendingCallWatcher>(bus.asyncCall(call, KeychainTokenStore::kTimeoutMs));
+    if (!watcher->isFinished()) {
+        const auto finished = co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished,
+                                             std::chrono::milliseconds(KeychainTokenStore::kTimeoutMs + 1000));
+        if (!finished)
+            co_return call.createErrorReply(QDBusError::NoReply, QStringLiteral("No answer"));
+    }
+    co_return watcher->reply();
+}
+
+bool noSuchService(const QDBusMessage &reply)
+{
+    const QString name = reply.errorName();
+    return name == QDBusError::errorString(QDBusError::ServiceUnknown) ||
+           name == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
+}
+
+QList<QDBusObjectPath> objectPaths(const QVariant &value)
+{
+    if (value.canConvert<QDBusArgument>())
+        return qdbus_cast<QList<QDBusObjectPath>>(value.value<QDBusArgument>());
+    return value.value<QList<QDBusObjectPath>>();
+}
+
+// Asks the Secret Service about the entry QtKeychain keeps as "<service>/<key>" (attributes "server"
+// and "user"), and whether the default collection, where new entries go, is locked.
+QCoro::Task<EntryState> secretServiceEntry(QString service, QString key)
+{
+    using Attributes = QMap<QString, QString>;
+    static const bool registered = [] {
+        qDBusRegisterMetaType<Attributes>();
+        return true;
+    }();
+    Q_UNUSED(registered)
+    if (!QDBusConnection::sessionBus().isConnected())
+        co_return EntryState::NoSecretService; // the answer came from a store that needs no bus
+
+    QDBusMessage search = QDBusMessage::createMethodCall(kSecretsService, kSecretsPath, kSecretsInterface,
+                                                         QStringLiteral("SearchItems"));
+    search << QVariant::fromValue(Attributes{{QStringLiteral("server"), service}, {QStringLiteral("user"), key}});
+    const QDBusMessage found = co_await ask(search);
+    if (found.type() != QDBusMessage::ReplyMessage)
+        co_return noSuchService(found) ? EntryState::NoSecretService : EntryState::Unknown;
+    if (found.arguments().size() != 2)
+        co_return EntryState::Unknown;
+    if (!objectPaths(found.arguments().at(1)).isEmpty())
+        co_return EntryState::Locked;
+    if (!objectPaths(found.arguments().at(0)).isEmpty())
+        co_return EntryState::Present;
+
+    // Not every Secret Service lists what a locked collection holds: a locked default collection
+    // leaves the answer open.
+    QDBusMessage alias = QDBusMessage::createMethodCall(kSecretsService, kSecretsPath, kSecretsInterface,
+                                                        QStringLiteral("ReadAlias"));
+    alias << QStringLiteral("default");
+    const QDBusMessage collection = co_await ask(alias);
+    if (collection.type() != QDBusMessage::ReplyMessage || collection.arguments().size() != 1)
+        co_return EntryState::Unknown;
+    const QString path = collection.arguments().at(0).value<QDBusObjectPath>().path();
+    if (path.isEmpty() || path == kNoCollection)
+        co_return EntryState::Absent;
+    QDBusMessage get = QDBusMessage::createMethodCall(kSecretsService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << kCollectionInterface << QStringLiteral("Locked");
+    const QDBusMessage locked = co_await ask(get);
+    if (locked.type() != QDBusMessage::ReplyMessage || locked.arguments().size() != 1)
+        co_return EntryState::Unknown;
+    co_return locked.arguments().at(0).value<QDBusVariant>().variant().toBool() ? EntryState::Locked
+                                                                                 : EntryState::Absent;
+}
+
+const QString kSignOutPendingKey = QStringLiteral("identitySignOutPending");
+
 } // namespace
 
 MemoryTokenStore::~MemoryTokenStore()
@@ -58,17 +163,30 @@ QCoro::Task<bool> MemoryTokenStore::save(TokenSet tokens)
     co_return true;
 }
 
-QCoro::Task<> MemoryTokenStore::clear()
+QCoro::Task<bool> MemoryTokenStore::clear()
 {
     if (m_tokens)
         m_tokens->wipe();
     m_tokens.reset();
-    co_return;
+    co_return true;
 }
 
-KeychainTokenStore::KeychainTokenStore(QString service, QString key)
-    : m_service(std::move(service)), m_key(std::move(key))
+KeychainTokenStore::KeychainTokenStore(QString service, QString key, UserDefaults *defaults)
+    : m_service(std::move(service)), m_key(std::move(key)), m_defaults(defaults)
 {
+}
+
+UserDefaults &KeychainTokenStore::defaults() const { return m_defaults ? *m_defaults : UserDefaults::standard(); }
+
+bool KeychainTokenStore::signOutPending() const { return defaults().boolValue(kSignOutPendingKey); }
+
+void KeychainTokenStore::setSignOutPending(bool pending)
+{
+    if (pending)
+        defaults().setBool(kSignOutPendingKey, true);
+    else
+        defaults().remove(kSignOutPendingKey);
+    defaults().sync(); // the mark must not be lost with the run
 }
 
 void KeychainTokenStore::fallBackToMemory(const QString &reason)
@@ -121,8 +239,19 @@ QCoro::Task<StoredTokens> KeychainTokenStore::load()
         co_return IdentityError::storageUnavailable(QStringLiteral("The secret store did not answer in time."));
     }
     if (job->error() == QKeychain::EntryNotFound) {
-        m_memoryOnly = false; // the store answers (again)
-        co_return StoredTokens(std::nullopt);
+        switch (co_await secretServiceEntry(m_service, m_key)) {
+        case EntryState::Absent:
+        case EntryState::NoSecretService:
+            m_memoryOnly = false; // the store answers (again)
+            co_return StoredTokens(std::nullopt);
+        case EntryState::Locked:
+            co_return IdentityError::storageUnavailable(QStringLiteral("The secret store is locked."));
+        case EntryState::Present:
+            co_return IdentityError::storageUnavailable(QStringLiteral("The secret store did not hand over the entry."));
+        case EntryState::Unknown:
+            break;
+        }
+        co_return IdentityError::storageUnavailable(QStringLiteral("The secret store did not say whether the entry exists."));
     }
     if (job->error() != QKeychain::NoError) {
         // Locked and refused, not running, or failing: whether an entry exists is unknown.
@@ -158,7 +287,7 @@ QCoro::Task<bool> KeychainTokenStore::save(TokenSet tokens)
     co_return co_await m_memory.save(std::move(tokens));
 }
 
-QCoro::Task<> KeychainTokenStore::clear()
+QCoro::Task<bool> KeychainTokenStore::clear()
 {
     co_await m_memory.clear();
     // Asked even while saves go to memory: an entry written before the store went away must not
@@ -168,11 +297,26 @@ QCoro::Task<> KeychainTokenStore::clear()
     if (!co_await run(job.get())) {
         fallBackToMemory(QStringLiteral("no answer"));
         job.release()->setAutoDelete(true); // it goes once it finishes
-    } else if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound) {
-        m_memoryOnly = false; // the store answers (again)
-    } else if (storeUnavailable(job->error())) {
-        fallBackToMemory(job->errorString());
+        co_return false;
     }
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
+        if (storeUnavailable(job->error()))
+            fallBackToMemory(job->errorString());
+        co_return false;
+    }
+    // A locked store reports a delete it did not do as done: the entry is gone only when the Secret
+    // Service no longer holds it.
+    switch (co_await secretServiceEntry(m_service, m_key)) {
+    case EntryState::Absent:
+    case EntryState::NoSecretService:
+        m_memoryOnly = false; // the store answers (again)
+        co_return true;
+    case EntryState::Locked:
+    case EntryState::Present:
+    case EntryState::Unknown:
+        break;
+    }
+    co_return false;
 }
 
 } // namespace sv::platform::identity

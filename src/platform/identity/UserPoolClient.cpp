@@ -111,13 +111,16 @@ std::optional<TokenSet> UserPoolClient::parseAuthenticationResult(const QJsonObj
     const QJsonValue access = result.value(QStringLiteral("AccessToken"));
     const QJsonValue expiresIn = result.value(QStringLiteral("ExpiresIn"));
     if (!id.isString() || !access.isString() || !expiresIn.isDouble() || id.toString().isEmpty() ||
-        access.toString().isEmpty() || expiresIn.toDouble() <= 0)
+        access.toString().isEmpty())
+        return std::nullopt;
+    const auto expiresAt = tokenExpiry(expiresIn.toDouble(), Clock::instance().now().toUTC());
+    if (!expiresAt)
         return std::nullopt;
     TokenSet tokens;
     tokens.idToken = id.toString();
     tokens.accessToken = access.toString();
     tokens.refreshToken = result.value(QStringLiteral("RefreshToken")).toString();
-    tokens.expiresAt = Clock::instance().now().toUTC().addSecs(qint64(expiresIn.toDouble()));
+    tokens.expiresAt = *expiresAt;
     return tokens;
 }
 

@@ -180,13 +180,14 @@ bool WebSignIn::handleRedirect(const QUrl &url)
         return false;
     }
     const QUrlQuery query(url);
-    const auto attempt = std::move(m_attempt); // one redirect per attempt, whatever it says
     const QByteArray state = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded).toLatin1();
-    if (!sameSecret(state, attempt->state)) {
-        logger().warning(QStringLiteral("A sign-in redirect with a wrong state was refused"));
-        attempt->finish(webError("StateMismatch", "The sign-in answer does not belong to this attempt."));
+    if (!sameSecret(state, m_attempt->state)) {
+        // Another attempt's answer, a stale tab, or any local process calling the hand-over: it must
+        // not end the sign-in the listener is in the middle of.
+        logger().warning(QStringLiteral("A sign-in redirect that does not belong to the waiting sign-in was ignored"));
         return false;
     }
+    const auto attempt = std::move(m_attempt); // one redirect per attempt, whatever it says
     const QString error = query.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded);
     if (!error.isEmpty()) {
         attempt->finish(IdentityError::service(
@@ -238,11 +239,12 @@ QCoro::Task<Result<TokenSet>> WebSignIn::exchange(QString code, QByteArray verif
     tokens.idToken = answer.value(QStringLiteral("id_token")).toString();
     tokens.accessToken = answer.value(QStringLiteral("access_token")).toString();
     tokens.refreshToken = answer.value(QStringLiteral("refresh_token")).toString();
-    const double expiresIn = answer.value(QStringLiteral("expires_in")).toDouble();
-    if (tokens.idToken.isEmpty() || tokens.accessToken.isEmpty() || tokens.refreshToken.isEmpty() || expiresIn <= 0)
+    const auto expiresAt =
+        tokenExpiry(answer.value(QStringLiteral("expires_in")).toDouble(), Clock::instance().now().toUTC());
+    if (tokens.idToken.isEmpty() || tokens.accessToken.isEmpty() || tokens.refreshToken.isEmpty() || !expiresAt)
         co_return IdentityError::transport(QStringLiteral("InvalidResponse"),
                                            QStringLiteral("The token endpoint's answer has an unexpected shape."));
-    tokens.expiresAt = Clock::instance().now().toUTC().addSecs(qint64(expiresIn));
+    tokens.expiresAt = *expiresAt;
     co_return tokens;
 }
 

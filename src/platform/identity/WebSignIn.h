@@ -54,7 +54,9 @@ public:
     QCoro::Task<Result<TokenSet>> signIn(IdentityProvider provider);
 
     // Hands over a redirect ("tidewood://auth?code=...&state=..."). True when the pending attempt took
-    // it; everything else is ignored. A redirect with the wrong state ends the attempt unsigned.
+    // it: only a redirect with that attempt's state does, and it ends the attempt with its code or its
+    // error. Everything else (no attempt waiting, another address, another or no state) is ignored and
+    // leaves a waiting attempt as it is.
     bool handleRedirect(const QUrl &url);
 
     bool isPending() const { return m_attempt != nullptr; }
