@@ -1,7 +1,11 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/Installed.h"
+#include "platform/UserDefaults.h"
 #include "platform/identity/IdentityConfig.h"
+#include "services/ConfigurationService.h"
+#include "services/telemetry/CrashlyticsManager.h"
 
 #include "TestSupport.h"
 
@@ -18,6 +22,18 @@
 class IdentityFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_standin = std::make_unique<sv::test::Standin>(); }
+
+    // Crash reporting as the application installs it, on settings of its own that outlive every test
+    // of the process; the sign-in code reports through it.
+    static void installCrashReporting()
+    {
+        static sv::test::TempHome home;
+        static sv::platform::UserDefaults defaults(home.path() + QStringLiteral("/crash-reporting.conf"));
+        static sv::ConfigurationService settings(defaults);
+        static sv::CrashlyticsManager reporting(settings);
+        if (!sv::platform::Installed<sv::CrashlyticsManager>::find())
+            sv::platform::Installed<sv::CrashlyticsManager>::install(&reporting);
+    }
     static void TearDownTestSuite() { s_standin.reset(); }
     void SetUp() override
     {

@@ -101,12 +101,7 @@ protected:
     static void SetUpTestSuite()
     {
         IdentityFixture::SetUpTestSuite();
-        // Crash reporting as the application installs it, on settings of its own that outlive every test.
-        static sv::test::TempHome home;
-        static platform::UserDefaults defaults(home.path() + QStringLiteral("/crash-reporting.conf"));
-        static ConfigurationService settings(defaults);
-        static CrashlyticsManager reporting(settings);
-        platform::Installed<CrashlyticsManager>::install(&reporting);
+        installCrashReporting();
     }
 
     void SetUp() override

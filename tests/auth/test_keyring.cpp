@@ -198,8 +198,7 @@ protected:
     static void SetUpTestSuite()
     {
         IdentityFixture::SetUpTestSuite();
-        static sv::test::TempHome suiteHome; // crash reporting binds its settings once
-        CrashlyticsManager::shared();
+        installCrashReporting();
         s_secrets = std::make_unique<PrivateSecretService>();
         s_started = s_secrets->start();
     }
