@@ -1,4 +1,5 @@
 #include "platform/FileSafety.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,4 +121,27 @@ TEST(FileSafety, PrivateFoldersAreCreatedAndNarrowed)
     writeAll(file, "x");
     EXPECT_FALSE(makePrivateDir(file));
     EXPECT_FALSE(makePrivateDir(file + QStringLiteral("/sub")));
+}
+
+TEST(FileSafety, TheApplicationsFoldersArePrivate)
+{
+    QTemporaryDir dir;
+    // An earlier version left its cache folder open to others.
+    const QString base = dir.filePath(QStringLiteral("cache/sonvale"));
+    ASSERT_TRUE(QDir().mkpath(base));
+    ASSERT_TRUE(QFile::setPermissions(base, QFile::Permissions(0x7755)));
+    const QByteArray savedCache = qgetenv("SONVALE_CACHE_DIR");
+    const QByteArray savedData = qgetenv("SONVALE_DATA_DIR");
+    qputenv("SONVALE_CACHE_DIR", QFile::encodeName(base));
+    qputenv("SONVALE_DATA_DIR", QFile::encodeName(dir.filePath(QStringLiteral("data/sonvale"))));
+    const QString media = Paths::mediaCacheDir();
+    const QString data = Paths::dataDir();
+    for (const auto &[name, saved] : {std::pair{"SONVALE_CACHE_DIR", savedCache}, std::pair{"SONVALE_DATA_DIR", savedData}}) {
+        if (saved.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, saved);
+    }
+    for (const QString &folder : {base, media, dir.filePath(QStringLiteral("data")), data})
+        EXPECT_EQ(mode(folder), 0700) << folder.toStdString();
 }

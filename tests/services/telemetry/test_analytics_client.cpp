@@ -114,7 +114,8 @@ TEST_F(AnalyticsClientTest, TheQueueIsPrivateAndNeverOpenedThroughALink)
         ASSERT_TRUE(client.initialize(o));
         client.track(QStringLiteral("app_opened"));
         EXPECT_EQ(client.queuedCount(), 1);
-        const QStringList stores = {o.databasePath, o.databasePath + QStringLiteral("-wal")};
+        const QStringList stores = {o.databasePath, o.databasePath + QStringLiteral("-wal"),
+                                    o.databasePath + QStringLiteral("-shm")};
         for (const QString &path : stores) {
             const QFileInfo info(path);
             EXPECT_FALSE(info.isSymLink()) << path.toStdString();
