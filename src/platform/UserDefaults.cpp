@@ -450,7 +450,11 @@ QMap<QString, QString> readSettingsFile(const QString &path)
 
 } // namespace
 
-UserDefaults::UserDefaults(const QString &filePath) : m_path(filePath), m_values(readSettingsFile(filePath)) {}
+UserDefaults::UserDefaults(const QString &filePath) : m_path(filePath)
+{
+    logger(); // made first, so that it outlives a store that lives as long as the process
+    m_values = readSettingsFile(filePath);
+}
 
 UserDefaults::~UserDefaults()
 {
