@@ -20,7 +20,13 @@ struct Default {
 
 constexpr Default kDefaults[] = {
     {"backend/baseUrl", "http://127.0.0.1:8787"},
-    {"backend/timeoutMs", "60000"},
+    {"backend/timeoutMs", "60000"},             // idle time of a transfer
+    {"backend/requestDeadlineMs", "120000"},    // the whole of a backend call
+    {"backend/downloadDeadlineMs", "600000"},   // the whole of a download
+    {"backend/maxAnswerBytes", "4194304"},      // a backend call's answer
+    {"downloads/maxTrackBytes", "104857600"},
+    {"downloads/maxLayerAudioBytes", "52428800"},
+    {"downloads/maxImageBytes", "10485760"},
     {"audio/output", "sdl"}, // "sdl", "null" or "wav:<path>"; "sdl" falls back to "null" without a device
     {"web/helpUrl", "http://127.0.0.1:8787/help"},
     {"web/privacyUrl", "http://127.0.0.1:8787/privacy"},

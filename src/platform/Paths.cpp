@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/FileSafety.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -36,7 +38,8 @@ QString Paths::mediaCacheDir()
     if (base.isEmpty())
         base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/sonvale");
     const QString dir = base + QStringLiteral("/media");
-    QDir().mkpath(dir);
+    makePrivateDir(base);
+    makePrivateDir(dir);
     return dir;
 }
 
@@ -45,7 +48,7 @@ QString Paths::dataDir()
     QString dir = qEnvironmentVariable("SONVALE_DATA_DIR");
     if (dir.isEmpty())
         dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/sonvale");
-    QDir().mkpath(dir);
+    makePrivateDir(dir);
     return dir;
 }
 

@@ -1,19 +1,34 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
-#include <QSettings>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
+class QObject;
+
 namespace sv::platform {
+
+// The text of a settings file, key by key. The file is INI as Qt's settings write it ("[General]" and
+// group sections, escaped keys and values); every value is read as the plain text it holds. Encoded
+// values ("@Variant(...)", "@Invalid()" and the like) and bare lists are never decoded: their keys read
+// as absent. Lines that do not parse are skipped.
+QMap<QString, QString> parseSettingsText(const QByteArray &text);
+// The file text for `values`, which parseSettingsText reads back unchanged.
+QByteArray settingsText(const QMap<QString, QString> &values);
 
 // The user defaults store: a typed layer over an INI file. Every value is written as text in a form
 // that reads back exactly as the type it was written with: booleans as "true"/"false", numbers in
 // their shortest round-trip form, lists as JSON arrays (so one- and zero-element lists stay lists).
+// Changes are written on the next turn of the event loop (at once off the main thread), by sync() and
+// on destruction; the file is replaced as a whole, private to the user, never written through a link.
 class UserDefaults {
 public:
     // The application's store, as the composition root installed it.
@@ -56,10 +71,17 @@ public:
 
 private:
     std::optional<QString> raw(const QString &key) const;
-    void write(const QString &key, const QString &text);
+    void write(const QString &key, std::optional<QString> text);
+    void scheduleSync();
+    void syncLocked();
 
-    std::unique_ptr<QSettings> m_settings;
+    QString m_path;
+    mutable std::recursive_mutex m_mutex;
+    QMap<QString, QString> m_values;
+    QSet<QString> m_changed; // set or removed since the last sync
     QVariantMap m_registered;
+    std::unique_ptr<QObject> m_syncContext;
+    bool m_syncScheduled = false;
 };
 
 // Shortest text that reads back as the same value.

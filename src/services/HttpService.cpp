@@ -1,8 +1,9 @@
 #include "services/HttpService.h"
 
-#include "platform/NetworkAccess.h"
-
 #include "platform/BuildSettings.h"
+#include "platform/Clock.h"
+#include "platform/FileSafety.h"
+#include "platform/NetworkAccess.h"
 #include "platform/NetworkPolicy.h"
 
 #include <QCoroNetworkReply>
@@ -33,11 +34,35 @@ const Logger &httpLogger()
     static const Logger logger("HttpService", "network");
     return logger;
 }
+constexpr int kMaxRedirects = 10;
+// What Qt may hold of an answer before it is read out; the rest waits in the socket.
+constexpr qint64 kReadBufferSize = 256 * 1024;
+constexpr qint64 kChunkSize = 64 * 1024;
 
-int timeoutMs()
+// A positive setting, or its default.
+qint64 positiveSetting(const char *key, qint64 fallback)
 {
-    const int ms = platform::BuildSettings::instance().intValue(QStringLiteral("backend/timeoutMs"), kDefaultTimeoutMs);
-    return ms > 0 ? ms : kDefaultTimeoutMs;
+    bool ok = false;
+    const qint64 value = platform::BuildSettings::instance().value(QString::fromLatin1(key)).toLongLong(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+int timeoutMs() { return int(positiveSetting("backend/timeoutMs", kDefaultTimeoutMs)); }
+
+// Aborts `reply` on a later turn of the loop, never from inside one of its own signals.
+void abortLater(QNetworkReply *reply)
+{
+    QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
+}
+
+bool isRedirect(qint64 status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+int effectivePort(const QUrl &url) { return url.port(url.scheme() == QLatin1String("https") ? 443 : 80); }
+
+bool isSameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && effectivePort(a) == effectivePort(b);
 }
 
 std::optional<QString> utf8Text(const QByteArray &bytes)
@@ -87,8 +112,9 @@ QNetworkRequest buildRequest(const QUrl &url)
     request.setTransferTimeout(timeoutMs());
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // Every redirect target must pass the same address rule as the first address.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Redirects are followed here, hop by hop, so that each target passes the address rules and a 3xx
+    // answer without a target comes back as it is.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return request;
 }
 
@@ -121,12 +147,7 @@ QNetworkReply *start(const QNetworkRequest &request, HttpRequestType method, con
     QNetworkReply *reply = body              ? nam.sendCustomRequest(request, verb, *body)
                            : carriesContent ? nam.sendCustomRequest(request, verb, QByteArray())
                                             : nam.sendCustomRequest(request, verb);
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
-        if (HttpService::isAllowedAddress(target))
-            Q_EMIT reply->redirectAllowed();
-        else
-            reply->abort();
-    });
+    reply->setReadBufferSize(kReadBufferSize);
     return reply;
 }
 
@@ -135,10 +156,13 @@ enum class Outcome { answered, failed, notHttp };
 Outcome outcomeOf(QNetworkReply *reply, qint64 &status)
 {
     const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isTransportError(reply->error()))
+    const QNetworkReply::NetworkError error = reply->error();
+    // Qt reports a 407 as a proxy error; with its status it is an answer like any other.
+    const bool answeredWithError = code.isValid() && error == QNetworkReply::ProxyAuthenticationRequiredError;
+    if (isTransportError(error) && !answeredWithError)
         return Outcome::failed;
     if (!code.isValid())
-        return reply->error() == QNetworkReply::NoError ? Outcome::notHttp : Outcome::failed;
+        return error == QNetworkReply::NoError ? Outcome::notHttp : Outcome::failed;
     status = code.toLongLong();
     return Outcome::answered;
 }
@@ -226,6 +250,166 @@ void HttpService::logParsingError(const QString &error)
     httpLogger().error(QStringLiteral("🌐 parsing error: ") + Logger::priv(error));
 }
 
+qint64 HttpService::answerLimit() { return positiveSetting("backend/maxAnswerBytes", 4 * 1024 * 1024); }
+
+qint64 HttpService::downloadLimit(DownloadKind kind)
+{
+    switch (kind) {
+    case DownloadKind::track: return positiveSetting("downloads/maxTrackBytes", 100 * 1024 * 1024);
+    case DownloadKind::layerAudio: return positiveSetting("downloads/maxLayerAudioBytes", 50 * 1024 * 1024);
+    case DownloadKind::image: return positiveSetting("downloads/maxImageBytes", 10 * 1024 * 1024);
+    }
+    return 0;
+}
+
+int HttpService::requestDeadlineMs() { return int(positiveSetting("backend/requestDeadlineMs", 120 * 1000)); }
+
+int HttpService::downloadDeadlineMs() { return int(positiveSetting("backend/downloadDeadlineMs", 600 * 1000)); }
+
+// Where an answer's body goes while it arrives: into memory or into a file, never past its limit.
+class HttpService::BodySink {
+public:
+    explicit BodySink(qint64 limit, platform::AtomicFile *file = nullptr) : m_limit(limit), m_file(file) {}
+
+    qint64 limit() const { return m_limit; }
+    qint64 size() const { return m_size; }
+    bool tooLarge() const { return m_tooLarge; }
+    bool ok() const { return !m_tooLarge && m_writeError.isEmpty(); }
+    const QString &writeError() const { return m_writeError; }
+    QByteArray takeBytes() { return std::exchange(m_bytes, QByteArray()); }
+
+    // A new answer (the next hop of a redirect): what came before is dropped.
+    bool restart()
+    {
+        m_bytes.clear();
+        m_size = 0;
+        m_tooLarge = false;
+        m_writeError.clear();
+        if (m_file && !m_file->open()) {
+            m_writeError = m_file->errorString();
+            return false;
+        }
+        return true;
+    }
+
+    void markTooLarge() { m_tooLarge = true; }
+
+    // Reads what has arrived; false once the answer is past the limit or cannot be written.
+    bool take(QNetworkReply *reply)
+    {
+        while (ok() && reply->bytesAvailable() > 0) {
+            const QByteArray chunk = reply->read(kChunkSize);
+            if (chunk.isEmpty())
+                break;
+            if (chunk.size() > m_limit - m_size) {
+                m_tooLarge = true;
+                break;
+            }
+            m_size += chunk.size();
+            if (!m_file)
+                m_bytes += chunk;
+            else if (!m_file->write(chunk))
+                m_writeError = m_file->errorString();
+        }
+        return ok();
+    }
+
+private:
+    qint64 m_limit;
+    platform::AtomicFile *m_file;
+    QByteArray m_bytes;
+    qint64 m_size = 0;
+    bool m_tooLarge = false;
+    QString m_writeError;
+};
+
+struct HttpService::Transfer {
+    enum Kind { answered, failed, notHttp } kind = failed;
+    qint64 status = 0;
+    HttpFailure failure = HttpFailure::none;
+};
+
+// Sends the request and follows its redirects, reading each answer into `sink` as it arrives, all
+// within one deadline on the application's clock.
+QCoro::Task<HttpService::Transfer> HttpService::transfer(HttpRequestType method, QUrl url, QNetworkRequest request,
+                                                        std::optional<QByteArray> body, BodySink &sink,
+                                                        int deadlineMs) const
+{
+    const bool carriesToken = request.hasRawHeader("authorization");
+    Transfer result;
+    bool deadlinePassed = false;
+    QPointer<QNetworkReply> current;
+    platform::Timer deadline;
+    deadline.startOnce(deadlineMs, [&deadlinePassed, &current] {
+        deadlinePassed = true;
+        if (current)
+            abortLater(current);
+    });
+
+    for (int hop = 0;; ++hop) {
+        if (!sink.restart())
+            co_return result;
+        request.setUrl(url);
+        QNetworkReply *reply = start(request, method, body);
+        current = reply;
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, &sink] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > sink.limit()) {
+                sink.markTooLarge();
+                abortLater(reply);
+            }
+        });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &sink] {
+            if (!sink.take(reply))
+                abortLater(reply);
+        });
+        co_await reply;
+        reply->deleteLater();
+        current.clear();
+        sink.take(reply);
+
+        if (deadlinePassed) {
+            httpLogger().error(QStringLiteral("🌐 no complete answer within ") + QString::number(deadlineMs) + QStringLiteral(" ms"));
+            result.failure = HttpFailure::deadline;
+            co_return result;
+        }
+        if (sink.tooLarge()) {
+            httpLogger().error(QStringLiteral("🌐 answer larger than ") + QString::number(sink.limit()) + QStringLiteral(" bytes"));
+            result.failure = HttpFailure::tooLarge;
+            co_return result;
+        }
+        if (!sink.ok())
+            co_return result;
+
+        qint64 status = 0;
+        const Outcome outcome = outcomeOf(reply, status);
+        if (outcome == Outcome::answered && isRedirect(status)) {
+            const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+            if (!location.isEmpty()) {
+                const QUrl target = url.resolved(location);
+                if (hop >= kMaxRedirects || !isAllowedAddress(target) || (carriesToken && !isSameOrigin(url, target))) {
+                    httpLogger().error(QStringLiteral("🌐 redirect not followed: ") + Logger::priv(loggedAddress(target)));
+                    result.failure = HttpFailure::redirectRefused;
+                    co_return result;
+                }
+                // As user agents do: a 303 becomes a GET, and so does a POST answered 301 or 302.
+                if ((status == 303 && method != HttpRequestType::head)
+                    || ((status == 301 || status == 302) && method == HttpRequestType::post)) {
+                    method = HttpRequestType::get;
+                    body.reset();
+                }
+                url = target;
+                continue;
+            }
+        }
+        result.kind = outcome == Outcome::answered ? Transfer::answered
+                      : outcome == Outcome::notHttp ? Transfer::notHttp
+                                                    : Transfer::failed;
+        result.status = status;
+        co_return result;
+    }
+}
+
 QCoro::Task<HttpService::Answer> HttpService::send(HttpRequestType method, QString address,
                                                    std::optional<HttpHeaders> headers, std::optional<QByteArray> body,
                                                    const HttpHeaders *baseHeaders) const
@@ -259,29 +443,26 @@ QCoro::Task<HttpService::Answer> HttpService::send(HttpRequestType method, QStri
         }
     }
 
-    QNetworkReply *reply = start(request, method, body);
-    co_await reply;
-    reply->deleteLater();
-
-    qint64 status = 0;
-    switch (outcomeOf(reply, status)) {
-    case Outcome::failed:
+    BodySink sink(answerLimit());
+    const Transfer done = co_await transfer(method, *url, request, body, sink, requestDeadlineMs());
+    switch (done.kind) {
+    case Transfer::failed:
         httpLogger().error(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 http request failed"));
-        co_return Answer{-2, {}};
-    case Outcome::notHttp:
+        co_return Answer{-2, {}, done.failure};
+    case Transfer::notHttp:
         httpLogger().error(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 http request invalid"));
         co_return Answer{-3, {}};
-    case Outcome::answered: break;
+    case Transfer::answered: break;
     }
 
-    const QByteArray answer = reply->readAll();
-    httpLogger().info(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 statuscode: ") + QString::number(status));
+    const QByteArray answer = sink.takeBytes();
+    httpLogger().info(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 statuscode: ") + QString::number(done.status));
     if (httpLogger().isDebugEnabled()) {
         const QString text = utf8Text(answer).value_or(QString());
         httpLogger().debug(QLatin1Char('[') + timeText() + QStringLiteral("]🌐 response: ")
                        + Logger::priv(text.isEmpty() ? text : maskedBody(text)));
     }
-    co_return Answer{status, answer};
+    co_return Answer{done.status, answer};
 }
 
 QCoro::Task<HttpDownload> HttpService::download(HttpRequestType method, QString address,
@@ -302,21 +483,58 @@ QCoro::Task<HttpDownload> HttpService::download(HttpRequestType method, QString 
     httpLogger().info(QStringLiteral("🌐 ") + rawValue(method) + QStringLiteral(" download to ")
                   + Logger::priv(loggedAddress(*url)));
 
-    QNetworkReply *reply = start(request, method, body);
-    co_await reply;
-    reply->deleteLater();
-
-    qint64 status = 0;
-    switch (outcomeOf(reply, status)) {
-    case Outcome::failed: httpLogger().error(QStringLiteral("🌐 http download failed")); co_return HttpDownload{-2, std::nullopt};
-    case Outcome::notHttp:
-        httpLogger().error(QStringLiteral("🌐 http download invalid"));
-        co_return HttpDownload{-3, std::nullopt};
-    case Outcome::answered: break;
+    BodySink sink(downloadLimit(DownloadKind::track));
+    const Transfer done = co_await transfer(method, *url, request, body, sink, downloadDeadlineMs());
+    switch (done.kind) {
+    case Transfer::failed:
+        httpLogger().error(QStringLiteral("🌐 http download failed"));
+        co_return HttpDownload{-2, std::nullopt, done.failure};
+    case Transfer::notHttp: httpLogger().error(QStringLiteral("🌐 http download invalid")); co_return HttpDownload{-3, std::nullopt};
+    case Transfer::answered: break;
     }
-    QByteArray bytes = reply->readAll();
+    QByteArray bytes = sink.takeBytes();
     httpLogger().info(QStringLiteral("🌐 downloaded ") + QString::number(bytes.size()) + QLatin1Char('b'));
-    co_return HttpDownload{status, std::move(bytes)};
+    co_return HttpDownload{done.status, std::move(bytes)};
+}
+
+QCoro::Task<HttpFileDownload> HttpService::downloadToFile(HttpRequestType method, QString address,
+                                                          platform::AtomicFile &file, qint64 maxBytes,
+                                                          std::optional<HttpHeaders> headers,
+                                                          std::optional<QByteArray> body) const
+{
+    const auto url = parseAddress(address);
+    if (!url) {
+        file.discard();
+        co_return HttpFileDownload{-1};
+    }
+    if (!isAllowedAddress(*url)) {
+        file.discard();
+        httpLogger().error(QStringLiteral("🌐 http download invalid"));
+        co_return HttpFileDownload{-3};
+    }
+
+    QNetworkRequest request = buildRequest(*url);
+    request.setRawHeader("accept", "*/*");
+    applyHeaders(request, headers);
+
+    httpLogger().info(QStringLiteral("🌐 ") + rawValue(method) + QStringLiteral(" download to ")
+                  + Logger::priv(loggedAddress(*url)));
+
+    BodySink sink(maxBytes, &file);
+    const Transfer done = co_await transfer(method, *url, request, body, sink, downloadDeadlineMs());
+    switch (done.kind) {
+    case Transfer::failed:
+        file.discard();
+        httpLogger().error(QStringLiteral("🌐 http download failed"));
+        co_return HttpFileDownload{-2, 0, done.failure, sink.writeError()};
+    case Transfer::notHttp:
+        file.discard();
+        httpLogger().error(QStringLiteral("🌐 http download invalid"));
+        co_return HttpFileDownload{-3};
+    case Transfer::answered: break;
+    }
+    httpLogger().info(QStringLiteral("🌐 downloaded ") + QString::number(sink.size()) + QLatin1Char('b'));
+    co_return HttpFileDownload{done.status, sink.size()};
 }
 
 } // namespace sv

@@ -2,11 +2,15 @@
 
 // The client of the application's own backend and of its file downloads. One request a call over the
 // network access manager of the calling thread, logged with secrets masked; never throws and never
-// judges the HTTP status. It holds no state, so a request's task may outlive the value that started it. A negative status means no answer:
+// judges the HTTP status: every HTTP answer comes back with its own status and body. It holds no
+// state, so a request's task may outlive the value that started it. A negative status means no answer:
 //   -1 the address does not parse (nothing sent, nothing logged),
-//   -2 the transfer failed (no connection, dropped connection, time-out, refused redirect),
+//   -2 the transfer failed (no connection, dropped connection, idle time-out, the call's overall
+//      deadline, an answer larger than its limit, a redirect not followed),
 //   -3 no HTTP answer; also every address that is neither https nor http to a loopback host, which is
 //      refused without sending.
+// Redirects are followed only to addresses that pass the same rule, and a call that carries an
+// "authorization" header follows none that changes the scheme, the host or the port.
 
 #include "platform/Logger.h"
 #include "services/JsonDecoding.h"
@@ -22,6 +26,12 @@
 #include <utility>
 
 class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+namespace sv::platform {
+class AtomicFile;
+}
 
 namespace sv {
 
@@ -39,16 +49,37 @@ std::optional<HttpRequestType> httpRequestTypeFromRaw(const QString &text);
 // Header name and value pairs, applied in their order.
 using HttpHeaders = QList<std::pair<QString, QString>>;
 
+// Why a call that was sent ended without an answer, where it is more than a transport failure.
+enum class HttpFailure {
+    none,
+    tooLarge,        // the answer grew past its limit; nothing of it is kept
+    deadline,        // no complete answer within the call's overall deadline
+    redirectRefused, // a redirect to an address the call may not follow
+};
+
 template<typename T>
 struct HttpResponse {
     qint64 statusCode = 0;
     std::optional<T> data;
+    HttpFailure failure = HttpFailure::none;
 };
 
 struct HttpDownload {
     qint64 statusCode = 0;
     std::optional<QByteArray> data;
+    HttpFailure failure = HttpFailure::none;
 };
+
+// A download streamed to a file: the status, and how many bytes of the body the file holds.
+struct HttpFileDownload {
+    qint64 statusCode = 0;
+    qint64 size = 0;
+    HttpFailure failure = HttpFailure::none;
+    QString writeError = {}; // the file could not be written
+};
+
+// The kinds of file the application downloads, each with a limit of its own.
+enum class DownloadKind { track, layerAudio, image };
 
 // How an answer body becomes a T: JSON text decoded by T::decode, or any JSON document.
 template<typename T>
@@ -103,9 +134,25 @@ public:
         co_return decoded<T>(answer);
     }
 
+    // The answer's body in memory, whatever the status, up to the largest download limit.
     QCoro::Task<HttpDownload> download(HttpRequestType method, QString address,
                                        std::optional<HttpHeaders> headers = std::nullopt,
                                        std::optional<QByteArray> body = std::nullopt) const;
+
+    // Like download, with the body streamed into `file` (opened here) in chunks as it arrives, never
+    // more than `maxBytes`. The file is left uncommitted for the caller, who judges the status and
+    // commits it or lets it go; when the call fails (a negative status) it is already discarded.
+    QCoro::Task<HttpFileDownload> downloadToFile(HttpRequestType method, QString address, platform::AtomicFile &file,
+                                                 qint64 maxBytes, std::optional<HttpHeaders> headers = std::nullopt,
+                                                 std::optional<QByteArray> body = std::nullopt) const;
+
+    // Limits, from the build settings: the body of an answer to request (JSON), the body of a
+    // download of each kind, and the overall time of a request and of a download (redirects included),
+    // besides the idle time-out that each transfer has.
+    static qint64 answerLimit();
+    static qint64 downloadLimit(DownloadKind kind);
+    static int requestDeadlineMs();
+    static int downloadDeadlineMs();
 
     // The masking applied to every logged header set and body (exposed for the callers' own logs).
     static QString maskedHeaders(const HttpHeaders &headers);
@@ -122,7 +169,13 @@ private:
     struct Answer {
         qint64 status = 0;
         QByteArray body;
+        HttpFailure failure = HttpFailure::none;
     };
+    class BodySink;
+    struct Transfer;
+
+    QCoro::Task<Transfer> transfer(HttpRequestType method, QUrl url, QNetworkRequest request,
+                                   std::optional<QByteArray> body, BodySink &sink, int deadlineMs) const;
 
     QCoro::Task<Answer> send(HttpRequestType method, QString address, std::optional<HttpHeaders> headers,
                              std::optional<QByteArray> body, const HttpHeaders *baseHeaders) const;
@@ -131,12 +184,12 @@ private:
     static HttpResponse<T> decoded(const Answer &answer)
     {
         if (answer.status < 0)
-            return {answer.status, std::nullopt};
+            return {answer.status, std::nullopt, answer.failure};
         QString error;
         std::optional<T> value = HttpDecoder<T>::decode(answer.body, &error);
         if (!value)
             logParsingError(error);
-        return {answer.status, std::move(value)};
+        return {answer.status, std::move(value), HttpFailure::none};
     }
 
     static void logParsingError(const QString &error);

@@ -1,9 +1,17 @@
 #include "TestSupport.h"
 #include "platform/UserDefaults.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSize>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using sv::platform::UserDefaults;
 
@@ -72,4 +80,122 @@ TEST(UserDefaults, AbsentMistypedAndRegisteredValues)
     EXPECT_FALSE(d.boolValue(QStringLiteral("showMenuBarExtra")));
     d.remove(QStringLiteral("showMenuBarExtra"));
     EXPECT_TRUE(d.boolValue(QStringLiteral("showMenuBarExtra")));
+}
+
+namespace {
+
+// The permission bits of a file or folder, not following a link.
+int mode(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(UserDefaults, EncodedValuesAreNeverDecoded)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("d.conf"));
+    {
+        // What another writer of the format puts there: encoded values beside plain ones.
+        QSettings other(file, QSettings::IniFormat);
+        other.setValue(QStringLiteral("address"), QUrl(QStringLiteral("https://example.org/decoded")));
+        other.setValue(QStringLiteral("size"), QSize(3, 4));
+        other.setValue(QStringLiteral("one"), QVariant::fromValue(QList<int>{101}));
+        other.setValue(QStringLiteral("bytes"), QByteArray("raw"));
+        other.setValue(QStringLiteral("at"), QStringLiteral("@Variant(kept as text)"));
+        other.setValue(QStringLiteral("plain"), QStringLiteral("hello"));
+    }
+    QFile append(file);
+    ASSERT_TRUE(append.open(QIODevice::Append));
+    // A value that would ask for four gigabytes if it were decoded, and a bare list.
+    append.write("huge=@Variant(\\0\\0\\0\\f\\0\\xff\\xff\\xff\\xf0)\nlist=a, b\ninvalid=@Invalid()\n");
+    append.close();
+
+    UserDefaults d(file);
+    EXPECT_EQ(d.string(QStringLiteral("plain")), QStringLiteral("hello"));
+    EXPECT_EQ(d.string(QStringLiteral("at")), QStringLiteral("@Variant(kept as text)"));
+    EXPECT_EQ(d.string(QStringLiteral("bytes")), QStringLiteral("raw"));
+    for (const char *key : {"address", "size", "one", "huge", "list", "invalid"}) {
+        EXPECT_FALSE(d.isStored(QString::fromLatin1(key))) << key;
+        EXPECT_EQ(d.string(QString::fromLatin1(key)), std::nullopt) << key;
+    }
+    EXPECT_EQ(d.integerList(QStringLiteral("one")), std::nullopt);
+}
+
+TEST(UserDefaults, TextReadsTheSameInBothDirectionsOfTheFormat)
+{
+    const QStringList texts = {
+        QStringLiteral("plain words"), QStringLiteral(" lead and trail "), QStringLiteral("a;b=c#d,e"),
+        QStringLiteral("quote \" and back\\slash"), QStringLiteral("@at"), QStringLiteral("@@twice"),
+        QStringLiteral("tab\tnew\nline\rcr"), QString(QChar(1)) + QStringLiteral("9F"), QString(QChar(0)) + QStringLiteral("1"),
+        QStringLiteral("Ümlaut 日本 🌐"), QStringLiteral("[101,205]"), QString(),
+    };
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("ours.conf"));
+    const QString theirs = dir.filePath(QStringLiteral("theirs.conf"));
+    {
+        UserDefaults d(ours);
+        QSettings s(theirs, QSettings::IniFormat);
+        for (int i = 0; i < texts.size(); ++i) {
+            d.setString(QStringLiteral("k%1").arg(i), texts[i]);
+            s.setValue(QStringLiteral("k%1").arg(i), texts[i]);
+        }
+        d.setString(QStringLiteral("group/key with space"), QStringLiteral("g"));
+        s.setValue(QStringLiteral("group/key with space"), QStringLiteral("g"));
+    }
+    UserDefaults readOurs(ours);
+    UserDefaults readTheirs(theirs);
+    QSettings qtReadsOurs(ours, QSettings::IniFormat);
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString key = QStringLiteral("k%1").arg(i);
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_EQ(readOurs.string(key), texts[i]);
+        EXPECT_EQ(readTheirs.string(key), texts[i]);
+        EXPECT_EQ(qtReadsOurs.value(key).toString(), texts[i]);
+    }
+    EXPECT_EQ(readTheirs.string(QStringLiteral("group/key with space")), QStringLiteral("g"));
+    EXPECT_EQ(qtReadsOurs.value(QStringLiteral("group/key with space")).toString(), QStringLiteral("g"));
+    // Comments, blank lines and lines without a key are skipped.
+    EXPECT_EQ(sv::platform::parseSettingsText("; note\n\n[General]\nx=1 ; trailing\nnoise\n# y\n"),
+              (QMap<QString, QString>{{QStringLiteral("x"), QStringLiteral("1")}}));
+}
+
+TEST(UserDefaults, TheFileIsPrivateAndNeverWrittenThroughALink)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("config/sonvale"));
+    const QString file = folder + QStringLiteral("/defaults.conf");
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    {
+        QFile v(victim);
+        ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+        v.write("someone else's file\n[General]\nisUserSignedIn=true\n");
+    }
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(victim, file));
+    {
+        UserDefaults d(file);
+        EXPECT_FALSE(d.isStored(QStringLiteral("isUserSignedIn"))) << "a link is not read as our file";
+        d.setString(QStringLiteral("userEmail"), QStringLiteral("ada@example.org"));
+        d.sync();
+    }
+    EXPECT_EQ(readAll(victim), QByteArray("someone else's file\n[General]\nisUserSignedIn=true\n"));
+    const QFileInfo info(file);
+    EXPECT_FALSE(info.isSymLink());
+    EXPECT_EQ(mode(file), 0600);
+    EXPECT_EQ(UserDefaults(file).string(QStringLiteral("userEmail")), QStringLiteral("ada@example.org"));
+
+    // A store whose folder does not exist yet creates it private.
+    const QString fresh = dir.filePath(QStringLiteral("fresh/sonvale/d.conf"));
+    UserDefaults(fresh).setBool(QStringLiteral("flag"), true);
+    for (const QString &created : {dir.filePath(QStringLiteral("fresh")), dir.filePath(QStringLiteral("fresh/sonvale"))})
+        EXPECT_EQ(mode(created), 0700) << created.toStdString();
 }

@@ -1,9 +1,13 @@
+#include "ManualClock.h"
 #include "TestSupport.h"
 #include "platform/BuildSettings.h"
+#include "platform/FileSafety.h"
 #include "services/HttpService.h"
 #include "services/SonvaleModels.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -34,6 +38,14 @@ protected:
     void SetUp() override { standin->reset(); }
 
     QString url(const QString &path) const { return standin->baseUrl() + path; }
+    // The next answer of `method path`, with what Standin::Answer cannot say: headers, a body filled
+    // to a size, sent without a length or a byte at a time.
+    void scriptAnswer(const QString &method, const QString &path, QJsonObject answer) const
+    {
+        answer.insert(QStringLiteral("method"), method);
+        answer.insert(QStringLiteral("path"), path);
+        standin->post(QStringLiteral("/__standin/script"), QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    }
     QStringList httpLines() const
     {
         QStringList lines;
@@ -50,18 +62,42 @@ protected:
     HttpService http;
 };
 
-struct EnvTimeout {
-    explicit EnvTimeout(const char *ms)
+// A build setting overridden for a scope.
+struct EnvSetting {
+    EnvSetting(const char *name, const char *value) : m_name(name)
     {
-        qputenv("SONVALE_BACKEND_TIMEOUTMS", ms);
+        qputenv(name, value);
         platform::BuildSettings::reload();
     }
-    ~EnvTimeout()
+    ~EnvSetting()
     {
-        qunsetenv("SONVALE_BACKEND_TIMEOUTMS");
+        qunsetenv(m_name);
         platform::BuildSettings::reload();
     }
+    const char *m_name;
 };
+
+struct EnvTimeout : EnvSetting {
+    explicit EnvTimeout(const char *ms) : EnvSetting("SONVALE_BACKEND_TIMEOUTMS", ms) {}
+};
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Awaits `task` and keeps its result, so a test can move the clock while the call runs.
+template<typename T>
+QCoro::Task<> storeResult(QCoro::Task<T> task, std::optional<T> *result)
+{
+    *result = co_await std::move(task);
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -128,6 +164,183 @@ TEST_F(HttpServiceTest, RedirectsFollowTheSameAddressRule)
     const auto refused = runTask(http.download(HttpRequestType::get, redirect + QStringLiteral("http://10.1.2.3/x")));
     EXPECT_EQ(refused.statusCode, -2);
     EXPECT_FALSE(refused.data);
+}
+
+TEST_F(HttpServiceTest, ATokenNeverFollowsARedirectToAnotherOrigin)
+{
+    const HttpHeaders token = {{QStringLiteral("authorization"), QStringLiteral("id-token")}};
+    const QString port = QString::number(standin->port());
+    // Another host name (the same stand-in), another scheme: neither is followed with the token.
+    for (const QString &target : {QStringLiteral("http://localhost:%1/sonvale").arg(port),
+                                  QStringLiteral("https://127.0.0.1:%1/sonvale").arg(port)}) {
+        SCOPED_TRACE(target.toStdString());
+        standin->reset();
+        scriptAnswer(QStringLiteral("POST"), QStringLiteral("/sonvale"),
+                     {{QStringLiteral("status"), 307}, {QStringLiteral("body"), QStringLiteral("{}")},
+                      {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Location"), target}}}});
+        const auto refused = runTask(http.request<QJsonDocument>(HttpRequestType::post, url(QStringLiteral("/sonvale")),
+                                                                 token, QByteArray("{}")));
+        EXPECT_EQ(refused.statusCode, -2);
+        EXPECT_EQ(refused.failure, HttpFailure::redirectRefused);
+        EXPECT_EQ(standin->journal().size(), 1);
+    }
+
+    // The same origin keeps the token.
+    standin->reset();
+    scriptAnswer(QStringLiteral("POST"), QStringLiteral("/sonvale"),
+                 {{QStringLiteral("status"), 307}, {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Location"), QStringLiteral("/moved")}}}});
+    const auto moved = runTask(http.request<QJsonDocument>(HttpRequestType::post, url(QStringLiteral("/sonvale")), token,
+                                                           QByteArray("{\"a\":1}")));
+    EXPECT_EQ(moved.statusCode, 404);
+    const auto followed = standin->requests(QStringLiteral("/moved"));
+    ASSERT_EQ(followed.size(), 1);
+    EXPECT_EQ(followed[0].method, QStringLiteral("POST"));
+    EXPECT_EQ(followed[0].header(QStringLiteral("authorization")), QStringLiteral("id-token"));
+    EXPECT_EQ(followed[0].body, QByteArray("{\"a\":1}"));
+
+    // A call without a token may change host.
+    scriptAnswer(QStringLiteral("GET"), QStringLiteral("/media/elsewhere.mp3"),
+                 {{QStringLiteral("status"), 302},
+                  {QStringLiteral("headers"),
+                   QJsonObject{{QStringLiteral("Location"), QStringLiteral("http://localhost:%1/media/tone.mp3").arg(port)}}}});
+    const auto file = runTask(http.download(HttpRequestType::get, url(QStringLiteral("/media/elsewhere.mp3"))));
+    EXPECT_EQ(file.statusCode, 200);
+    EXPECT_EQ(file.data.value_or(QByteArray()).size(), 22);
+}
+
+TEST_F(HttpServiceTest, EveryStatusComesBackAsItselfWithItsBody)
+{
+    struct Case {
+        int status;
+        QJsonObject headers;
+    };
+    const Case cases[] = {
+        {407, {{QStringLiteral("Proxy-Authenticate"), QStringLiteral("Basic realm=\"x\"")}}},
+        {407, {}},
+        {302, {}}, // a redirect without a target
+        {301, {}},
+        {401, {{QStringLiteral("WWW-Authenticate"), QStringLiteral("Basic realm=\"x\"")}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        const QString body = QStringLiteral(R"({"success":false,"message":"status %1"})").arg(c.status);
+        const QJsonObject answer{{QStringLiteral("status"), c.status},
+                                 {QStringLiteral("body"), body},
+                                 {QStringLiteral("headers"), c.headers}};
+        scriptAnswer(QStringLiteral("POST"), QStringLiteral("/sonvale"), answer);
+        const auto response = runTask(http.request<SonvaleUserRequestModel>(HttpRequestType::post, url(QStringLiteral("/sonvale"))));
+        EXPECT_EQ(response.statusCode, c.status);
+        ASSERT_TRUE(response.data);
+        EXPECT_EQ(response.data->message, QStringLiteral("status %1").arg(c.status));
+
+        scriptAnswer(QStringLiteral("GET"), QStringLiteral("/media/page"), answer);
+        const auto download = runTask(http.download(HttpRequestType::get, url(QStringLiteral("/media/page"))));
+        EXPECT_EQ(download.statusCode, c.status);
+        EXPECT_EQ(download.data.value_or(QByteArray()), body.toUtf8());
+    }
+}
+
+TEST_F(HttpServiceTest, AnAnswerPastItsLimitFailsClearly)
+{
+    EnvSetting limit("SONVALE_BACKEND_MAXANSWERBYTES", "1000");
+    struct Case {
+        int bytes;
+        bool chunked; // no length announced: the limit is found while reading
+        qint64 status;
+    };
+    const Case cases[] = {{1000, false, 200}, {1001, false, -2}, {1000, true, 200}, {300000, true, -2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes) + (c.chunked ? " chunked" : ""));
+        log.clear();
+        scriptAnswer(QStringLiteral("POST"), QStringLiteral("/sonvale"),
+                     {{QStringLiteral("fillBytes"), c.bytes}, {QStringLiteral("chunked"), c.chunked}});
+        const auto response = runTask(http.request<QJsonDocument>(HttpRequestType::post, url(QStringLiteral("/sonvale"))));
+        EXPECT_EQ(response.statusCode, c.status);
+        EXPECT_FALSE(response.data);
+        EXPECT_EQ(response.failure, c.status < 0 ? HttpFailure::tooLarge : HttpFailure::none);
+        EXPECT_EQ(httpLines().contains(QStringLiteral("🌐 answer larger than 1000 bytes")), c.status < 0);
+    }
+}
+
+TEST_F(HttpServiceTest, DownloadsStreamIntoAFileKeptOnlyWhenCommitted)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("track.mp3"));
+    const auto reset = [&] {
+        QFile::remove(path);
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    };
+    struct Case {
+        int status;
+        int bytes;
+        bool chunked;
+        qint64 expected;
+        HttpFailure failure;
+    };
+    const Case cases[] = {
+        {200, 300000, true, 200, HttpFailure::none},
+        {200, 300001, false, -2, HttpFailure::tooLarge},
+        {200, 900000, true, -2, HttpFailure::tooLarge},
+        {404, 100, false, 404, HttpFailure::none},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + std::to_string(c.bytes));
+        reset();
+        scriptAnswer(QStringLiteral("GET"), QStringLiteral("/media/big.mp3"),
+                     {{QStringLiteral("status"), c.status}, {QStringLiteral("body"), QStringLiteral("0123456789")},
+                      {QStringLiteral("fillBytes"), c.bytes}, {QStringLiteral("chunked"), c.chunked}});
+        platform::AtomicFile file(path);
+        const HttpFileDownload result =
+            runTask(http.downloadToFile(HttpRequestType::get, url(QStringLiteral("/media/big.mp3")), file, 300000));
+        EXPECT_EQ(result.statusCode, c.expected);
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_EQ(contents(path), QByteArray("old")) << "untouched until committed";
+        if (c.expected == 200) {
+            EXPECT_EQ(result.size, c.bytes);
+            ASSERT_TRUE(file.commit());
+            EXPECT_EQ(contents(path), QByteArray("0123456789").repeated(30000));
+            EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+        }
+        EXPECT_FALSE(file.isOpen() && c.expected < 0);
+    }
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("track.mp3")}) << "nothing half-written is left";
+    EXPECT_TRUE(httpLines().contains(QStringLiteral("🌐 answer larger than 300000 bytes")));
+}
+
+TEST_F(HttpServiceTest, EveryCallEndsByItsOverallDeadline)
+{
+    test::ScopedManualClock clock;
+    QTemporaryDir dir;
+    // Answers that arrive a byte every 50 ms: the idle time-out alone would never end them.
+    const QJsonObject drip{{QStringLiteral("fillBytes"), 100000}, {QStringLiteral("dripMs"), 50}};
+    scriptAnswer(QStringLiteral("POST"), QStringLiteral("/sonvale"), drip);
+    scriptAnswer(QStringLiteral("GET"), QStringLiteral("/media/slow.mp3"), drip);
+
+    std::optional<HttpResponse<QJsonDocument>> answer;
+    std::optional<HttpFileDownload> download;
+    platform::AtomicFile file(dir.filePath(QStringLiteral("slow.mp3")));
+    auto calls = storeResult(http.request<QJsonDocument>(HttpRequestType::post, url(QStringLiteral("/sonvale"))), &answer);
+    auto downloads = storeResult(http.downloadToFile(HttpRequestType::get, url(QStringLiteral("/media/slow.mp3")), file,
+                                                     HttpService::downloadLimit(DownloadKind::track)),
+                                 &download);
+    ASSERT_TRUE(test::waitUntil([&] { return standin->journal().size() == 2; }));
+
+    clock.clock.advance(HttpService::requestDeadlineMs() - 1);
+    EXPECT_FALSE(answer);
+    clock.clock.advance(1);
+    ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->statusCode, -2);
+    EXPECT_EQ(answer->failure, HttpFailure::deadline);
+    EXPECT_FALSE(download) << "a download has a deadline of its own";
+
+    clock.clock.advance(HttpService::downloadDeadlineMs() - HttpService::requestDeadlineMs());
+    ASSERT_TRUE(test::waitUntil([&] { return download.has_value(); }));
+    EXPECT_EQ(download->statusCode, -2);
+    EXPECT_EQ(download->failure, HttpFailure::deadline);
+    EXPECT_EQ(entries(dir.path()), QStringList());
+    EXPECT_EQ(httpLines().filter(QStringLiteral("🌐 no complete answer within ")).size(), 2);
 }
 
 TEST_F(HttpServiceTest, DroppedConnectionAndTimeOutGiveMinusTwo)

@@ -1,11 +1,14 @@
 // Layer downloads and the media cache against the stand-in backend.
 #include "test_repository_fixture.h"
 
+#include "platform/BuildSettings.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+
+#include <functional>
 
 using namespace sv;
 using sv::test::readFile;
@@ -121,8 +124,8 @@ TEST_F(LayerCacheTest, AnErrorPageIsNeverStored)
     standin->script(QStringLiteral("GET"), QStringLiteral("/media/Layer205.mp3"),
                     {404, "<html>not found</html>", QStringLiteral("text/html")});
     EXPECT_FALSE(runTask(repository.downloadLayer(205)));
-    EXPECT_EQ(cacheEntries(), QStringList{QStringLiteral("205_1200.jpg")}); // the image stays
-    EXPECT_EQ(downloadEvents(), QStringList{QStringLiteral("205")});        // sent before the downloads
+    EXPECT_EQ(cacheEntries(), QStringList()); // the image does not stay without its audio
+    EXPECT_EQ(downloadEvents(), QStringList{QStringLiteral("205")}); // sent before the downloads
 
     // The next attempt fetches both again.
     ASSERT_TRUE(runTask(repository.downloadLayer(205)));
@@ -145,6 +148,80 @@ TEST_F(LayerCacheTest, AnErrorPageIsNeverStored)
                                                     QStringLiteral("../escaped.mp3"))));
     EXPECT_FALSE(QFileInfo::exists(cached(QStringLiteral("T.mp3"))));
     EXPECT_FALSE(QFileInfo::exists(repository.cacheDirectory() + QStringLiteral("/../escaped.mp3")));
+}
+
+TEST_F(LayerCacheTest, ALayersFilesAreKeptAsAPairOrNotAtAll)
+{
+    qputenv("SONVALE_DOWNLOADS_MAXLAYERAUDIOBYTES", "10");
+    qputenv("SONVALE_DOWNLOADS_MAXIMAGEBYTES", "10");
+    platform::BuildSettings::reload();
+    struct Case {
+        const char *name;
+        QString failing; // the file whose answer fails
+        test::Standin::Answer answer;
+    };
+    const Case cases[] = {
+        {"image answered 500", QStringLiteral("/media/205_1200.jpg"), {500, "oops", QStringLiteral("text/plain")}},
+        {"image empty", QStringLiteral("/media/205_1200.jpg"), {200, {}, QStringLiteral("image/jpeg")}},
+        {"image past its limit", QStringLiteral("/media/205_1200.jpg"), {200, "0123456789A", QStringLiteral("image/jpeg")}},
+        {"audio past its limit", QStringLiteral("/media/Layer205.mp3"), {200, "0123456789A", QStringLiteral("audio/mpeg")}},
+        {"audio dropped", QStringLiteral("/media/Layer205.mp3"), {200, {}, QStringLiteral("audio/mpeg"), 0, true}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        standin->reset();
+        standin->script(QStringLiteral("GET"), c.failing, c.answer);
+        EXPECT_FALSE(runTask(repository.downloadLayer(205)));
+        EXPECT_EQ(cacheEntries(), QStringList()) << "nothing half-written, no file without its pair";
+        EXPECT_FALSE(repository.isLayerCached(205));
+        EXPECT_EQ(standin->requests(QStringLiteral("/media/Layer205.mp3")).size(), 1) << "both are fetched";
+    }
+    qunsetenv("SONVALE_DOWNLOADS_MAXLAYERAUDIOBYTES");
+    qunsetenv("SONVALE_DOWNLOADS_MAXIMAGEBYTES");
+    platform::BuildSettings::reload();
+
+    // Within their limits both arrive, private to the listener, in a private folder.
+    const auto files = runTask(repository.downloadLayer(205));
+    ASSERT_TRUE(files);
+    for (const QString &path : {files->first.toLocalFile(), files->second.toLocalFile()})
+        EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0)
+            << path.toStdString();
+    EXPECT_EQ(QFileInfo(repository.cacheDirectory()).permissions() & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup),
+              0);
+}
+
+TEST_F(LayerCacheTest, OnlyTwoNonEmptyRegularFilesMakeALayerCached)
+{
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("Layer205.mp3"));
+    writeFile(outside, "audio somewhere else");
+    struct Case {
+        const char *name;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"an empty image", [&] { writeFile(cached(QStringLiteral("205_1200.jpg")), "");
+                                 writeFile(cached(QStringLiteral("Layer205.mp3")), "audio"); }},
+        {"a link as audio", [&] { writeFile(cached(QStringLiteral("205_1200.jpg")), "image");
+                                  ASSERT_TRUE(QFile::link(outside, cached(QStringLiteral("Layer205.mp3")))); }},
+        {"the image alone", [&] { writeFile(cached(QStringLiteral("205_1200.jpg")), "image"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        repository.clearCache(-1);
+        QFile::remove(cached(QStringLiteral("Layer205.mp3"))); // a link is not cleared
+        standin->reset();
+        c.plant();
+        EXPECT_FALSE(repository.isLayerCached(205));
+        const auto files = runTask(repository.downloadLayer(205));
+        ASSERT_TRUE(files);
+        EXPECT_EQ(standin->requests(QStringLiteral("/layers")).size(), 1) << "fetched again";
+        EXPECT_EQ(readFile(files->first.toLocalFile()), QByteArray("image of layer 205"));
+        EXPECT_EQ(readFile(files->second.toLocalFile()), QByteArray("audio of layer 205"));
+        EXPECT_FALSE(QFileInfo(files->second.toLocalFile()).isSymLink());
+        EXPECT_TRUE(repository.isLayerCached(205));
+    }
+    EXPECT_EQ(readFile(outside), QByteArray("audio somewhere else"));
 }
 
 TEST_F(LayerCacheTest, LayerRequestFailures)

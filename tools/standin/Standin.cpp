@@ -106,6 +106,12 @@ Standin::Standin(std::filesystem::path mediaDir, std::filesystem::path resourceD
         answer.delayMs = o.value(QStringLiteral("delayMs")).toInt(0);
         answer.drop = o.value(QStringLiteral("drop")).toBool(false);
         answer.passThrough = o.value(QStringLiteral("passThrough")).toBool(false);
+        const QJsonObject headers = o.value(QStringLiteral("headers")).toObject();
+        for (auto it = headers.begin(); it != headers.end(); ++it)
+            answer.headers.emplace_back(it.key().toStdString(), it.value().toString().toStdString());
+        answer.fillBytes = o.value(QStringLiteral("fillBytes")).toInteger(-1);
+        answer.chunked = o.value(QStringLiteral("chunked")).toBool(false);
+        answer.dripMs = std::max(0, o.value(QStringLiteral("dripMs")).toInt(0));
         const int times = std::max(1, o.value(QStringLiteral("times")).toInt(1));
         for (int i = 0; i < times; ++i)
             script(o.value(QStringLiteral("method")).toString(QStringLiteral("POST")).toStdString(),
@@ -164,7 +170,35 @@ bool Standin::answerScripted(const httplib::Request &request, httplib::Response 
         return true;
     }
     response.status = answer.status;
-    response.set_content(answer.body, answer.contentType.c_str());
+    for (const auto &[name, value] : answer.headers)
+        response.set_header(name, value);
+    std::string body = answer.body;
+    if (answer.fillBytes >= 0) {
+        const std::string unit = body.empty() ? std::string("x") : body;
+        body.clear();
+        body.reserve(size_t(answer.fillBytes));
+        while (body.size() < size_t(answer.fillBytes))
+            body += unit;
+        body.resize(size_t(answer.fillBytes));
+    }
+    if (!answer.chunked && answer.dripMs == 0) {
+        response.set_content(body, answer.contentType.c_str());
+        return true;
+    }
+    // Without a length, in pieces of 64 KiB, or a byte at a time while the client still listens.
+    const int dripMs = answer.dripMs;
+    response.set_chunked_content_provider(
+        answer.contentType, [body = std::move(body), dripMs](size_t offset, httplib::DataSink &sink) {
+            if (offset >= body.size()) {
+                sink.done();
+                return true;
+            }
+            if (dripMs > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(dripMs));
+                return sink.is_writable() && sink.write(body.data() + offset, 1);
+            }
+            return sink.write(body.data() + offset, std::min<size_t>(65536, body.size() - offset));
+        });
     return true;
 }
 

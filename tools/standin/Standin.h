@@ -36,6 +36,10 @@ struct ScriptedAnswer {
     int delayMs = 0;
     bool drop = false;      // close the connection without an answer
     bool passThrough = false; // only delay, then let the route answer
+    std::vector<std::pair<std::string, std::string>> headers; // besides the content type
+    long long fillBytes = -1; // the body repeated (or "x" when empty) to this many bytes
+    bool chunked = false;     // sent without a length
+    int dripMs = 0;           // the body sent one byte at a time, this far apart (chunked)
 };
 
 class Standin;

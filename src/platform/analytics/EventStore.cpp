@@ -1,8 +1,10 @@
 #include "platform/analytics/EventStore.h"
 
+#include "platform/FileSafety.h"
 #include "platform/Logger.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -51,8 +53,23 @@ EventStore::~EventStore() { close(); }
 bool EventStore::open(const QString &path)
 {
     close();
+    // The database and its journals are ours: a link planted at any of their names is removed (never
+    // followed), and the database is made private before SQLite opens it; the journals take its mode.
+    QString error;
+    if (!makePrivateDir(QFileInfo(path).absolutePath(), &error) || !preparePrivateFile(path, &error)) {
+        logger().warning(QStringLiteral("Cannot open the analytics queue: ") + error);
+        return false;
+    }
+    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
+        const QString side = path + QLatin1String(suffix);
+        if (!removeLink(side) || (isRegularFile(side) && !preparePrivateFile(side, &error))) {
+            logger().warning(QStringLiteral("Cannot open the analytics queue: ") + error);
+            return false;
+        }
+    }
     const QByteArray file = QFile::encodeName(path);
-    const int rc = sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    const int rc = sqlite3_open_v2(file.constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
                                    nullptr);
     if (rc != SQLITE_OK) {
         logger().warning(QStringLiteral("Cannot open the analytics queue: %1").arg(QString::fromUtf8(sqlite3_errstr(rc))));

@@ -6,6 +6,7 @@
 
 #include "platform/BuildSettings.h"
 #include "platform/Clock.h"
+#include "platform/FileSafety.h"
 #include "platform/Logger.h"
 #include "platform/MainThread.h"
 #include "platform/Paths.h"
@@ -26,7 +27,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -55,6 +56,9 @@ void copyText(char (&field)[N], const QString &text)
 }
 
 QString fieldText(const char *field) { return QString::fromUtf8(field); }
+
+// More than any one encoded entry takes; bounds what is read back from the store.
+constexpr qint64 kMaximumEntrySize = 16 * 1024;
 
 } // namespace
 
@@ -178,13 +182,21 @@ void CrashLog::configure(const CrashLogConfig &config)
         std::deque<CrashLogEntry> early = std::move(m_entries);
         m_entries.clear();
         m_config = config;
-        QFile file(config.storePath);
-        if (file.open(QIODevice::ReadOnly)) {
+        // Only our own regular file is read back: a link at its name is no store of ours.
+        QString error;
+        const auto stored = config.storePath.isEmpty()
+                                ? std::nullopt
+                                : readRegularFile(config.storePath, kMaximumEntrySize * qint64(config.maxEntries), &error);
+        if (!error.isEmpty())
+            logger().warning(QStringLiteral("Crash log store not read: ") + error);
+        if (stored) {
             bool complete = true;
-            m_entries = decodeCrashLogEntries(file.readAll(), &complete);
+            m_entries = decodeCrashLogEntries(*stored, &complete);
             if (!complete)
                 logger().warning(QStringLiteral("Crash log store was damaged; kept %1 entries").arg(m_entries.size()));
         }
+        if (!config.storePath.isEmpty())
+            makePrivateDir(QFileInfo(config.storePath).absolutePath());
         m_nextSequence = m_entries.empty() ? 1 : m_entries.back().sequence + 1;
         for (auto &entry : early) {
             entry.sequence = m_nextSequence++;
@@ -244,13 +256,8 @@ void CrashLog::saveLocked()
 {
     if (!m_config || m_config->storePath.isEmpty())
         return;
-    QSaveFile file(m_config->storePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        logger().warning(QStringLiteral("Cannot write the crash log store"));
-        return;
-    }
-    file.write(encodeCrashLogEntries(m_entries));
-    if (!file.commit())
+    // Replaced whole and private; a link planted at the name is replaced, never written through.
+    if (!writeFileAtomically(m_config->storePath, encodeCrashLogEntries(m_entries)))
         logger().warning(QStringLiteral("Cannot write the crash log store"));
 }
 

@@ -5,10 +5,9 @@
 #include "platform/Logger.h"
 #include "platform/MainThread.h"
 #include "services/HttpService.h"
+#include "services/device/ImageDiskCache.h"
 
-#include <QDir>
 #include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStandardPaths>
@@ -49,11 +48,12 @@ QString CachedImageLoader::defaultCacheDirectory()
 }
 
 CachedImageLoader::CachedImageLoader(const QString &cacheDirectory, qint64 maximumCacheSize, QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_cache(new QNetworkDiskCache(this))
+    : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
+    , m_cache(new ImageDiskCache(cacheDirectory, maximumCacheSize, HttpService::downloadLimit(DownloadKind::image), this))
 {
-    QDir().mkpath(cacheDirectory);
-    m_cache->setCacheDirectory(cacheDirectory);
-    m_cache->setMaximumCacheSize(maximumCacheSize);
+    // The one manager of its own in the application: Qt ties an HTTP cache to a manager (and takes it
+    // over), so the image cache cannot ride on the thread's shared one.
     m_network->setCache(m_cache); // the manager does not take the cache over from its parent
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
@@ -64,15 +64,16 @@ std::optional<ImageLoadResult> CachedImageLoader::cachedImage(const QUrl &url, q
 {
     if (!url.isValid() || !HttpService::isAllowedAddress(url))
         return std::nullopt;
-    std::unique_ptr<QIODevice> stored(m_cache->data(url));
+    const auto stored = m_cache->storedBytes(url);
     if (!stored)
         return std::nullopt;
-    return decoded(stored->readAll(), scale, true);
+    return decoded(*stored, scale, true);
 }
 
 QCoro::Task<ImageLoadResult> CachedImageLoader::load(QUrl url, qreal scale)
 {
     QPointer<CachedImageLoader> self(this);
+    const qint64 limit = HttpService::downloadLimit(DownloadKind::image);
     QList<QUrl> chain{url};
     QUrl current = url;
     for (int hop = 0; hop <= kMaxRedirects; ++hop) {
@@ -80,18 +81,44 @@ QCoro::Task<ImageLoadResult> CachedImageLoader::load(QUrl url, qreal scale)
             co_return failure(QStringLiteral("Address not allowed: ") + HttpService::loggedAddress(current));
 
         QNetworkRequest request(current);
-        // A stored answer is used as it is, fresh or not: an image seen once shows without the network.
-        // Anything else goes to the network, and the cache keeps it by the usual HTTP rules.
-        const bool stored = m_cache->metaData(current).isValid();
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                             stored ? QNetworkRequest::AlwaysCache : QNetworkRequest::PreferNetwork);
+        // The usual HTTP caching rules: a fresh stored answer is used without the network, a stale one
+        // is revalidated, and the cache decides what of the answer it keeps.
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         request.setTransferTimeout(kTimeoutMs);
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(m_network->get(request),
                                                                        [](QNetworkReply *r) { r->deleteLater(); });
-        co_await qCoro(reply.get()).waitForFinished();
+        // The body is read as it arrives and the transfer ends once it passes the limit for images.
+        auto body = std::make_shared<QByteArray>();
+        auto tooLarge = std::make_shared<bool>(false);
+        QNetworkReply *r = reply.get();
+        const auto take = [r, body, tooLarge, limit] {
+            while (!*tooLarge && r->bytesAvailable() > 0) {
+                const QByteArray chunk = r->read(64 * 1024);
+                if (chunk.isEmpty())
+                    break;
+                if (chunk.size() > limit - body->size())
+                    *tooLarge = true;
+                else
+                    *body += chunk;
+            }
+            if (*tooLarge)
+                QMetaObject::invokeMethod(r, [r] { r->abort(); }, Qt::QueuedConnection);
+        };
+        QObject::connect(r, &QNetworkReply::readyRead, r, take);
+        QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, tooLarge, limit] {
+            const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > limit) {
+                *tooLarge = true;
+                QMetaObject::invokeMethod(r, [r] { r->abort(); }, Qt::QueuedConnection);
+            }
+        });
+        co_await qCoro(r).waitForFinished();
         if (!self)
             co_return failure(QStringLiteral("The loader is gone"));
+        take();
+        if (*tooLarge)
+            co_return failure(QStringLiteral("The image is larger than ") + QString::number(limit) + QStringLiteral(" bytes"));
 
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
@@ -105,7 +132,6 @@ QCoro::Task<ImageLoadResult> CachedImageLoader::load(QUrl url, qreal scale)
         if (status < 200 || status >= 300)
             co_return failure(QStringLiteral("HTTP status ") + QString::number(status));
 
-        const QByteArray bytes = reply->readAll();
         const bool fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
         if (chain.size() > 1) {
             // Keep the final image under the address first asked for, and nothing under the hops.
@@ -114,13 +140,10 @@ QCoro::Task<ImageLoadResult> CachedImageLoader::load(QUrl url, qreal scale)
                 m_cache->remove(hopUrl);
             if (meta.isValid()) {
                 meta.setUrl(url);
-                if (QIODevice *device = m_cache->prepare(meta)) {
-                    device->write(bytes);
-                    m_cache->insert(device);
-                }
+                m_cache->store(meta, *body);
             }
         }
-        co_return decoded(bytes, scale, fromCache);
+        co_return decoded(*body, scale, fromCache);
     }
     logger().warning(QStringLiteral("Too many redirects for ") + HttpService::loggedAddress(url));
     co_return failure(QStringLiteral("Too many redirects"));

@@ -11,9 +11,10 @@
 #include <optional>
 
 class QNetworkAccessManager;
-class QNetworkDiskCache;
 
 namespace sv {
+
+class ImageDiskCache;
 
 // The phases of a remote image.
 enum class ImagePhase { empty, success, failure };
@@ -26,8 +27,10 @@ struct ImageLoadResult {
 };
 
 // Remote images through a disk cache of their own. Only https addresses, or http to a loopback host,
-// are fetched, redirects included; a stored image answers before the network is asked. After a
-// redirect the final image is stored under the address first asked for.
+// are fetched, redirects included. What the cache holds shows before the network is asked; a load then
+// follows the usual HTTP caching rules of the answers (a fresh image needs no network, a stale one is
+// revalidated), and only answers that decode as images, within the download limit for images and the
+// cache's size, are kept. After a redirect the final image is stored under the address first asked for.
 class CachedImageLoader final : public QObject {
     Q_OBJECT
 public:
@@ -44,7 +47,7 @@ public:
                                QObject *parent = nullptr);
     ~CachedImageLoader() override;
 
-    QNetworkDiskCache &cache() const { return *m_cache; }
+    ImageDiskCache &cache() const { return *m_cache; }
 
     // What the cache holds for `url`: none when nothing is stored, the failure phase when the stored
     // bytes are no image. Never touches the network.
@@ -55,7 +58,7 @@ public:
 
 private:
     QNetworkAccessManager *m_network;
-    QNetworkDiskCache *m_cache;
+    ImageDiskCache *m_cache;
 };
 
 } // namespace sv

@@ -5,6 +5,7 @@
 #include "core/NotificationNames.h"
 #include "platform/BuildSettings.h"
 #include "platform/Clock.h"
+#include "platform/FileSafety.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "services/ConfigurationService.h"
@@ -22,7 +23,6 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -63,27 +63,6 @@ qint64 truncated(float value)
     const double t = std::trunc(double(value));
     constexpr double limit = 9007199254740992.0; // 2^53: every integer below it is exact in JSON
     return qint64(std::clamp(t, -limit, limit));
-}
-
-// Writes `data` to `path`, replacing a file or a link there (a link is replaced, never followed).
-bool writeFile(const QString &path, const QByteArray &data, QString *error)
-{
-    const QFileInfo existing(path);
-    if (existing.isSymLink()) {
-        if (!QFile::remove(path)) {
-            *error = QStringLiteral("cannot replace the link at ") + path;
-            return false;
-        }
-    } else if (existing.exists() && !existing.isFile()) {
-        *error = path + QStringLiteral(" is not a regular file");
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 // The next-track request's members; without a position "lat" and "lng" are both the integer 0.
@@ -386,10 +365,17 @@ QString SonvaleRepository::cachePath(const QString &name) const
     return m_cacheDirectory + QLatin1Char('/') + name;
 }
 
-bool SonvaleRepository::isLayerCached(qint64 id) const
+// Both files of a layer, each a non-empty regular file of the cache: an empty file, a folder or a link
+// left under a layer's name does not make it cached.
+bool SonvaleRepository::hasLayerFiles(qint64 id) const
 {
     const auto [image, audio] = layerCacheFileNames(id);
-    if (QFileInfo(cachePath(image)).isFile() && QFileInfo(cachePath(audio)).isFile())
+    return platform::isRegularFile(cachePath(image), 1) && platform::isRegularFile(cachePath(audio), 1);
+}
+
+bool SonvaleRepository::isLayerCached(qint64 id) const
+{
+    if (hasLayerFiles(id))
         return true;
     return !platform::Paths::resourceFile(QString::number(id) + QStringLiteral("_320.mp3")).isEmpty();
 }
@@ -399,7 +385,7 @@ QCoro::Task<std::optional<SonvaleRepository::FilePair>> SonvaleRepository::downl
     const auto [imageName, audioName] = layerCacheFileNames(id);
     const QString imagePath = cachePath(imageName);
     const QString audioPath = cachePath(audioName);
-    if (QFileInfo(imagePath).isFile() && QFileInfo(audioPath).isFile())
+    if (hasLayerFiles(id))
         co_return FilePair{QUrl::fromLocalFile(imagePath), QUrl::fromLocalFile(audioPath)};
 
     const QPointer<const SonvaleRepository> self(this); // checked after every wait
@@ -416,15 +402,22 @@ QCoro::Task<std::optional<SonvaleRepository::FilePair>> SonvaleRepository::downl
 
     AnalyticManager::track(AnalyticEvent::layerDownloaded(QString::number(id)));
 
-    const auto image = co_await downloadToCache(entry.image, imageName);
+    // The two files are a pair: each is fetched aside, and both take their names, or neither does.
+    platform::AtomicFile image(imagePath);
+    platform::AtomicFile audio(audioPath);
+    const bool haveImage = co_await fetchInto(entry.image, image, DownloadKind::image);
     if (!self)
         co_return std::nullopt;
-    const auto audio = co_await downloadToCache(entry.audio, audioName);
-    if (!self || !image || !audio)
+    const bool haveAudio = co_await fetchInto(entry.audio, audio, DownloadKind::layerAudio);
+    if (!self || !haveImage || !haveAudio || !commitToCache(image))
         co_return std::nullopt;
-    m_logger.debug(QStringLiteral("downloaded image: ") + Logger::priv(image->toLocalFile()));
-    m_logger.debug(QStringLiteral("downloaded audio: ") + Logger::priv(audio->toLocalFile()));
-    co_return FilePair{*image, *audio};
+    if (!commitToCache(audio)) {
+        QFile::remove(imagePath);
+        co_return std::nullopt;
+    }
+    m_logger.debug(QStringLiteral("downloaded image: ") + Logger::priv(imagePath));
+    m_logger.debug(QStringLiteral("downloaded audio: ") + Logger::priv(audioPath));
+    co_return FilePair{QUrl::fromLocalFile(imagePath), QUrl::fromLocalFile(audioPath)};
 }
 
 QCoro::Task<ServiceResult<SonvaleLayerModel2>> SonvaleRepository::requestLayer(qint64 id) const
@@ -477,16 +470,33 @@ QCoro::Task<std::optional<SonvaleRepository::FilePair>> SonvaleRepository::copyL
     if (song.isEmpty())
         co_return std::nullopt;
 
-    const QFileInfo existingAudio(audioPath);
-    if (existingAudio.exists() || existingAudio.isSymLink())
-        QFile::remove(audioPath);
-
-    QFile source(song);
+    // Both files are written aside and take their names together; a file or a link already under either
+    // name is replaced, never written through.
     QString error;
-    if (!source.copy(audioPath))
+    platform::AtomicFile audio(audioPath);
+    platform::AtomicFile image(imagePath);
+    QFile source(song);
+    if (!source.open(QIODevice::ReadOnly)) {
         error = source.errorString();
-    else
-        writeFile(imagePath, jpeg, &error);
+    } else if (!audio.open()) {
+        error = audio.errorString();
+    } else {
+        while (error.isEmpty() && !source.atEnd()) {
+            const QByteArray chunk = source.read(64 * 1024);
+            if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
+                error = source.errorString();
+            else if (!audio.write(chunk))
+                error = audio.errorString();
+        }
+    }
+    if (error.isEmpty() && !(image.open() && image.write(jpeg)))
+        error = image.errorString();
+    if (error.isEmpty() && !audio.commit())
+        error = audio.errorString();
+    if (error.isEmpty() && !image.commit()) {
+        error = image.errorString();
+        QFile::remove(audioPath);
+    }
     if (!error.isEmpty()) {
         console(QStringLiteral("Error copying MP3 file: ") + error);
         co_return std::nullopt;
@@ -496,7 +506,8 @@ QCoro::Task<std::optional<SonvaleRepository::FilePair>> SonvaleRepository::copyL
     co_return FilePair{QUrl::fromLocalFile(imagePath), QUrl::fromLocalFile(audioPath)};
 }
 
-QCoro::Task<std::optional<QUrl>> SonvaleRepository::downloadToCache(QString address, QString fileName) const
+QCoro::Task<std::optional<QUrl>> SonvaleRepository::downloadToCache(QString address, QString fileName,
+                                                                    DownloadKind kind) const
 {
     // Only a plain name stays inside the cache.
     if (!platform::Paths::isPlainName(fileName)) {
@@ -506,24 +517,39 @@ QCoro::Task<std::optional<QUrl>> SonvaleRepository::downloadToCache(QString addr
     }
     const QString destination = cachePath(fileName);
 
-    // The HTTP client fetches only https addresses (http to a loopback host); any other gives no answer.
+    platform::AtomicFile file(destination);
     const QPointer<const SonvaleRepository> self(this); // checked after the wait
-    const HttpDownload download = co_await m_http.download(HttpRequestType::get, address, HttpHeaders{});
-    if (!self)
+    const bool fetched = co_await fetchInto(address, file, kind);
+    if (!self || !fetched || !commitToCache(file))
         co_return std::nullopt;
-    if (download.statusCode < 200 || download.statusCode > 299)
-        co_return std::nullopt;
-    if (!download.data || download.data->isEmpty())
-        co_return std::nullopt;
+    co_return QUrl::fromLocalFile(destination);
+}
 
-    QString error;
-    if (!writeFile(destination, *download.data, &error)) {
-        m_logger.error(QStringLiteral("Failed to write data to cache: ") + Logger::priv(error));
-        co_return std::nullopt;
+QCoro::Task<bool> SonvaleRepository::fetchInto(QString address, platform::AtomicFile &file, DownloadKind kind) const
+{
+    // The HTTP client fetches only https addresses (http to a loopback host); any other gives no answer.
+    // An error status, an empty answer or one past the limit leaves nothing: an error page never takes a
+    // file's name.
+    const QPointer<const SonvaleRepository> self(this); // checked after the wait
+    const HttpFileDownload download = co_await m_http.downloadToFile(HttpRequestType::get, address, file,
+                                                                     HttpService::downloadLimit(kind), HttpHeaders{});
+    if (!self)
+        co_return false;
+    if (!download.writeError.isEmpty()) {
+        m_logger.error(QStringLiteral("Failed to write data to cache: ") + Logger::priv(download.writeError));
+        co_return false;
     }
-    const QUrl url = QUrl::fromLocalFile(destination);
-    m_logger.info(QStringLiteral("File downloaded and cached. ") + Logger::priv(url.toString()));
-    co_return url;
+    co_return download.statusCode >= 200 && download.statusCode <= 299 && download.size > 0;
+}
+
+bool SonvaleRepository::commitToCache(platform::AtomicFile &file) const
+{
+    if (!file.commit()) {
+        m_logger.error(QStringLiteral("Failed to write data to cache: ") + Logger::priv(file.errorString()));
+        return false;
+    }
+    m_logger.info(QStringLiteral("File downloaded and cached. ") + Logger::priv(QUrl::fromLocalFile(file.path()).toString()));
+    return true;
 }
 
 std::optional<qint64> SonvaleRepository::layerIdFromFileName(const QUrl &file)

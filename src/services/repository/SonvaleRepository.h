@@ -24,6 +24,10 @@
 #include <optional>
 #include <utility>
 
+namespace sv::platform {
+class AtomicFile;
+}
+
 namespace sv {
 
 class ConfigurationService;
@@ -92,12 +96,18 @@ public:
 
     // Layers and the cache.
     static std::pair<QString, QString> layerCacheFileNames(qint64 id);
+    // Cached: both files of the layer are in the cache as non-empty regular files (links do not count),
+    // or the layer's audio ships with the application.
     bool isLayerCached(qint64 id) const;
+    // The layer's image and audio are fetched into the cache as a pair: both are kept, or neither.
     QCoro::Task<std::optional<FilePair>> downloadLayer(qint64 id) const;
     QCoro::Task<ServiceResult<SonvaleLayerModel2>> requestLayer(qint64 id) const;
     QCoro::Task<std::optional<FilePair>> copyLayerToCache(qint64 id) const;
-    // Fetches `address` (https, or http to a loopback host) into the cache as `fileName` (a plain name).
-    QCoro::Task<std::optional<QUrl>> downloadToCache(QString address, QString fileName) const;
+    // Fetches `address` (https, or http to a loopback host) into the cache as `fileName` (a plain name),
+    // streamed to disk and held to the limit of its kind; a file of that name is replaced only by a
+    // complete answer.
+    QCoro::Task<std::optional<QUrl>> downloadToCache(QString address, QString fileName,
+                                                     DownloadKind kind = DownloadKind::track) const;
     static std::optional<qint64> layerIdFromFileName(const QUrl &file);
     // Removes the cache's regular files: with an id, all but that layer's two files; without one, the
     // layer images.
@@ -124,6 +134,11 @@ private:
     PositionSource *position() const;
 
     QString cachePath(const QString &name) const;
+    bool hasLayerFiles(qint64 id) const;
+    // Fetches `address` into `file`, uncommitted: true for a 2xx answer with a body within the limit.
+    QCoro::Task<bool> fetchInto(QString address, platform::AtomicFile &file, DownloadKind kind) const;
+    // Puts a fetched file in its place in the cache.
+    bool commitToCache(platform::AtomicFile &file) const;
     // Whether `path` names a regular file (not a link) whose canonical folder is the cache's.
     bool isOwnRegularFile(const QString &path) const;
 

@@ -3,6 +3,9 @@
 #include "ManualClock.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -89,6 +92,45 @@ TEST_F(AnalyticsClientTest, EventsArriveIntactInOrderWithTheirPropertyTypes)
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].header(QStringLiteral("x-analytics-token")), kToken);
     EXPECT_EQ(requests[0].header(QStringLiteral("content-type")), QStringLiteral("application/json"));
+}
+
+TEST_F(AnalyticsClientTest, TheQueueIsPrivateAndNeverOpenedThroughALink)
+{
+    const QString victim = home.path() + QStringLiteral("/victim");
+    const QString victimWal = home.path() + QStringLiteral("/victim-wal");
+    for (const QString &path : {victim, victimWal}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("someone else's file");
+    }
+    AnalyticsOptions o = options();
+    o.databasePath = home.path() + QStringLiteral("/data/queue/analytics.sqlite");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(o.databasePath).absolutePath()));
+    ASSERT_TRUE(QFile::link(victim, o.databasePath));
+    ASSERT_TRUE(QFile::link(victimWal, o.databasePath + QStringLiteral("-wal")));
+
+    {
+        AnalyticsClient client;
+        ASSERT_TRUE(client.initialize(o));
+        client.track(QStringLiteral("app_opened"));
+        EXPECT_EQ(client.queuedCount(), 1);
+        const QStringList stores = {o.databasePath, o.databasePath + QStringLiteral("-wal"),
+                                    o.databasePath + QStringLiteral("-shm")};
+        for (const QString &path : stores) {
+            const QFileInfo info(path);
+            EXPECT_FALSE(info.isSymLink()) << path.toStdString();
+            EXPECT_EQ(info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0)
+                << path.toStdString();
+        }
+    }
+    for (const QString &path : {victim, victimWal}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("someone else's file")) << path.toStdString();
+    }
+    AnalyticsClient restarted;
+    ASSERT_TRUE(restarted.initialize(o));
+    EXPECT_EQ(restarted.queuedCount(), 1);
 }
 
 TEST_F(AnalyticsClientTest, EverythingBeforeInitialisationIsDropped)

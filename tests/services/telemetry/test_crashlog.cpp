@@ -6,6 +6,9 @@
 #include "ManualClock.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -197,6 +200,43 @@ TEST_F(CrashLogTest, TheRingKeepsOnlyTheNewestEntries)
     EXPECT_EQ(pending.front().text, QStringLiteral("line 2"));
     EXPECT_EQ(pending.back().text, QStringLiteral("line 4"));
     EXPECT_EQ(log.count(QStringLiteral("Crash log is full")), 1);
+}
+
+TEST_F(CrashLogTest, TheStoreIsPrivateAndNeverWrittenOrReadThroughALink)
+{
+    const QString victim = home.path() + QStringLiteral("/victim");
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        std::deque<CrashLogEntry> planted(1);
+        planted[0].text = QStringLiteral("planted entry");
+        file.write(encodeCrashLogEntries(planted)); // a valid store, which must not be taken as ours
+    }
+    const QByteArray before = [&] {
+        QFile file(victim);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    CrashLogConfig c = config();
+    c.storePath = home.path() + QStringLiteral("/data/ring/crashlog.ring");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(c.storePath).absolutePath()));
+    ASSERT_TRUE(QFile::link(victim, c.storePath));
+
+    CrashLog crash;
+    crash.configure(c);
+    EXPECT_EQ(crash.pendingCount(), 0);
+    crash.log(QStringLiteral("userId: u-1"));
+
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    const QFileInfo store(c.storePath);
+    EXPECT_FALSE(store.isSymLink());
+    EXPECT_EQ(store.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+    EXPECT_EQ(QFileInfo(store.absolutePath()).permissions() & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup), 0);
+    CrashLog restarted;
+    restarted.configure(c);
+    ASSERT_EQ(restarted.pendingCount(), 1);
+    EXPECT_EQ(restarted.pending().front().text, QStringLiteral("userId: u-1"));
 }
 
 TEST_F(CrashLogTest, ConfiguresFromTheResourceFileAndTheSettingsItNames)
