@@ -22,6 +22,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth dbus dbus-x11
   # resources
   fonts-inter
+  fonts-material-design-icons-iconfont
 )
 
 SUDO=""
