@@ -67,7 +67,10 @@ double TipKeyframes::offsetAt(double t) const { return trackValue(y0, offsetTrac
 
 double easeInOut(double x)
 {
-    x = std::clamp(x, 0.0, 1.0);
+    if (!(x > 0))
+        return 0;
+    if (x >= 1)
+        return 1;
     // Solve the Bezier's x(u) = x for u by bisection, then return y(u).
     constexpr double x1 = 0.42, x2 = 0.58, y1 = 0.0, y2 = 1.0;
     auto bezier = [](double u, double p1, double p2) {
