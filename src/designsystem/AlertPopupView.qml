@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Sonvale.DesignSystem
 
 // A confirm-or-cancel popup on the dark background: the title and message as passed, a primary
 // confirm button that also answers Return, and a cancel button under it. The caller places and sizes

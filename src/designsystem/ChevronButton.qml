@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import Sonvale.DesignSystem
 
 // A borderless chevron in a 50 x 20 frame, for the time picker.
 T.AbstractButton {

@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // A square pad on which the listener drags a round marker: across, a frequency from 300 (left) to
 // 8000 (right); down, a detune from 0 (top) to 100 (bottom), both written to `fValue` and `dValue` as
@@ -34,8 +35,10 @@ Item {
     onComputedColorChanged: if (computedColor !== undefined) markerColor = computedColor
 
     // The first layout with a size places the marker from the stored values.
+    property bool completed: false
+
     function appear() {
-        if (padWidth > 0 || width <= 0)
+        if (!completed || padWidth > 0 || width <= 0)
             return;
         padWidth = width;
         position = DesignMath.startPosition(fValue, dValue, padWidth);
@@ -55,7 +58,10 @@ Item {
     }
 
     onWidthChanged: appear()
-    Component.onCompleted: appear()
+    Component.onCompleted: {
+        completed = true;
+        appear();
+    }
 
     Rectangle {
         objectName: "marker"

@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // Four L-shaped brackets in the corners of a square (as large as fits, at the top-leading corner),
 // each in its own colour; the bars are 8 % of the offered width long.

@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // The backdrop of a panel over the player screen: a full-window layer that dims the screen 0.3 s after
 // it appears and closes the panel on a click outside it (the dimming goes at once, the panel 0.3 s

@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // A borderless symbol button of the text field: 20 points of symbol in a 35 x 50 area at the
 // trailing end; it does not take the keyboard focus from the field.

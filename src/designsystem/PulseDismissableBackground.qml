@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // A dismissable backdrop with one clear 80 x 60 area near the bottom of the window: a click there runs
 // `bottomLeftAction` instead of closing the panel.

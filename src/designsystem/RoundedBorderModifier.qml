@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // Gives its content rounded corners and an outline in one colour, centred on the edge (half the line
 // lies outside). The content is clipped to its rectangle; content that fills its corners should draw

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Sonvale.DesignSystem
 
 // Gives its content rounded corners and an outline in a gradient (a list of one to three colours,
 // leading to trailing), centred on the edge.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Sonvale.DesignSystem
 
 // The background of the signed-out and account screens: a near-black field with two large, soft
 // purple glows that drift to random places within half the screen's size either side of the centre,

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import Sonvale.DesignSystem
 
 // A full-width outlined button whose label is any item (a logo at every use). The theme says what it
 // is placed on: a light surrounding gets a faint white fill, a dark one a near-black fill. Template

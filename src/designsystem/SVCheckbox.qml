@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import Sonvale.DesignSystem
 
 // A round check box followed by a line of text, the whole of it one button. A click, or Return while it
 // has keyboard focus, flips `checked`; the text is shown as passed.

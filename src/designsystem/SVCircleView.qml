@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // One ring of the wave: the outline of a circle inscribed in its frame, growing from a point to the
 // full frame in 1.5 s (ease in and out) and fading as it grows, for ever, after `delay` seconds.

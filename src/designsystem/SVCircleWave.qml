@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // The loading pulse: three rings (white, orange, blue) that grow out of the centre and fade, one
 // starting every 0.5 s, for ever. The rings follow the frame the view is given.

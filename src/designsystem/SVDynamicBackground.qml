@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // The full-window background of the player and the wizard: the picture of the hour of the day under a
 // tint of that hour fading to black toward the bottom. It checks the hour every minute; a change of

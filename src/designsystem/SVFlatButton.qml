@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import Sonvale.DesignSystem
 
 // The secondary button: a full-width title without fill, placed under a primary button as its cancel
 // action; grey while disabled.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import Sonvale.DesignSystem
 
 // The primary button: a full-width bar on the accent gradient with a white title (already looked up).
 // While `isLoading` the fill turns dark and the wave indicator slides in from below as the title leaves
@@ -18,7 +19,6 @@ T.AbstractButton {
     padding: 0
     focusPolicy: Qt.StrongFocus
     Accessible.name: text
-    Accessible.busy: isLoading
 
     // Runs the action unless the button is disabled or its work is in progress.
     function trigger() {

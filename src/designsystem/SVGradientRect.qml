@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // A rectangle filled with a colour token or a gradient token: a list of one to three colours spread
 // evenly from the leading to the trailing edge.

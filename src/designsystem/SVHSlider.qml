@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // A flat horizontal bar that shows a fraction 0..1 as a filled leading part; a click or drag anywhere
 // on it sets the fraction from the pointer's horizontal place (clamped, single precision), also when

@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // The thin separator line, laid horizontally across the width it is given.
 Item {

@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // A symbol by name ("play.fill", "chevron.left", ...), drawn in one colour from the icon font.
 Item {

@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // The one-line text field of the forms: a dark field 55 points high whose border turns into the accent
 // gradient while it has keyboard focus, a placeholder, a clear button, for passwords an eye button
@@ -99,32 +100,31 @@ FocusScope {
             onTextEdited: root.textEdited()
         }
 
-        Row {
+        InputIconButton {
+            id: eyeButton
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 0
-
-            InputIconButton {
-                id: clearButton
-                visible: root.showDelete
-                symbol: root.rightToLeft ? "delete.right" : "delete.left"
-                Accessible.name: "Clear"
-                onActivated: {
-                    field.clear();
-                    root.textEdited();
-                }
+            visible: root.isPassword
+            symbol: root.hidePassword ? "eye" : "eye.slash"
+            Accessible.name: root.hidePassword ? "Show password" : "Hide password"
+            onActivated: {
+                root.hidePassword = !root.hidePassword;
+                root.focusField();
+                // The focus moved into the field now shown.
+                root.showDelete = field.text.length > 0;
             }
-            InputIconButton {
-                id: eyeButton
-                visible: root.isPassword
-                symbol: root.hidePassword ? "eye" : "eye.slash"
-                Accessible.name: root.hidePassword ? "Show password" : "Hide password"
-                onActivated: {
-                    root.hidePassword = !root.hidePassword;
-                    root.focusField();
-                    // The focus moved into the field now shown.
-                    root.showDelete = field.text.length > 0;
-                }
+        }
+
+        InputIconButton {
+            id: clearButton
+            anchors.right: root.isPassword ? eyeButton.left : parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.showDelete
+            symbol: root.rightToLeft ? "delete.right" : "delete.left"
+            Accessible.name: "Clear"
+            onActivated: {
+                field.clear();
+                root.textEdited();
             }
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // The entry of a six-character confirmation code: six cells over a hidden field that receives the
 // typing. The cell of the last character typed (the first cell while nothing is typed) carries the

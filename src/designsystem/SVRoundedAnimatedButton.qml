@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import Sonvale.DesignSystem
 
 // A 50-point icon button whose icon turns while `isAnimating`: when the flag becomes true the icon
 // makes one clockwise turn every 5 s, 30 turns in all, then stands upright; when it becomes false the
@@ -23,7 +24,13 @@ T.AbstractButton {
 
     onClicked: if (enabled) triggered()
 
+    // Only changes after the button appeared count.
+    property bool appeared: false
+    Component.onCompleted: appeared = true
+
     onIsAnimatingChanged: {
+        if (!appeared)
+            return;
         if (isAnimating) {
             spin.restart();
         } else {

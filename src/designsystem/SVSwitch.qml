@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import Sonvale.DesignSystem
 
 // An on/off switch: a rounded track 50 x 30 in the on or off style (a colour or gradient token) with a
 // round knob that slides 10 points either side of the centre on a short spring without overshoot. A

@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // A text in one of the application's faces ("Gilroy-Regular", "Gilroy-Medium", ...) at a size in
 // points; plain text only, never rich text.

@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // Sets a duration in hours and minutes with four chevrons around a large clock text. Hours step by 1
 // within 0..23, minutes by 5 within 0..59; each wraps on its own (minutes never carry into hours) and a

@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // Lays items out in rows from left to right, breaking to a new row when the next item would not fit
 // into the width it is given. Each element of `model` is its own identity; every item's width is

@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // A tip bubble that keeps bobbing and pulsing: a scale track and an offset track of spring keyframes
 // run side by side from `y0`, `s0` every cycle; the bubble's opacity is 1.8 minus its scale.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Sonvale.DesignSystem
 
 // A tip bubble: a short light text in a translucent white capsule with a small pointer under its
 // centre.
