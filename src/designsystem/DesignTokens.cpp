@@ -33,10 +33,24 @@ bool IconsQml::mirrored(const QString &name) const
     return icon && icon->mirrored;
 }
 
+double IconsQml::scale(const QString &name) const
+{
+    const auto icon = Icons::glyph(name);
+    return icon ? icon->scale : 1.0;
+}
+
 QString IconsQml::letter(const QString &name) const
 {
     const auto icon = Icons::glyph(name);
     return icon && !icon->letter.isNull() ? QString(icon->letter) : QString();
+}
+
+QStringList IconsQml::names() const
+{
+    QStringList list;
+    for (const IconGlyph &icon : Icons::all())
+        list << icon.name;
+    return list;
 }
 
 QUrl Assets::image(const QString &name) const

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -139,8 +140,12 @@ public:
     // The glyph text of `name`; empty for an unknown name.
     Q_INVOKABLE QString glyph(const QString &name) const;
     Q_INVOKABLE bool mirrored(const QString &name) const;
+    // How much larger than the requested size the glyph is drawn (1 for most).
+    Q_INVOKABLE double scale(const QString &name) const;
     // A letter laid over the glyph ("c.circle.fill"), or empty.
     Q_INVOKABLE QString letter(const QString &name) const;
+    // Every symbol name that has a glyph.
+    Q_INVOKABLE QStringList names() const;
 };
 
 // The surrounding a bordered button is placed on; it picks the button's fill.

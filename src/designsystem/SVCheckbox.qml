@@ -11,6 +11,7 @@ T.AbstractButton {
     spacing: 8
     padding: 0
     focusPolicy: Qt.StrongFocus
+    opacity: enabled ? 1 : 0.5
     implicitWidth: contentItem.implicitWidth
     implicitHeight: Math.max(20, contentItem.implicitHeight)
     Accessible.role: Accessible.CheckBox

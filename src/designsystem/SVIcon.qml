@@ -19,11 +19,11 @@ Item {
         anchors.centerIn: parent
         text: Icons.glyph(root.name)
         font.family: Icons.family
-        font.pixelSize: root.size
+        font.pixelSize: root.size * Icons.scale(root.name)
         color: root.color
         textFormat: Text.PlainText
         transform: Scale {
-            origin.x: root.size / 2
+            origin.x: root.size * Icons.scale(root.name) / 2
             xScale: Icons.mirrored(root.name) ? -1 : 1
         }
     }

@@ -87,7 +87,7 @@ FocusScope {
             focus: true
             clip: true
             font: FontTokens.font("Gilroy-Regular", 16)
-            color: ColorTokens.white
+            color: root.enabled ? ColorTokens.white : ColorTokens.lightGray
             selectionColor: Qt.rgba(0.52, 0.44, 1.0, 0.55)
             selectedTextColor: ColorTokens.white
             selectByMouse: true

@@ -16,6 +16,7 @@ T.AbstractButton {
     implicitHeight: 30
     padding: 0
     focusPolicy: Qt.StrongFocus
+    opacity: enabled ? 1 : 0.5
     Accessible.role: Accessible.CheckBox
     Accessible.name: text
 

@@ -11,6 +11,7 @@ struct Entry {
     char32_t glyph;
     bool mirrored = false;
     char letter = 0;
+    double scale = 1.0;
 };
 
 // Symbol name -> Material Icons code point.
@@ -38,7 +39,7 @@ constexpr std::array<Entry, 49> entries{{
     {"speaker.3.fill", 0xe050},
     {"speaker.wave.1.fill", 0xe04d},
     {"speaker.wave.3.fill", 0xe050},
-    {"triangle.fill", 0xe5c7},
+    {"triangle.fill", 0xe5c7, false, 0, 2.0},
     {"apple.logo", 0xea80},
     {"star.fill", 0xe838},
     {"circle.fill", 0xef4a},
@@ -69,7 +70,7 @@ constexpr std::array<Entry, 49> entries{{
 
 IconGlyph toGlyph(const Entry &e)
 {
-    return {QLatin1String(e.name), e.glyph, e.mirrored, e.letter ? QChar(QLatin1Char(e.letter)) : QChar()};
+    return {QLatin1String(e.name), e.glyph, e.mirrored, e.letter ? QChar(QLatin1Char(e.letter)) : QChar(), e.scale};
 }
 
 } // namespace

@@ -14,6 +14,7 @@ struct IconGlyph {
     char32_t glyph;   // the code point in the icon font
     bool mirrored;    // drawn flipped left to right
     QChar letter;     // a letter laid over the glyph (null for none)
+    double scale;     // drawn this much larger than the font size, for glyphs with a wide margin
 };
 
 class Icons {

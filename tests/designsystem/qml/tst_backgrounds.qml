@@ -64,10 +64,16 @@ TestCase {
         compare(b.offset2, Qt.size(0, 0));
     }
 
-    function test_glowsStartWhereTheyShould() {
-        const c = Qt.createComponent("qrc:/qt-project.org/imports/Sonvale/DesignSystem/SVAnimatedBackground.qml");
-        verify(c.status === Component.Ready || c.status === Component.Error);
-        const b = createTemporaryObject(animated, testCase, { screenSize: Qt.size(0, 0) });
-        verify(b);
+    Component { id: drifting; SVAnimatedBackground { width: 500; height: 800; screenSize: Qt.size(1000, 600) } }
+
+    function test_glowsSetOutFromTheirStartingPlaces() {
+        const b = createTemporaryObject(drifting, testCase);
+        // The move on appearing animates from (-150, -350) and (150, -200) around the centre.
+        const glow1 = findChild(b, "glow1");
+        const glow2 = findChild(b, "glow2");
+        verify(Math.abs(glow1.x - ((500 - 560) / 2 - 150)) < 5, glow1.x);
+        verify(Math.abs(glow1.y - ((800 - 560) / 2 - 350)) < 5, glow1.y);
+        verify(Math.abs(glow2.x - ((500 - 560) / 2 + 150)) < 5, glow2.x);
+        verify(Math.abs(glow2.y - ((800 - 560) / 2 - 200)) < 5, glow2.y);
     }
 }
