@@ -26,6 +26,7 @@ packages=(
   gnome-keyring
   # resources
   fonts-inter
+  fonts-material-design-icons-iconfont
 )
 
 SUDO=""

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Draws the layer artwork: soft gradients with a glow and faint rings, one palette per layer.
+# Draws the layer artwork (soft gradients with a glow and faint rings, one palette per layer), the
+# hour-of-day backgrounds (a sky of the hour over two ranges of hills, with sun, moon or stars) and the
+# soft glow sprite of the animated background.
 #
 #   generate-images.sh OUTDIR
 #
-# Writes 101_1200.jpg (the built-in layer) into OUTDIR and <id>_1200.jpg for the stand-in layers
-# 102..110 into OUTDIR/standin-media. Deterministic (no random input, bit-exact encoder).
+# Writes 101_1200.jpg (the built-in layer) into OUTDIR, <id>_1200.jpg for the stand-in layers
+# 102..110 into OUTDIR/standin-media, and bg.<hours>.jpg and glow.png into OUTDIR/images.
+# Deterministic (no random input, bit-exact encoder).
 set -euo pipefail
 export LC_ALL=C
 
@@ -32,6 +35,37 @@ artwork() {
   echo "color=c=black:s=300x300:r=1:d=1,format=rgb24,geq=r='$(ch "$r0" "$r1")':g='$(ch "$g0" "$g1")':b='$(ch "$b0" "$b1")',scale=1200:1200:flags=bicubic"
 }
 
+# name | sky top (r g b) | sky at the horizon | light centre (x y, of 250 x 400), radius, strength |
+# light colour | far hills | near hills | stars (0..1) | hill phase
+BACKGROUNDS=(
+  "bg.22-1   6 14 34    22 52 86     182 84 9 1.0     225 232 255   14 30 48    7 14 26    1.0  0.4"
+  "bg.1-4    10 22 38   44 76 96     64 70 8 0.9      215 225 245   22 38 50    11 20 28   0.9  1.7"
+  "bg.4-8    64 112 168 246 188 150  132 258 34 1.0   255 214 168   92 102 134  42 52 78   0.0  2.9"
+  "bg.8-16   28 108 198 150 204 240  192 66 22 1.0    255 250 226   64 124 156  30 82 94   0.0  4.1"
+  "bg.16-17  48 68 138  238 170 122  158 222 30 1.0   255 204 148   74 72 112   36 36 66   0.0  5.3"
+  "bg.17-18  88 78 168  255 142 112  118 246 34 1.0   255 172 112   82 62 112   42 30 62   0.0  0.9"
+  "bg.18-20  24 28 60   118 80 120   126 252 80 0.45  208 124 128   36 36 62    18 18 36   0.5  3.3"
+  "bg.20-22  30 36 48   82 92 104    66 82 8 0.8      230 232 240   40 46 56    20 24 31   0.8  2.2"
+)
+
+# background TOP3 HORIZON3 CX CY RADIUS STRENGTH LIGHT3 FAR3 NEAR3 STARS PHASE: the filter graph of one
+# background, drawn at a quarter of 1000 x 1600 and scaled up.
+background() {
+  local t=("$1" "$2" "$3") h=("$4" "$5" "$6") cx=$7 cy=$8 rad=$9 str=${10} l=("${11}" "${12}" "${13}")
+  local f=("${14}" "${15}" "${16}") n=("${17}" "${18}" "${19}") stars=${20} p=${21}
+  local d="hypot(X-$cx,Y-$cy)"
+  local light="($str*exp(-($d/$rad)*($d/$rad))+0.35*$str*exp(-$d/($rad*3.5)))"
+  local sky="min(Y/248,1)"
+  local star="$stars*gt(mod(sin(X*12.9898+Y*78.233)*43758.5453,1),0.996)*(1-min(Y/248,1))*210"
+  local far="(246+13*sin(X/41+$p)+6*sin(X/14.3+2*$p)+2*sin(X/5.1))"
+  local near="(300+18*sin(X/63+2.3*$p)+7*sin(X/21+$p)+2*sin(X/7.7))"
+  local expr=()
+  for i in 0 1 2; do
+    expr[i]="if(gt(Y,$near),${n[i]}*(1-0.35*(Y-$near)/102),if(gt(Y,$far),${f[i]},clip(${t[i]}+(${h[i]}-${t[i]})*$sky+${l[i]}*$light+$star,0,255)))"
+  done
+  echo "color=c=black:s=250x400:r=1:d=1,format=rgb24,geq=r='${expr[0]}':g='${expr[1]}':b='${expr[2]}',scale=1000:1600:flags=bicubic"
+}
+
 main() {
   local out=${1:?usage: generate-images.sh OUTDIR} entry id i=0 file
   mkdir -p "$out/standin-media"
@@ -44,6 +78,21 @@ main() {
     outputs+=(-map "$i:v" -frames:v 1 -pix_fmt yuvj444p -q:v 3 -fflags +bitexact -flags +bitexact -f image2 "$file.part")
     files+=("$file") i=$((i + 1))
   done
+  mkdir -p "$out/images"
+  for entry in "${BACKGROUNDS[@]}"; do
+    read -r id rest <<<"$entry"
+    file="$out/images/$id.jpg"
+    # shellcheck disable=SC2086
+    inputs+=(-f lavfi -i "$(background $rest)")
+    outputs+=(-map "$i:v" -frames:v 1 -pix_fmt yuvj444p -q:v 4 -fflags +bitexact -flags +bitexact -f image2 "$file.part")
+    files+=("$file") i=$((i + 1))
+  done
+  # The glow: the accent purple, its opacity a Gaussian bell (the blurred circle of the animated
+  # background), drawn at half of 560 x 560.
+  file="$out/images/glow.png"
+  inputs+=(-f lavfi -i "color=c=black:s=280x280:r=1:d=1,format=rgba,geq=r=133:g=112:b=255:a='255*0.3*exp(-(hypot(X-140,Y-140)/52)*(hypot(X-140,Y-140)/52)/2)',scale=560:560:flags=bicubic")
+  outputs+=(-map "$i:v" -frames:v 1 -fflags +bitexact -flags +bitexact -f image2 -c:v png "$file.part")
+  files+=("$file") i=$((i + 1))
   # One process for all: starting the encoder costs more than drawing a picture.
   ffmpeg -nostdin -v error -y -filter_threads 1 "${inputs[@]}" "${outputs[@]}"
   for file in "${files[@]}"; do mv "$file.part" "$file"; done

@@ -3,14 +3,8 @@
 #include "platform/MainThread.h"
 
 #include <QPainter>
-#include <QtQml/qqml.h>
 
 namespace sv {
-
-void CachedAsyncImage::registerQmlType()
-{
-    qmlRegisterType<CachedAsyncImage>("Sonvale.Device", 1, 0, "CachedAsyncImage");
-}
 
 CachedAsyncImage::CachedAsyncImage(QQuickItem *parent) : CachedAsyncImage(CachedImageLoader::shared(), parent) {}
 

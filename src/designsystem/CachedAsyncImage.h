@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
 
 namespace sv {
 
@@ -12,6 +13,7 @@ namespace sv {
 // phase change should be animated (not when the image came from the cache).
 class CachedAsyncImage : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(qreal imageScale READ imageScale WRITE setImageScale NOTIFY imageScaleChanged)
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
@@ -22,9 +24,6 @@ class CachedAsyncImage : public QQuickPaintedItem {
 public:
     enum Phase { Empty = int(ImagePhase::empty), Success = int(ImagePhase::success), Failure = int(ImagePhase::failure) };
     Q_ENUM(Phase)
-
-    // Registers the item as "CachedAsyncImage" in the QML module "Sonvale.Device" 1.0.
-    static void registerQmlType();
 
     explicit CachedAsyncImage(QQuickItem *parent = nullptr);
     // An item on a loader of its own (tests).

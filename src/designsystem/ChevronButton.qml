@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Templates as T
+import Sonvale.DesignSystem
+
+// A borderless chevron in a 50 x 20 frame, for the time picker.
+T.AbstractButton {
+    id: control
+
+    property string symbol: "chevron.up"
+    property color color: ColorTokens.white
+
+    implicitWidth: 50
+    implicitHeight: 20
+    padding: 0
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: text
+
+    contentItem: Item {}
+    background: Item {
+        SVIcon {
+            anchors.centerIn: parent
+            name: control.symbol
+            size: 22
+            color: control.color
+            opacity: control.pressed ? 0.5 : (control.hovered ? 1 : 0.85)
+        }
+        FocusRing {
+            visible: control.visualFocus
+            cornerRadius: 6
+        }
+    }
+}

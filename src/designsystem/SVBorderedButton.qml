@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Templates as T
+import Sonvale.DesignSystem
+
+// A full-width outlined button whose label is any item (a logo at every use). The theme says what it
+// is placed on: a light surrounding gets a faint white fill, a dark one a near-black fill. Template
+// symbols in the label take `foreground`; full-colour images keep their colours.
+T.AbstractButton {
+    id: control
+
+    property int theme: ButtonTheme.Darkbackground
+    default property alias content: label.data
+
+    readonly property color enabledBackground: theme === ButtonTheme.Lightbackground ? ColorTokens.whiteFaint
+                                                                                     : ColorTokens.nearBlack
+    readonly property color disabledBackground: Qt.rgba(0.18, 0.18, 0.19, 1)
+    readonly property color disabledForeground: Qt.rgba(0.52, 0.53, 0.53, 1)
+    readonly property color foreground: enabled ? ColorTokens.whiteStrong : disabledForeground
+
+    signal triggered()
+
+    implicitWidth: 320
+    implicitHeight: 18 + Math.max(20, label.childrenRect.height) + 18
+    padding: 0
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: text
+
+    onClicked: if (enabled) triggered()
+
+    background: Item {
+        ButtonShadow { cornerRadius: 10 }
+        Rectangle {
+            anchors.fill: parent
+            radius: 10
+            color: control.enabled ? control.enabledBackground : control.disabledBackground
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 10
+            color: ColorTokens.white
+            opacity: control.pressed ? 0.08 : 0
+        }
+        // The outline: the clip keeps its inner half.
+        Rectangle {
+            anchors.fill: parent
+            radius: 10
+            color: "transparent"
+            border.width: 1
+            border.color: Qt.rgba(1, 1, 1, 0.55)
+        }
+        FocusRing { visible: control.visualFocus }
+    }
+
+    contentItem: Item {
+        id: label
+        implicitWidth: childrenRect.width
+        implicitHeight: childrenRect.height
+    }
+}

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Templates as T
+import Sonvale.DesignSystem
+
+// A round check box followed by a line of text, the whole of it one button. A click, or Return while it
+// has keyboard focus, flips `checked`; the text is shown as passed.
+T.AbstractButton {
+    id: control
+
+    checkable: true
+    spacing: 8
+    padding: 0
+    focusPolicy: Qt.StrongFocus
+    opacity: enabled ? 1 : 0.5
+    implicitWidth: contentItem.implicitWidth
+    implicitHeight: Math.max(20, contentItem.implicitHeight)
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: text
+
+    function flip() {
+        toggle();
+        toggled();
+    }
+
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            flip();
+            event.accepted = true;
+        } else if (event.key === Qt.Key_Space) {
+            // Only Return flips the box.
+            event.accepted = true;
+        }
+    }
+    Keys.onReleased: (event) => {
+        if (event.key === Qt.Key_Space)
+            event.accepted = true;
+    }
+
+    contentItem: Row {
+        spacing: control.spacing
+
+        Item {
+            width: 20
+            height: 20
+            anchors.verticalCenter: parent.verticalCenter
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 10
+                color: Qt.rgba(0.14, 0.16, 0.19, 1)
+                border.width: 2
+                border.color: ColorTokens.inputBorder
+                opacity: control.checked ? 0 : 1
+                Behavior on opacity { NumberAnimation { duration: 200 } }
+            }
+            SVGradientRect {
+                anchors.fill: parent
+                radius: 10
+                colors: [Qt.rgba(1.0, 0.44, 0.44, 1), Qt.rgba(1.0, 0.68, 0.44, 1)]
+                opacity: control.checked ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 200 } }
+
+                SVIcon {
+                    anchors.centerIn: parent
+                    name: "checkmark"
+                    size: 14
+                    color: ColorTokens.black
+                }
+            }
+            FocusRing {
+                visible: control.visualFocus
+            }
+        }
+
+        SVText {
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.text
+            face: "Gilroy-Medium"
+            size: 14
+        }
+    }
+}

@@ -1,0 +1,77 @@
+import QtQuick
+import Sonvale.DesignSystem
+
+// The full-window background of the player and the wizard: the picture of the hour of the day under a
+// tint of that hour fading to black toward the bottom. It checks the hour every minute; a change of
+// band cross-fades picture and tint over 2 s. The first frame already shows the current hour.
+Item {
+    id: root
+
+    readonly property var initialEntry: SVDynamicBackgroundViewModel.currentBackground()
+    property string image: initialEntry ? initialEntry.image : ""
+    property color color: initialEntry ? initialEntry.color : ColorTokens.black
+
+    function update() {
+        const entry = SVDynamicBackgroundViewModel.currentBackground();
+        if (!entry)
+            return;
+        if (entry.image !== image) {
+            previous.source = current.source;
+            previous.opacity = 1;
+            current.opacity = 0;
+            image = entry.image;
+            crossfade.restart();
+        }
+        color = entry.color;
+    }
+
+    Behavior on color { ColorAnimation { duration: 2000; easing.type: Easing.InOutQuad } }
+
+    Rectangle {
+        anchors.fill: parent
+        color: ColorTokens.black
+    }
+
+    Image {
+        id: previous
+        anchors.fill: parent
+        fillMode: Image.PreserveAspectCrop
+        asynchronous: false
+    }
+
+    Image {
+        id: current
+        objectName: "picture"
+        anchors.fill: parent
+        fillMode: Image.PreserveAspectCrop
+        source: root.image !== "" ? SVDynamicBackgroundViewModel.imageSource(root.image) : ""
+    }
+
+    NumberAnimation {
+        id: crossfade
+        target: current
+        property: "opacity"
+        from: 0
+        to: 1
+        duration: 2000
+        easing.type: Easing.InOutQuad
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        opacity: 0.8
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: root.color }
+            GradientStop { position: 1.0; color: ColorTokens.black }
+        }
+    }
+
+    ClockTimer {
+        interval: 60 * 1000
+        repeat: true
+        running: true
+        onTriggered: root.update()
+    }
+
+    Component.onCompleted: update()
+}

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Templates as T
+import Sonvale.DesignSystem
+
+// The secondary button: a full-width title without fill, placed under a primary button as its cancel
+// action; grey while disabled.
+T.AbstractButton {
+    id: control
+
+    property real cornerRadius: 10
+
+    signal triggered()
+
+    implicitWidth: 320
+    implicitHeight: 18 + label.implicitHeight + 18
+    padding: 0
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: text
+
+    onClicked: if (enabled) triggered()
+
+    background: Item {
+        Rectangle {
+            anchors.fill: parent
+            radius: control.cornerRadius
+            color: ColorTokens.white
+            opacity: control.pressed ? 0.08 : (control.hovered ? 0.04 : 0)
+        }
+        FocusRing {
+            visible: control.visualFocus
+            cornerRadius: control.cornerRadius
+        }
+    }
+
+    contentItem: SVText {
+        id: label
+        text: control.text
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        color: control.enabled ? ColorTokens.white : ColorTokens.secondaryText
+    }
+}

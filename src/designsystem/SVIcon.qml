@@ -1,0 +1,40 @@
+import QtQuick
+import Sonvale.DesignSystem
+
+// A symbol by name ("play.fill", "chevron.left", ...), drawn in one colour from the icon font.
+Item {
+    id: root
+
+    property string name
+    property real size: 20
+    property color color: ColorTokens.white
+    // The colour of the letter some symbols carry ("c.circle.fill").
+    property color letterColor: ColorTokens.background
+
+    implicitWidth: size
+    implicitHeight: size
+    Accessible.ignored: true
+
+    Text {
+        anchors.centerIn: parent
+        text: Icons.glyph(root.name)
+        font.family: Icons.family
+        font.pixelSize: root.size * Icons.scale(root.name)
+        color: root.color
+        textFormat: Text.PlainText
+        transform: Scale {
+            origin.x: root.size * Icons.scale(root.name) / 2
+            xScale: Icons.mirrored(root.name) ? -1 : 1
+        }
+    }
+
+    Text {
+        readonly property string letter: Icons.letter(root.name)
+        visible: letter !== ""
+        anchors.centerIn: parent
+        text: letter
+        font: FontTokens.font("Gilroy-Bold", root.size * 0.5)
+        color: root.letterColor
+        textFormat: Text.PlainText
+    }
+}

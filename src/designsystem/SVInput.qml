@@ -1,0 +1,149 @@
+import QtQuick
+import Sonvale.DesignSystem
+
+// The one-line text field of the forms: a dark field 55 points high whose border turns into the accent
+// gradient while it has keyboard focus, a placeholder, a clear button, for passwords an eye button
+// that shows or masks the text, and the caller's message in red under it. Typing keeps a binding on
+// `text`; follow edits through `textEdited`.
+FocusScope {
+    id: root
+
+    property string placeholder
+    property alias text: field.text
+    property string message
+    property bool isPassword: false
+
+    // Own look: masked entry, and whether the clear button shows.
+    property bool hidePassword: isPassword
+    property bool showDelete: false
+
+    readonly property bool inFocus: field.activeFocus
+    readonly property bool rightToLeft: LayoutMirroring.enabled || Qt.application.layoutDirection === Qt.RightToLeft
+    readonly property real trailingPadding: showDelete && isPassword ? 80 : (showDelete || isPassword ? 45 : 16)
+    readonly property alias field: field
+
+    signal textEdited()
+
+    implicitWidth: 320
+    implicitHeight: 55 + 20
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.EditableText
+    Accessible.name: placeholder
+    Accessible.passwordEdit: isPassword && hidePassword
+
+    function focusField() {
+        field.forceActiveFocus();
+    }
+
+    Item {
+        id: frame
+        width: parent.width
+        height: 55
+
+        // The border: one point of it shows outside the fill.
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -1
+            radius: 11
+            color: ColorTokens.inputBorder
+        }
+        SVGradientRect {
+            anchors.fill: parent
+            anchors.margins: -1
+            radius: 11
+            colors: ColorTokens.primaryGradient
+            opacity: root.inFocus ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 10
+            color: root.enabled ? ColorTokens.inputBackground : ColorTokens.inputDisabledBackground
+            Behavior on color { ColorAnimation { duration: 250; easing.type: Easing.InOutQuad } }
+        }
+
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.IBeamCursor
+            onPressed: root.focusField()
+        }
+
+        SVText {
+            x: 16
+            width: parent.width - 32
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.placeholder
+            color: ColorTokens.placeholder
+            elide: Text.ElideRight
+            opacity: field.text.length === 0 ? 1 : 0
+        }
+
+        TextInput {
+            id: field
+            x: 16
+            width: Math.max(0, parent.width - 16 - root.trailingPadding)
+            anchors.verticalCenter: parent.verticalCenter
+            focus: true
+            clip: true
+            font: FontTokens.font("Gilroy-Regular", 16)
+            color: root.enabled ? ColorTokens.white : ColorTokens.lightGray
+            selectionColor: Qt.rgba(0.52, 0.44, 1.0, 0.55)
+            selectedTextColor: ColorTokens.white
+            selectByMouse: true
+            echoMode: root.hidePassword ? TextInput.Password : TextInput.Normal
+            passwordCharacter: "\u2022"
+            Accessible.ignored: true
+
+            onActiveFocusChanged: root.showDelete = activeFocus && text.length > 0
+            onTextChanged: root.showDelete = false
+            onTextEdited: root.textEdited()
+        }
+
+        InputIconButton {
+            id: eyeButton
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.isPassword
+            symbol: root.hidePassword ? "eye" : "eye.slash"
+            Accessible.name: root.hidePassword ? "Show password" : "Hide password"
+            onActivated: {
+                root.hidePassword = !root.hidePassword;
+                root.focusField();
+                // The focus moved into the field now shown.
+                root.showDelete = field.text.length > 0;
+            }
+        }
+
+        InputIconButton {
+            id: clearButton
+            anchors.right: root.isPassword ? eyeButton.left : parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.showDelete
+            symbol: root.rightToLeft ? "delete.right" : "delete.left"
+            Accessible.name: "Clear"
+            onActivated: {
+                field.clear();
+                root.textEdited();
+            }
+        }
+    }
+
+    Item {
+        width: parent.width
+        height: 20
+        anchors.top: frame.bottom
+
+        SVText {
+            x: 10
+            width: parent.width - 20
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.message !== ""
+            text: root.message
+            face: "Gilroy-Medium"
+            size: 14
+            color: ColorTokens.systemRed
+            elide: Text.ElideRight
+        }
+    }
+}

@@ -1,0 +1,124 @@
+import QtQuick
+import Sonvale.DesignSystem
+
+// The entry of a six-character confirmation code: six cells over a hidden field that receives the
+// typing. The cell of the last character typed (the first cell while nothing is typed) carries the
+// accent border while the control has focus. Longer text, typed or pasted, is cut to its first six
+// characters (user-perceived characters). Typing keeps a binding on `text`; follow edits through
+// `textEdited`.
+FocusScope {
+    id: root
+
+    readonly property int cells: 6
+    property alias text: field.text
+    property string message
+
+    readonly property bool isFocused: field.activeFocus
+    readonly property int characters: Strings.characterCount(field.text)
+    // The highlighted cell, or -1 without focus.
+    readonly property int currentCell: !isFocused ? -1 : (characters === 0 ? 0 : Math.min(cells, characters) - 1)
+    readonly property alias field: field
+
+    signal textEdited()
+
+    implicitWidth: 360
+    implicitHeight: 2 + 55 + 20 + 2
+    activeFocusOnTab: true
+
+    Accessible.role: Accessible.EditableText
+    Accessible.name: "Code"
+    Accessible.description: message
+
+    function focusField() {
+        field.forceActiveFocus();
+    }
+
+    TextInput {
+        id: field
+        width: 1
+        height: 1
+        opacity: 0
+        focus: true
+        Accessible.ignored: true
+
+        onTextChanged: {
+            const kept = Strings.leadingCharacters(text, root.cells);
+            if (kept.length < text.length)
+                remove(kept.length, text.length);
+        }
+        onTextEdited: root.textEdited()
+    }
+
+    Column {
+        x: 2
+        y: 2
+        width: parent.width - 4
+        spacing: 0
+
+        Row {
+            id: row
+            width: parent.width
+            spacing: 8
+
+            Repeater {
+                model: root.cells
+
+                Item {
+                    id: cell
+                    required property int index
+                    readonly property bool current: index === root.currentCell
+                    width: (row.width - row.spacing * (root.cells - 1)) / root.cells
+                    height: 55
+
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.margins: -1
+                        radius: 11
+                        color: ColorTokens.inputBorder
+                    }
+                    SVGradientRect {
+                        anchors.fill: parent
+                        anchors.margins: -1
+                        radius: 11
+                        colors: ColorTokens.primaryGradient
+                        visible: cell.current
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 10
+                        color: ColorTokens.inputBackground
+                    }
+                    SVText {
+                        anchors.centerIn: parent
+                        text: Strings.substring(field.text, cell.index, cell.index + 1)
+                        face: "Gilroy-Bold"
+                        size: 28
+                    }
+                }
+            }
+        }
+
+        Item {
+            width: parent.width
+            height: 20
+
+            SVText {
+                x: 10
+                width: parent.width - 20
+                anchors.verticalCenter: parent.verticalCenter
+                visible: root.message !== ""
+                text: root.message
+                face: "Gilroy-Medium"
+                size: 14
+                color: ColorTokens.systemRed
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.IBeamCursor
+        onPressed: root.focusField()
+    }
+}

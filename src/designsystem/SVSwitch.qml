@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Templates as T
+import Sonvale.DesignSystem
+
+// An on/off switch: a rounded track 50 x 30 in the on or off style (a colour or gradient token) with a
+// round knob that slides 10 points either side of the centre on a short spring without overshoot. A
+// click anywhere on the track flips it; the label is not drawn.
+T.AbstractButton {
+    id: control
+
+    property var gradientStyleOn: ColorTokens.warmGradient
+    property var gradientStyleOff: [ColorTokens.switchOff]
+
+    checkable: true
+    implicitWidth: 50
+    implicitHeight: 30
+    padding: 0
+    focusPolicy: Qt.StrongFocus
+    opacity: enabled ? 1 : 0.5
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: text
+
+    contentItem: Item {}
+
+    background: Item {
+        implicitWidth: 50
+        implicitHeight: 30
+
+        SVGradientRect {
+            anchors.fill: parent
+            radius: 15
+            colors: control.gradientStyleOff
+        }
+        SVGradientRect {
+            anchors.fill: parent
+            radius: 15
+            colors: control.gradientStyleOn
+            opacity: control.checked ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+        }
+        Rectangle {
+            id: knob
+            objectName: "knob"
+            width: 26
+            height: 26
+            radius: 13
+            y: 2
+            x: (parent.width - width) / 2 + (control.checked ? 10 : -10)
+            color: control.checked ? ColorTokens.white : ColorTokens.switchKnobOff
+            Behavior on x { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+            Behavior on color { ColorAnimation { duration: 250; easing.type: Easing.OutCubic } }
+        }
+        FocusRing {
+            visible: control.visualFocus
+            cornerRadius: 15
+        }
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Shapes
+import Sonvale.DesignSystem
+
+// A tip bubble: a short light text in a translucent white capsule with a small pointer under its
+// centre.
+Column {
+    id: root
+
+    property string title
+
+    spacing: 0
+    Accessible.role: Accessible.ToolTip
+    Accessible.name: title
+
+    Rectangle {
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: label.implicitWidth + 18
+        height: label.implicitHeight + 10
+        radius: height / 2
+        color: Qt.rgba(1, 1, 1, 0.12)
+
+        SVText {
+            id: label
+            anchors.centerIn: parent
+            text: root.title
+            face: "Gilroy-Light"
+            size: 14
+        }
+    }
+
+    // The pointer: a triangle from the top corners of a 15 x 10 frame to its centre.
+    Shape {
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 15
+        height: 10
+
+        ShapePath {
+            strokeWidth: -1
+            fillColor: Qt.rgba(1, 1, 1, 0.12)
+            startX: 0
+            startY: 0
+            PathLine { x: 15; y: 0 }
+            PathLine { x: 7.5; y: 5 }
+            PathLine { x: 0; y: 0 }
+        }
+    }
+}

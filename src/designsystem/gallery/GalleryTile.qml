@@ -1,0 +1,23 @@
+import QtQuick
+import Sonvale.DesignSystem
+
+// One state in a gallery sheet: a caption over the control.
+Column {
+    property string caption
+    default property alias content: holder.data
+
+    spacing: 6
+
+    SVText {
+        text: parent.caption
+        size: 11
+        face: "Gilroy-Medium"
+        color: ColorTokens.secondaryText
+    }
+
+    Item {
+        id: holder
+        width: childrenRect.width
+        height: childrenRect.height
+    }
+}

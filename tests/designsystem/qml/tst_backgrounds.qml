@@ -1,0 +1,79 @@
+import QtQuick
+import QtTest
+import Sonvale.DesignSystem
+import Sonvale.Test
+
+TestCase {
+    id: testCase
+    name: "Backgrounds"
+    width: 500
+    height: 800
+    visible: true
+    when: windowShown
+
+    Component { id: dynamic; SVDynamicBackground { width: 500; height: 800 } }
+    Component { id: animated; SVAnimatedBackground { width: 500; height: 800; animated: false } }
+
+    function test_theHourPicksThePicture_data() {
+        return [
+            { tag: "21:59", hour: 21, minute: 59, image: "bg.20-22" },
+            { tag: "22:00", hour: 22, minute: 0, image: "bg.22-1" },
+            { tag: "0:00", hour: 0, minute: 0, image: "bg.22-1" },
+            { tag: "8:00", hour: 8, minute: 0, image: "bg.8-16" },
+            { tag: "15:59", hour: 15, minute: 59, image: "bg.8-16" },
+            { tag: "16:00", hour: 16, minute: 0, image: "bg.16-17" },
+            { tag: "17:00", hour: 17, minute: 0, image: "bg.17-18" },
+        ];
+    }
+
+    function test_theHourPicksThePicture(data) {
+        TestClock.setTime(data.hour, data.minute);
+        const b = createTemporaryObject(dynamic, testCase);
+        compare(b.image, data.image, "the first frame already shows the hour");
+        const picture = findChild(b, "picture");
+        verify(String(picture.source).endsWith("/images/" + data.image + ".jpg"));
+        tryCompare(picture, "status", Image.Ready);
+    }
+
+    function test_aNewBandShowsWithinAMinute() {
+        TestClock.setTime(21, 59, 30);
+        const b = createTemporaryObject(dynamic, testCase);
+        compare(b.image, "bg.20-22");
+        TestClock.advance(40 * 1000);
+        compare(b.image, "bg.20-22", "the hour is checked once a minute");
+        TestClock.advance(20 * 1000);
+        compare(b.image, "bg.22-1");
+    }
+
+    function test_glowsStartAtTheirPlacesThenDriftWithinHalfTheScreen() {
+        const b = createTemporaryObject(animated, testCase, { screenSize: Qt.size(1000, 600) });
+        // The first move happens on appearing.
+        verify(Math.abs(b.offset1.width) <= 500 && Math.abs(b.offset1.height) <= 300);
+        for (let i = 0; i < 20; ++i) {
+            TestClock.advance(7000);
+            verify(Math.abs(b.offset1.width) <= 500 && Math.abs(b.offset1.height) <= 300, b.offset1);
+            verify(Math.abs(b.offset2.width) <= 500 && Math.abs(b.offset2.height) <= 300, b.offset2);
+        }
+        const glow = findChild(b, "glow1");
+        verify(String(glow.source).endsWith("/images/glow.png"));
+    }
+
+    function test_withoutAScreenTheGlowsGoToTheCentre() {
+        const b = createTemporaryObject(animated, testCase, { screenSize: Qt.size(0, 0) });
+        compare(b.offset1, Qt.size(0, 0));
+        compare(b.offset2, Qt.size(0, 0));
+    }
+
+    Component { id: drifting; SVAnimatedBackground { width: 500; height: 800; screenSize: Qt.size(1000, 600) } }
+
+    function test_glowsSetOutFromTheirStartingPlaces() {
+        const b = createTemporaryObject(drifting, testCase);
+        // The move on appearing animates from (-150, -350) and (150, -200) around the centre.
+        const glow1 = findChild(b, "glow1");
+        const glow2 = findChild(b, "glow2");
+        verify(Math.abs(glow1.x - ((500 - 560) / 2 - 150)) < 5, glow1.x);
+        verify(Math.abs(glow1.y - ((800 - 560) / 2 - 350)) < 5, glow1.y);
+        verify(Math.abs(glow2.x - ((500 - 560) / 2 + 150)) < 5, glow2.x);
+        verify(Math.abs(glow2.y - ((800 - 560) / 2 - 200)) < 5, glow2.y);
+    }
+}
