@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/CompositionRoot.h"
+#include "app/QmlTypes.h"
 #include "audio/engine/Engine.h"
 #include "services/device/NetworkMonitorService.h"
 #include "services/device/NotificationService.h"
@@ -64,6 +65,7 @@ int Application::run(int argc, char **argv)
     RootEnvironment environment;
     m_root = std::make_unique<CompositionRoot>(std::move(environment));
     CompositionRoot &root = *m_root;
+    registerSharedManagers();
     log().info(QStringLiteral("Audio output: %1").arg(root.engine().outputName()));
     log().info(QStringLiteral("Settings loaded; signed in: %1").arg(root.configuration().isUserSignedIn() ? QStringLiteral("yes") : QStringLiteral("no")));
 

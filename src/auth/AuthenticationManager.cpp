@@ -98,6 +98,7 @@ QCoro::Task<std::optional<TokenSet>> AuthenticationManager::sessionTokens(const 
         // Our client has no session kind other than the user pool's, so "no user-pool tokens" cannot
         // come up; every failure is one of the session fetch or of its tokens, and both are recorded.
         CrashlyticsManager::shared().record(errorInfo(tokens.error()));
+        noteError(tokens.error());
         co_return std::nullopt;
     }
     if (tokens.value().idToken.isEmpty() && tokens.value().accessToken.isEmpty()) {
@@ -134,6 +135,7 @@ QCoro::Task<bool> AuthenticationManager::validateSession()
     if (!self)
         co_return false;
     if (!tokens) {
+        noteError(tokens.error());
         if (tokens.error().rejectsSession()) {
             m_logger.debug(QStringLiteral("session is not valid! User was signed out"));
             co_await signOut();
@@ -158,6 +160,7 @@ QCoro::Task<std::optional<SignInResult>> AuthenticationManager::passwordSignIn(Q
     if (!result) {
         m_logger.fault(QStringLiteral("sign in error ") + result.error().text());
         CrashlyticsManager::shared().record(errorInfo(result.error()));
+        noteError(result.error());
         co_return std::nullopt;
     }
     co_return result.value();
@@ -206,6 +209,7 @@ QCoro::Task<bool> AuthenticationManager::webSignIn(IdentityProvider provider, QS
         co_return false;
     if (!result) {
         m_logger.fault(operation + QStringLiteral(" Unexpected error: ") + result.error().text());
+        noteError(result.error());
         co_return false;
     }
     m_logger.info(operation + QStringLiteral(": ") + boolText(result.value().isSignedIn()));
@@ -250,9 +254,13 @@ void AuthenticationManager::handleSignInResult(const SignInResult &result)
 
 QCoro::Task<std::optional<QString>> AuthenticationManager::resetPassword(QString email)
 {
+    QPointer self(this);
     const auto result = co_await m_client->resetPassword(email);
+    if (!self)
+        co_return std::nullopt;
     if (!result) {
         platform::console(QStringLiteral("resetPassword error ") + result.error().text());
+        noteError(result.error());
         co_return std::nullopt;
     }
     const std::optional<CodeDeliveryDetails> &details = result.value();
@@ -268,9 +276,13 @@ QCoro::Task<std::optional<QString>> AuthenticationManager::resetPassword(QString
 QCoro::Task<std::optional<QString>> AuthenticationManager::confirmResetPassword(QString code, QString email,
                                                                                 QString newPassword)
 {
+    QPointer self(this);
     const auto status = co_await m_client->confirmResetPassword(std::move(email), std::move(newPassword), std::move(code));
+    if (!self)
+        co_return QStringLiteral("error");
     if (status)
         co_return std::nullopt;
+    noteError(status.error());
     if (status.error().isService()) {
         platform::console(QStringLiteral("Reset password failed with error ") + status.error().text());
         co_return QStringLiteral("code");
@@ -281,14 +293,44 @@ QCoro::Task<std::optional<QString>> AuthenticationManager::confirmResetPassword(
 
 QCoro::Task<bool> AuthenticationManager::resendSignUpCode(QString email)
 {
+    QPointer self(this);
     const auto result = co_await m_client->resendSignUpCode(std::move(email));
+    if (!self)
+        co_return false;
     if (!result) {
         platform::console(result.error().text());
+        noteError(result.error());
         co_return false;
     }
     co_return result.value().medium == CodeDeliveryDetails::Medium::Email;
 }
 
 bool AuthenticationManager::handleRedirect(const QUrl &url) { return m_client->handleRedirect(url); }
+
+ServiceError AuthenticationManager::serviceError(const IdentityError &error)
+{
+    switch (error.kind) {
+    case IdentityError::Kind::SignedOut: return ServiceError::signedOut(error.httpStatus);
+    case IdentityError::Kind::Transport:
+    case IdentityError::Kind::Storage: return ServiceError::offline();
+    case IdentityError::Kind::Service:
+        if (error.rejectsSession())
+            return ServiceError::signedOut(error.httpStatus);
+        return ServiceError::refused(error.httpStatus, error.name);
+    case IdentityError::Kind::Configuration: return ServiceError::refused(0, error.name);
+    }
+    return ServiceError::offline();
+}
+
+void AuthenticationManager::noteError(const IdentityError &error)
+{
+    m_lastError = serviceError(error);
+    Q_EMIT lastErrorChanged();
+}
+
+QString AuthenticationManager::lastErrorKind() const
+{
+    return m_lastError ? serviceErrorKindName(m_lastError->kind) : QString();
+}
 
 } // namespace sv

@@ -8,6 +8,7 @@
 
 #include "platform/Logger.h"
 #include "platform/identity/IdentityClient.h"
+#include "services/ServiceError.h"
 #include "services/TokenProvider.h"
 
 #include <QCoroTask>
@@ -31,10 +32,14 @@ enum class SignInOutcome : std::uint8_t {
 
 class AuthenticationManager : public QObject, public TokenProvider {
     Q_OBJECT
+    // Why the last identity operation failed ("signedOut", "offline", "refused"); empty before any
+    // failure. The service's error name, when it gave one, is `lastErrorName`.
+    Q_PROPERTY(QString lastError READ lastErrorKind NOTIFY lastErrorChanged)
+    Q_PROPERTY(QString lastErrorName READ lastErrorName NOTIFY lastErrorChanged)
 public:
-    // The process-wide instance: the shared settings store and an identity client configured from the
-    // build settings (tokens in the Secret Service, the default browser for web sign-in). Create it on
-    // the main thread.
+    // The application's instance, as the composition root built it: the settings store and an identity
+    // client configured from the build settings (tokens in the Secret Service, the default browser for
+    // web sign-in).
     static AuthenticationManager &shared();
 
     // A configuration problem of `client` is logged and reported here, once; the object is usable all
@@ -75,6 +80,15 @@ public:
 
     platform::identity::IdentityClient &client() { return *m_client; }
 
+    const std::optional<ServiceError> &lastError() const { return m_lastError; }
+    QString lastErrorKind() const;
+    QString lastErrorName() const { return m_lastError ? m_lastError->message : QString(); }
+    // The kind a screen tells an identity failure by.
+    static ServiceError serviceError(const platform::identity::IdentityError &error);
+
+Q_SIGNALS:
+    void lastErrorChanged();
+
 private:
     struct TokenLines;
     QCoro::Task<std::optional<platform::identity::TokenSet>> sessionTokens(const TokenLines &lines);
@@ -82,7 +96,10 @@ private:
     QCoro::Task<std::optional<platform::identity::SignInResult>> passwordSignIn(QString email, QString password);
 
     ConfigurationService &m_configuration;
+    void noteError(const platform::identity::IdentityError &error);
+
     platform::Logger m_logger{"AuthenticationManager", "authentication"};
+    std::optional<ServiceError> m_lastError;
     std::unique_ptr<platform::identity::IdentityClient> m_client;
 };
 

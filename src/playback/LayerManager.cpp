@@ -6,6 +6,8 @@
 #include "platform/MainThread.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -49,6 +51,8 @@ LayerManager::LayerManager(SonvaleRepository &repository, const QString &catalog
       m_catalogueFile(catalogueFile.isEmpty() ? platform::Paths::resourceFile(QStringLiteral("layersdb.json"))
                                               : catalogueFile)
 {
+    connect(this, &LayerManager::selectedCategoryChanged, this, &LayerManager::layersOfSelectedCategoryChanged);
+    connect(this, &LayerManager::categoryLayersChanged, this, &LayerManager::layersOfSelectedCategoryChanged);
     loadLayers();
 }
 
@@ -343,6 +347,53 @@ void LayerManager::updateCachedLayerIds(std::optional<qint64> keptId)
 {
     m_cachedLayersIDs = keptId ? QSet<qint64>{*keptId} : QSet<qint64>{};
     Q_EMIT cachedLayersIDsChanged();
+}
+
+// ---- what QML reads and calls ----------------------------------------------------------------------
+
+namespace {
+template<typename T>
+QVariantList variantList(const QList<T> &items)
+{
+    QVariantList list;
+    list.reserve(items.size());
+    for (const T &item : items)
+        list.append(QVariant::fromValue(item));
+    return list;
+}
+
+QVariantList idList(const QSet<qint64> &ids)
+{
+    QList<qint64> sorted(ids.cbegin(), ids.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return variantList(sorted);
+}
+} // namespace
+
+QVariantList LayerManager::categoryList() const { return variantList(m_categories); }
+QVariantList LayerManager::layersOfSelectedCategory() const { return variantList(layersForSelectedCategory()); }
+QVariantList LayerManager::selectedLayerList() const { return variantList(m_selectedLayerModels); }
+QVariantList LayerManager::cachedLayerIdList() const { return idList(m_cachedLayersIDs); }
+QVariantList LayerManager::layerIdsInProgressList() const { return idList(m_layerIdsInProgressCache); }
+
+void LayerManager::selectCategory(const QString &id)
+{
+    for (const auto &category : std::as_const(m_categories)) {
+        if (category.id == id) {
+            setSelectedCategory(category);
+            return;
+        }
+    }
+}
+
+void LayerManager::selectLayer(qint64 id)
+{
+    platform::spawn([this, id]() -> QCoro::Task<> { co_await selectLayerTrack(id); }); // the manager outlives the screens
+}
+
+void LayerManager::addLayer(qint64 id)
+{
+    platform::spawn([this, id]() -> QCoro::Task<> { co_await addLayerTrack(id); });
 }
 
 } // namespace sv

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QVariantList>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -32,6 +33,13 @@ public:
 class LayerManager final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList favoriteLayers READ favoriteLayers NOTIFY favoriteLayersChanged)
+    // The same state as QML reads it: ids as texts, records as gadgets in lists.
+    Q_PROPERTY(QString selectedCategoryId READ selectedCategoryId NOTIFY selectedCategoryChanged)
+    Q_PROPERTY(QVariantList categories READ categoryList NOTIFY categoryLayersChanged)
+    Q_PROPERTY(QVariantList layersOfSelectedCategory READ layersOfSelectedCategory NOTIFY layersOfSelectedCategoryChanged)
+    Q_PROPERTY(QVariantList selectedLayers READ selectedLayerList NOTIFY selectedLayerModelsChanged)
+    Q_PROPERTY(QVariantList cachedLayerIds READ cachedLayerIdList NOTIFY cachedLayersIDsChanged)
+    Q_PROPERTY(QVariantList layerIdsInProgress READ layerIdsInProgressList NOTIFY layerIdsInProgressCacheChanged)
 public:
     using FilePair = std::pair<QUrl, QUrl>; // image, audio (the same bundle file twice for a built-in layer)
     using CategoryLayers = tsl::ordered_map<QString, QList<SonvaleLayerModel>>;
@@ -79,10 +87,23 @@ public:
     QCoro::Task<> loadLayerTracks(QList<qint64> ids);
     // Fetches the layer's files, then appends it to the selection.
     QCoro::Task<> addLayerTrack(qint64 id);
-    void removeLayerTrack(qint64 id);
+    Q_INVOKABLE void removeLayerTrack(qint64 id);
 
     // The listener marks or unmarks a favourite.
-    void toggleFavorite(const QString &id);
+    Q_INVOKABLE void toggleFavorite(const QString &id);
+
+    // What the layer panel calls: select a category by id, make a layer the only one, add one.
+    Q_INVOKABLE void selectCategory(const QString &id);
+    Q_INVOKABLE void selectLayer(qint64 id);
+    Q_INVOKABLE void addLayer(qint64 id);
+    Q_INVOKABLE bool isSelected(qint64 id) const { return isLayerSelected(id); }
+
+    QString selectedCategoryId() const { return m_selectedCategory ? m_selectedCategory->id : QString(); }
+    QVariantList categoryList() const;
+    QVariantList layersOfSelectedCategory() const;
+    QVariantList selectedLayerList() const;
+    QVariantList cachedLayerIdList() const;
+    QVariantList layerIdsInProgressList() const;
     // The server's favourites.
     void setFavorites(const QList<qint64> &ids);
 
@@ -105,6 +126,7 @@ Q_SIGNALS:
     void cachedLayersIDsChanged();
     void layerIdsInProgressCacheChanged();
     void categoryLayersChanged();
+    void layersOfSelectedCategoryChanged();
 
 private:
     void setSelectedLayerModels(QList<LayerSelectedModel> layers);

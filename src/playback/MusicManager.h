@@ -127,13 +127,13 @@ public:
     QCoro::Task<> addLayerPlayer(qint64 id);
 
     // Main, layers, weather and pulse, when the main track is paused or stopped.
-    void playAll();
+    Q_INVOKABLE void playAll();
     // The main track only, when it is paused or stopped.
-    void playMainOnly();
+    Q_INVOKABLE void playMainOnly();
     // Resumes when paused, else brings a new track into the queue (while ready only).
-    void refreshMain();
+    Q_INVOKABLE void refreshMain();
     // Fades every stream out over `seconds` and pauses the pulse (unless the main track is stopped).
-    void pauseAll(int seconds);
+    Q_INVOKABLE void pauseAll(int seconds);
     // Back to the state after creation; source, session, sleep timer and delegate stay.
     void resetPlayers();
     void mainTrackStateChanged(audio::MusicPlayerState state);
@@ -141,9 +141,9 @@ public:
 
     // The sleep timer: pauseAll(5) after `seconds`; a new call replaces the running timer. While the
     // countdown is paused the sleep stop is held, and its resume re-arms it for the moved end.
-    void startTimer(double seconds);
+    Q_INVOKABLE void startTimer(double seconds);
     // Cancels the sleep timer and forgets it.
-    void cancelTimer();
+    Q_INVOKABLE void cancelTimer();
     bool hasTimerTask() const { return m_timerArmed || m_timerHeldMs.has_value(); }
 
     // The main track.
@@ -153,7 +153,7 @@ public:
     QString lastServiceErrorKind() const;
     QCoro::Task<std::optional<QUrl>> fetchNextTrackURL();
     // The listener's refresh: a new track at once, with a crossfade.
-    void crossfadeToNewTrack();
+    Q_INVOKABLE void crossfadeToNewTrack();
     // The player screen's recovery after a failed item: the same as the listener's refresh.
     void refreshAfterFailure() { crossfadeToNewTrack(); }
     // A new track crossfaded in as an automatic change, then the weather follows.

@@ -38,6 +38,14 @@ PulseViewModel::PulseViewModel(audio::LocalAudioPlayerManager *player, PulseAnal
 
 PulseViewModel::~PulseViewModel() { m_logger.debug(QStringLiteral("👻 PulseViewModel deinit")); }
 
+QVariantList PulseViewModel::itemList() const
+{
+    QVariantList list;
+    for (const PulseItem &item : m_items)
+        list.append(QVariant::fromValue(item));
+    return list;
+}
+
 qsizetype PulseViewModel::presetIndex(const QString &title) const
 {
     for (qsizetype k = 0; k < m_items.size(); ++k)

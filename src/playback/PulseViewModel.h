@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QVariantList>
 #include <QString>
 
 #include <optional>
@@ -37,11 +38,12 @@ public:
 
 // The model of the pulse panel: nine presets at three speeds, the selection and the pulse volume, over
 // the shared pulse loop player. Raising the volume from 0 starts the pulse, 0 pauses it. Main thread only.
-class PulseViewModel final : public QObject, public audio::LocalAudioPlayerManagerDelegate {
+class PulseViewModel : public QObject, public audio::LocalAudioPlayerManagerDelegate {
     Q_OBJECT
     Q_PROPERTY(float volume READ volume WRITE setVolume NOTIFY volumeChanged)
     Q_PROPERTY(QString selectedPulseItem READ selectedPulseItem NOTIFY selectionChanged)
     Q_PROPERTY(int selectedPulseSpeedIndex READ selectedPulseSpeedIndex NOTIFY selectionChanged)
+    Q_PROPERTY(QVariantList items READ itemList NOTIFY itemsChanged)
 public:
     static constexpr int kVolumeDebounceMs = 3000;
     static inline const QString kDefaultPulse = QStringLiteral("pulse_1_60_320");
@@ -55,6 +57,9 @@ public:
     ~PulseViewModel() override;
 
     const QList<PulseItem> &items() const { return m_items; }
+    QVariantList itemList() const;
+    // The next (true) or previous (false) preset, as the panel's arrows ask.
+    Q_INVOKABLE void step(bool isNext) { select(isNext); }
     const QString &selectedPulseItem() const { return m_selectedPulseItem; }
     const std::optional<PulseItem> &selectedItem() const { return m_selectedItem; }
     int selectedPulseSpeedIndex() const { return m_selectedPulseSpeedIndex; }

@@ -107,4 +107,6 @@ std::optional<double> TaskManager::secondsLeft() const
     return double(from.msecsTo(*m_taskEnds)) / 1000.0;
 }
 
+void TaskManager::pause() { setPausedDate(platform::Clock::instance().now()); }
+
 } // namespace sv
