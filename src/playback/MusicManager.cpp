@@ -288,7 +288,6 @@ void MusicManager::resetPlayers()
             main->reset();
     });
     m_layerPlayer->resetAll();
-    m_leaving.clear();
     const QPointer<CrossfadeMusicPlayer> weather(m_weatherStream.get());
     platform::runLaterOnMain(this, [weather] {
         if (weather)
@@ -382,17 +381,15 @@ QCoro::Task<> MusicManager::runLayerDiff(QList<LayerSelectedModel> layers)
     }
     for (const auto &p : std::as_const(remaining)) {
         // A player whose fade-out is already under way is left to finish it.
-        if (!m_layerPlayer->players().contains(p) || m_leaving.contains(p->layerId()))
+        if (!m_layerPlayer->players().contains(p) || m_layerPlayer->isLeaving(p->layerId()))
             continue;
         m_logger.debug(QStringLiteral("👻 Remove layer %1").arg(p->layerId()));
-        m_leaving.insert(p->layerId());
         m_layerPlayer->removePlayer(p);
     }
 }
 
-void MusicManager::layerPlayerDidLeave(qint64 layerId)
+void MusicManager::layerPlayerDidLeave(qint64)
 {
-    m_leaving.remove(layerId);
     layersDidChange(m_layer.selectedLayerModels());
 }
 

@@ -208,8 +208,6 @@ private:
     QPointer<QObject> m_delegateObject;
     bool m_delegateIsObject = false;
 
-    QSet<qint64> m_leaving; // layers whose player is fading out before it leaves
-
     Source m_source = Source::main;
     std::optional<PlayerSession> m_session;
     bool m_isReady = false;

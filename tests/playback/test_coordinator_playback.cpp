@@ -1,6 +1,6 @@
 // The playback coordinator: the layer selection diff (additions first, four players at most, a refused
-// layer played once a removal has made room, restored layers appended), the sleep timer held by a
-// paused countdown, the remote commands and the published flags.
+// layer played once a removal has made room, restored layers appended, a removal overtaken by a
+// pause), the sleep timer held by a paused countdown, the remote commands and the published flags.
 #include "CoordinatorFixture.h"
 
 #include "core/NotificationNames.h"
@@ -73,6 +73,27 @@ TEST_F(CoordinatorPlaybackTest, LayerPlayersFollowTheSelection)
     }
     EXPECT_EQ(playerIds(), QList<qint64>{106});
     EXPECT_EQ(selectedIds(), QList<qint64>{106});
+}
+
+TEST_F(CoordinatorPlaybackTest, ALayerDeselectedJustBeforeAPauseStillLeaves)
+{
+    playMain();
+    runTask(music->addLayerPlayer(101));
+    runTask(layers->addLayerTrack(102));
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return playerIds() == QList<qint64>{101, 102}; }, 10000));
+
+    layers->removeLayerTrack(102);
+    drainEvents(); // the diff starts the removal's fade-out
+    ASSERT_TRUE(music->layerPlayer().isLeaving(102));
+    music->pauseAll(1); // the listener pauses within that second
+    advance(2500);
+    EXPECT_EQ(playerIds(), QList<qint64>{101});
+
+    // Later selections still reach the layer.
+    music->playAll();
+    advance(2500);
+    runTask(layers->addLayerTrack(102));
+    EXPECT_TRUE(waitUntil([&] { drainEvents(); return playerIds() == (QList<qint64>{101, 102}); }, 10000));
 }
 
 TEST_F(CoordinatorPlaybackTest, TheSleepStopWaitsWhileTheCountdownIsPaused)
