@@ -334,11 +334,18 @@ QCoro::Task<> MusicManager::preparePlayers(std::optional<QUrl> url, QList<qint64
 QCoro::Task<> MusicManager::addLayerPlayer(qint64 id)
 {
     const QPointer<MusicManager> self(this);
+    // A layer the selection holds now (the diff's case) and no longer holds once its files are here
+    // was deselected meanwhile: it gets no player and is not selected again.
+    const bool wasSelected = m_layer.isLayerSelected(id);
     const auto files = co_await m_layer.fetchLayerFiles(id);
     if (!self)
         co_return;
     if (!files) {
         m_logger.fault(QStringLiteral("layer track could not be loaded"));
+        co_return;
+    }
+    if (wasSelected && !m_layer.isLayerSelected(id)) {
+        m_logger.debug(QStringLiteral("👻 Layer %1 was deselected while loading").arg(id));
         co_return;
     }
     // Appended, never replacing the selection: layers restored at start-up arrive one by one, and

@@ -1,6 +1,7 @@
 // The playback coordinator: the layer selection diff (additions first, four players at most, a refused
-// layer played once a removal has made room, restored layers appended, a removal overtaken by a
-// pause), the sleep timer held by a paused countdown, the remote commands and the published flags.
+// layer played once a removal has made room, restored layers appended, a layer deselected while it
+// loads, a removal overtaken by a pause), the sleep timer held by a paused countdown, the remote
+// commands and the published flags.
 #include "CoordinatorFixture.h"
 
 #include "core/NotificationNames.h"
@@ -73,6 +74,19 @@ TEST_F(CoordinatorPlaybackTest, LayerPlayersFollowTheSelection)
     }
     EXPECT_EQ(playerIds(), QList<qint64>{106});
     EXPECT_EQ(selectedIds(), QList<qint64>{106});
+}
+
+TEST_F(CoordinatorPlaybackTest, ALayerDeselectedWhileTheDiffFetchesItStaysDeselected)
+{
+    runTask(music->addLayerPlayer(101));
+    // A layer whose files are not here yet joins the selection: the diff fetches them.
+    layers->appendSelectedLayer(104, QString());
+    ASSERT_TRUE(waitUntil([&] { return layers->layerIdsInProgressCache().contains(104); }));
+    layers->removeLayerTrack(104);
+    ASSERT_TRUE(waitUntil([&] { return layers->layerIdsInProgressCache().isEmpty(); }, 10000));
+    drainEvents();
+    EXPECT_EQ(selectedIds(), QList<qint64>{101});
+    EXPECT_EQ(playerIds(), QList<qint64>{101});
 }
 
 TEST_F(CoordinatorPlaybackTest, ALayerDeselectedJustBeforeAPauseStillLeaves)
