@@ -1,7 +1,7 @@
 // The playback coordinator: the layer selection diff (additions first, four players at most, a refused
-// layer played once a removal has made room, restored layers appended, a layer deselected while it
-// loads, a removal overtaken by a pause), the sleep timer held by a paused countdown, the remote
-// commands and the published flags.
+// layer played once a removal has made room, restored layers appended with their category, a layer
+// deselected while it loads, a removal overtaken by a pause), the sleep timer held by a paused
+// countdown, the remote commands and the published flags.
 #include "CoordinatorFixture.h"
 
 #include "core/NotificationNames.h"
@@ -74,6 +74,17 @@ TEST_F(CoordinatorPlaybackTest, LayerPlayersFollowTheSelection)
     }
     EXPECT_EQ(playerIds(), QList<qint64>{106});
     EXPECT_EQ(selectedIds(), QList<qint64>{106});
+}
+
+TEST_F(CoordinatorPlaybackTest, ALayerTheCoordinatorAddsSelectsItsCategory)
+{
+    // The start-up default on an empty selection; the restored selection arriving afterwards ends at
+    // the layer already there, before it would select a category itself.
+    runTask(music->addLayerPlayer(101));
+    runTask(layers->loadLayerTracks({101, 102}));
+    EXPECT_EQ(selectedIds(), QList<qint64>{101});
+    ASSERT_TRUE(layers->selectedCategory());
+    EXPECT_EQ(layers->selectedCategory()->id, QStringLiteral("1"));
 }
 
 TEST_F(CoordinatorPlaybackTest, ALayerDeselectedWhileTheDiffFetchesItStaysDeselected)
