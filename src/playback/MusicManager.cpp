@@ -94,6 +94,7 @@ MusicManager::~MusicManager()
     m_mainStream->crossfadeState = nullptr;
     m_playbackService->setDidPause({});
     m_playbackService->setDidHitNext({});
+    m_playbackService->setDidChangeVolume({});
 }
 
 // ---- published state ---------------------------------------------------------------------------
@@ -161,6 +162,21 @@ void MusicManager::setupCallbacks()
     m_playbackService->setDidPause([self] { return self && self->remoteCommand("didPause"); });
     m_playbackService->setDidHitNext([self] { return self && self->remoteCommand("didHitNext"); });
     // didPlay stays absent: the desktop's play command is refused.
+
+    // The desktop's volume control is the main stream's, set as the volume keys set it; the volume it
+    // shows follows every change of the main volume.
+    MainPlayerManager &mainPlayer = *m_mainPlayer;
+    PlaybackManagerProtocol &service = *m_playbackService;
+    const CrossfadeMusicPlayer &mainStream = *m_mainStream;
+    service.setDidChangeVolume([self, &mainPlayer](float volume) {
+        if (self)
+            mainPlayer.setVolume(!(volume > 0.0f) ? 0.0f : std::min(volume, 1.0f)); // the keys' bounds
+    });
+    service.setVolume(mainStream.volume());
+    // Observed while this coordinator lives, which owns all three.
+    platform::NotificationCenter::defaultCenter().observe(
+        NotificationName::soundscapeVolumeChanged, this,
+        [&service, &mainStream](const QVariantMap &) { service.setVolume(mainStream.volume()); });
 
     m_mainStream->crossfadeState = [self](bool value) {
         if (self)

@@ -1,7 +1,7 @@
 // The playback coordinator: the layer selection diff (additions first, four players at most, a refused
 // layer played once a removal has made room, restored layers appended with their category, a layer
 // deselected while it loads, a removal overtaken by a pause), the sleep timer held by a paused
-// countdown, the remote commands and the published flags.
+// countdown, the remote commands, the desktop's volume and the published flags.
 #include "CoordinatorFixture.h"
 
 #include "core/NotificationNames.h"
@@ -199,4 +199,28 @@ TEST_F(CoordinatorPlaybackTest, RemoteCommandsAskThePlayerScreenAndFlagsFollowTh
         EXPECT_EQ(remote->nextEnabled(), row.nextEnabled) << name.toStdString();
         EXPECT_EQ(remote->playbackState(), row.nowPlaying) << name.toStdString();
     }
+}
+
+TEST_F(CoordinatorPlaybackTest, TheDesktopsVolumeIsTheMainStreams)
+{
+    ASSERT_TRUE(remote->didChangeVolume);
+    drainEvents(); // the main player's starting volume
+    EXPECT_EQ(remote->shownVolume, music->mainStreamPlayer().volume());
+
+    int announced = 0;
+    QObject context;
+    platform::NotificationCenter::defaultCenter().observe(NotificationName::soundscapeVolumeChanged, &context,
+                                                          [&](const QVariantMap &) { ++announced; });
+    for (const auto &[written, volume] : {std::pair{0.4f, 0.4f}, {1.5f, 1.0f}, {-0.2f, 0.0f}}) {
+        remote->didChangeVolume(written);
+        drainEvents();
+        EXPECT_FLOAT_EQ(music->mainStreamPlayer().volume(), volume) << written;
+        EXPECT_EQ(remote->shownVolume, volume) << written;
+    }
+    EXPECT_EQ(announced, 3); // as the volume keys announce it
+
+    // A change from elsewhere (the mixer) is shown too.
+    music->mainPlayer().setVolume(0.7f);
+    drainEvents();
+    EXPECT_EQ(remote->shownVolume, 0.7f);
 }
