@@ -10,6 +10,9 @@
 #
 # Layout: one function per family (pad, weather, pulse, action, tone), and one table per family
 # with the parameters of each recording.
+#
+# Weather recordings are beds that the player crossfades into one another: they are steady to both
+# ends (no fades of their own).
 set -euo pipefail
 export LC_ALL=C
 
@@ -272,35 +275,39 @@ rain() {
   local out=$1 len=$2 seed=$3 intensity=$4
   local rawf; raw "$out" 2; rawf=$REPLY
   local -a inputs
-  mapfile -t inputs < <(rain_inputs "$len" "$seed" "$intensity")
-  $SOX -m "${inputs[@]}" -t f32 -r "$SR" -c 2 "$rawf" reverb 30 60 80 100 10 gain -n -4 fade h 2 "$len" 3
+  # One second more is made, for the reverb to fill in before the kept part starts.
+  mapfile -t inputs < <(rain_inputs "$((len + 1))" "$seed" "$intensity")
+  $SOX -m "${inputs[@]}" -t f32 -r "$SR" -c 2 "$rawf" reverb 30 60 80 100 10 trim 1 "$len" gain -n -4
 }
 
 # Wind: overlapping gusts of band-passed noise whose centres wander, over a low bed; strong wind
-# adds a deep rumble and whistling narrow bands.
+# adds a deep rumble and whistling narrow bands. The gusts start one gust length before the kept part,
+# so it opens, as it ends, in the middle of the overlap.
 wind() {
   local out=$1 len=$2 seed=$3 intensity=$4 dir="$WORK/wind-$3" SR=$((OUT_SR / 2))
   local rawf; raw "$out" 2; rawf=$REPLY
   local lo=300 span=600 seg=6 gain=-6
   [[ $intensity == heavy ]] && lo=140 span=560 seg=5 gain=0
   mkdir -p "$dir"
-  local -a beds=("$(src "synth $((len + seed % 13)) pinknoise pinknoise trim $((seed % 13)) lowpass 450 gain $((gain - 10))")")
-  [[ $intensity == heavy ]] && beds+=("$(src "synth $len brownnoise brownnoise lowpass 180 tremolo 0.13 40 gain -8")")
+  local total=$((len + seg))
+  local -a beds=("$(src "synth $((total + seed % 13)) pinknoise pinknoise trim $((seed % 13)) lowpass 450 gain $((gain - 10))")")
+  [[ $intensity == heavy ]] && beds+=("$(src "synth $total brownnoise brownnoise lowpass 180 tremolo 0.13 40 gain -8")")
   local t=0 fc q trem qs=(0.6 0.7 0.8 0.9 1.0 1.1 1.2 1.3) rates=(0.15 0.2 0.25 0.3 0.35)
   { # bash reseeds RANDOM in every subshell: seed it inside the pipeline
   RANDOM=$seed
-  while ((t < len)); do
+  while ((t < total)); do
     fc=$((lo + RANDOM % span)) q=${qs[RANDOM % 8]} trem=${rates[RANDOM % 5]}
     echo "$((t * 1000)) $((seg * 2000)) $((RANDOM % 9000)) 2 pinknoise pinknoise / bandpass $fc ${q}q tremolo $trem 35 fade h $seg $((seg * 2)) $seg gain $gain"
     if [[ $intensity == heavy ]] && ((RANDOM % 3 == 0)); then
       echo "$((t * 1000)) $((seg * 2000)) $((RANDOM % 9000)) 2 pinknoise pinknoise / bandpass $((900 + RANDOM % 700)) 12q fade h $seg $((seg * 2)) $seg gain -4"
     fi
     t=$((t + seg))
-  done; } | timeline "$dir" 2 "${beds[@]}" -- -t f32 -r "$SR" -c 2 "$rawf" reverb 40 50 100 100 gain -n -4 trim 0 "$len" \
-    fade h 2 "$len" 3
+  done; } | timeline "$dir" 2 "${beds[@]}" -- -t f32 -r "$SR" -c 2 "$rawf" reverb 40 50 100 100 \
+    trim "$seg" "$len" gain -n -4
 }
 
-# Thunder: rumbles of low-passed brown noise (with a crack when close) over a rain bed.
+# Thunder: rumbles of low-passed brown noise (with a crack when close) over a rain bed. Every rumble
+# has rung out a second before the end.
 thunder() {
   local out=$1 len=$2 seed=$3 rain_intensity=$4 strength=$5 dir="$WORK/thunder-$3"
   local rawf; raw "$out" 2; rawf=$REPLY
@@ -313,6 +320,7 @@ thunder() {
   t=$((2 + RANDOM % 4))
   while ((t < len - 6 && count < 6)); do
     d=$((5 + RANDOM % 6)) atk=${attacks[RANDOM % 8]}
+    ((t + d > len - 1)) && d=$((len - 1 - t))
     echo "$((t * 1000)) $((d * 1000)) $((RANDOM % 20000)) 2 brownnoise brownnoise / lowpass $((lp + RANDOM % 80)) lowpass $lp tremolo 0.$((3 + RANDOM % 5)) 45 fade l $atk $d $((d - 1)) gain $gain reverb 70"
     if [[ $strength == heavy ]] && ((RANDOM % 2 == 0)); then
       echo "$((t * 1000)) 1500 $((RANDOM % 20000)) 2 whitenoise whitenoise / bandpass $((900 + RANDOM % 800)) 0.7q fade l 0.01 1.5 1.45 gain -6 reverb 80"
@@ -323,19 +331,20 @@ thunder() {
   local -a inputs=()
   [[ $strength == heavy ]] && rumble=1.0
   while read -r rain; do inputs+=(-v 0.3 "$rain"); done < <(rain_inputs "$len" "$seed" "$rain_intensity")
-  $SOX -m -v "$rumble" "$dir/rumbles-n.wav" "${inputs[@]}" -t f32 -r "$SR" -c 2 "$rawf" gain -n -3 trim 0 "$len" fade h 2 "$len" 4
+  $SOX -m -v "$rumble" "$dir/rumbles-n.wav" "${inputs[@]}" -t f32 -r "$SR" -c 2 "$rawf" gain -n -3 trim 0 "$len"
 }
 
-# Ice: glassy bell partials (inharmonic ratios) ringing out at scattered times over cold air.
+# Ice: glassy bell partials (inharmonic ratios) ringing out at scattered times over cold air. The
+# bells start three seconds before the kept part, so their reverb has filled in when it opens.
 ice() {
-  local out=$1 len=$2 seed=$3 dir="$WORK/ice-$3"
+  local out=$1 len=$2 seed=$3 dir="$WORK/ice-$3" pre=3
   local rawf; raw "$out" 2; rawf=$REPLY
   mkdir -p "$dir"
   # Partials at 1 and 2.76 times the note (+1758 cents), panned by a pair of levels.
   local t=500 note f f2 d ds end pan pans=("0.15 0.5" "0.2 0.45" "0.25 0.4" "0.32 0.32" "0.4 0.25" "0.45 0.2" "0.5 0.15")
   { # bash reseeds RANDOM in every subshell: seed it inside the pipeline
   RANDOM=$seed
-  while ((t < len * 1000 - 2000)); do
+  while ((t < (pre + len) * 1000)); do
     note=$((84 + RANDOM % 16)) d=$((1200 + RANDOM % 10 * 100)) pan=(${pans[RANDOM % 7]})
     pitch "$note"; f=$REPLY
     pitch "$note" 1758; f2=$REPLY
@@ -343,8 +352,8 @@ ice() {
     secs $((d - 10)); end=$REPLY
     echo "$t $d 0 2 sine $f sine $f2 / remix 1v${pan[0]},2v0.12 1v${pan[1]},2v0.12 fade l 0.004 $ds $end"
     t=$((t + 500 + RANDOM % 12 * 100))
-  done; } | timeline "$dir" 2 "$(src "synth $len pinknoise pinknoise highpass 3500 lowpass 10000 tremolo 0.09 40 gain -22")" \
-    -- -t f32 -r "$SR" -c 2 "$rawf" reverb 90 30 100 100 30 gain -n -5 trim 0 "$len" fade h 2 "$len" 3
+  done; } | timeline "$dir" 2 "$(src "synth $((pre + len)) pinknoise pinknoise highpass 3500 lowpass 10000 tremolo 0.09 40 gain -22")" \
+    -- -t f32 -r "$SR" -c 2 "$rawf" reverb 90 30 100 100 30 trim "$pre" "$len" gain -n -5
 }
 
 weather() {

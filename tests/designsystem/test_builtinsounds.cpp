@@ -1,6 +1,7 @@
 // Checks the recordings and pictures synthesised into the resource folder at build time: every file
 // the application and the stand-in services name is there and decodes, lengths are in their family's
-// range, and the pulse loops are whole numbers of beats that wrap without a step.
+// range, the pulse loops are whole numbers of beats that wrap without a step, and the weather beds
+// hold their level to both ends.
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -13,10 +14,16 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
 }
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <numbers>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,10 +40,11 @@ struct Decoded {
     std::int64_t frames = 0;     // the same in samples (from the stream duration)
     int sampleRate = 0;
     std::vector<float> mono;     // decoded samples, channels averaged
+    std::vector<std::vector<float>> channels; // the same per channel (kept only when asked for)
 };
 
 // Decodes up to maxSeconds of the first audio stream (all of it when maxSeconds <= 0).
-Decoded decode(const QString &path, double maxSeconds)
+Decoded decode(const QString &path, double maxSeconds, bool keepChannels = false)
 {
     Decoded out;
     AVFormatContext *raw = nullptr;
@@ -78,16 +86,22 @@ Decoded decode(const QString &path, double maxSeconds)
         while (avcodec_receive_frame(ctx.get(), frame.get()) == 0) {
             const int channels = frame->ch_layout.nb_channels;
             const auto format = static_cast<AVSampleFormat>(frame->format);
+            if (keepChannels)
+                out.channels.resize(static_cast<std::size_t>(channels));
             for (int i = 0; i < frame->nb_samples; ++i) {
                 float sum = 0;
                 for (int c = 0; c < channels; ++c) {
+                    float v = 0;
                     switch (format) {
-                    case AV_SAMPLE_FMT_FLTP: sum += reinterpret_cast<const float *>(frame->extended_data[c])[i]; break;
-                    case AV_SAMPLE_FMT_FLT: sum += reinterpret_cast<const float *>(frame->extended_data[0])[i * channels + c]; break;
-                    case AV_SAMPLE_FMT_S16P: sum += reinterpret_cast<const int16_t *>(frame->extended_data[c])[i] / 32768.0f; break;
-                    case AV_SAMPLE_FMT_S16: sum += reinterpret_cast<const int16_t *>(frame->extended_data[0])[i * channels + c] / 32768.0f; break;
+                    case AV_SAMPLE_FMT_FLTP: v = reinterpret_cast<const float *>(frame->extended_data[c])[i]; break;
+                    case AV_SAMPLE_FMT_FLT: v = reinterpret_cast<const float *>(frame->extended_data[0])[i * channels + c]; break;
+                    case AV_SAMPLE_FMT_S16P: v = reinterpret_cast<const int16_t *>(frame->extended_data[c])[i] / 32768.0f; break;
+                    case AV_SAMPLE_FMT_S16: v = reinterpret_cast<const int16_t *>(frame->extended_data[0])[i * channels + c] / 32768.0f; break;
                     default: break;
                     }
+                    sum += v;
+                    if (keepChannels)
+                        out.channels[static_cast<std::size_t>(c)].push_back(v);
                 }
                 out.mono.push_back(sum / static_cast<float>(channels));
             }
@@ -168,6 +182,73 @@ const std::vector<Family> &families()
     return all;
 }
 
+// ---- Levels ---------------------------------------------------------------------------------------
+
+// What the level checks read of one shipped recording.
+struct Levels {
+    bool ok = false;
+    std::vector<double> halfSeconds; // level (dB) of each half second of the channel average, from the start
+    double lastHalfSecond = 0;      // the same for the half second that ends the recording
+};
+
+Levels measure(const QString &path)
+{
+    Levels l;
+    const Decoded d = decode(path, 0, true);
+    if (!d.ok || d.channels.empty())
+        return l;
+    // The stream's own length: a decoder may hand out encoder padding after it.
+    const std::size_t frames = d.frames > 0 ? std::min(static_cast<std::size_t>(d.frames), d.mono.size()) : d.mono.size();
+    const std::size_t half = static_cast<std::size_t>(d.sampleRate) / 2;
+    const auto level = [&](std::size_t from) {
+        double sum = 0;
+        for (std::size_t i = from; i < from + half; ++i)
+            sum += double(d.mono[i]) * d.mono[i];
+        return 10.0 * std::log10(sum / static_cast<double>(half) + 1e-20);
+    };
+    for (std::size_t at = 0; at + half <= frames; at += half)
+        l.halfSeconds.push_back(level(at));
+    if (frames >= half)
+        l.lastHalfSecond = level(frames - half);
+    l.ok = true;
+    return l;
+}
+
+// Every recording the application ships (the stand-in's media are not shipped).
+QStringList shippedNames()
+{
+    QStringList names;
+    for (const Family &family : families())
+        for (const QString &name : family.names)
+            if (!name.startsWith(QStringLiteral("standin-media/")))
+                names << name;
+    return names;
+}
+
+// The levels of every shipped recording, measured once, on a few threads.
+const std::map<QString, Levels> &shippedLevels()
+{
+    static const std::map<QString, Levels> all = [] {
+        const QStringList names = shippedNames();
+        std::vector<Levels> levels(static_cast<std::size_t>(names.size()));
+        std::atomic<qsizetype> next{0};
+        std::vector<std::thread> workers;
+        const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+        for (unsigned w = 0; w < count; ++w)
+            workers.emplace_back([&] {
+                for (qsizetype i = next++; i < names.size(); i = next++)
+                    levels[static_cast<std::size_t>(i)] = measure(QDir(resourceDir()).filePath(names[i]));
+            });
+        for (auto &worker : workers)
+            worker.join();
+        std::map<QString, Levels> result;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            result[names[i]] = levels[static_cast<std::size_t>(i)];
+        return result;
+    }();
+    return all;
+}
+
 TEST(BuiltinSounds, EveryRecordingIsThereAndDecodes)
 {
     ASSERT_FALSE(resourceDir().isEmpty());
@@ -218,6 +299,23 @@ TEST(BuiltinSounds, PulseLoopsAreWholeBeatsAndWrapWithoutAStep)
             EXPECT_LT(wrapStep, 0.02f) << "largest step inside the loop " << largestStep;
             EXPECT_GT(peak(loop), 0.1f);
         }
+    }
+}
+
+TEST(BuiltinSounds, WeatherRecordingsHoldTheirBedToBothEnds)
+{
+    // The player crossfades one recording into the next: a recording that fades in or out on its own
+    // would let the bed drop at every change. The first and last second are no quieter than the bed
+    // gets anywhere inside the recording.
+    for (const QString &name : weatherNames()) {
+        SCOPED_TRACE(name.toStdString());
+        const Levels &levels = shippedLevels().at(name);
+        ASSERT_TRUE(levels.ok);
+        const auto &h = levels.halfSeconds;
+        ASSERT_GT(h.size(), 20u);
+        const double inside = *std::min_element(h.begin() + 8, h.end() - 8); // four seconds in from each end
+        for (const double edge : {h[0], h[1], h[h.size() - 2], levels.lastHalfSecond})
+            EXPECT_GE(edge, inside - 3.0) << "quietest inside " << inside << " dB";
     }
 }
 
