@@ -11,8 +11,11 @@
 # Layout: one function per family (pad, weather, pulse, action, tone), and one table per family
 # with the parameters of each recording.
 #
-# Weather recordings are beds that the player crossfades into one another: they are steady to both
-# ends (no fades of their own).
+# Levels: every recording is peak-normalised with headroom, except those that replace one another at
+# random, which share an integrated loudness instead (see loudness_target). Weather recordings are
+# beds that the player crossfades into one another: they are steady to both ends (no fades of their
+# own) and carry no DC offset. A gapless m4a loop is encoded with a lead-in taken from its own end, so
+# the encoder never starts cold on the loop's first samples.
 set -euo pipefail
 export LC_ALL=C
 
@@ -72,6 +75,24 @@ declare -A WEATHER=(
   [ice_1]="ice 32 901"
 )
 
+# loudness_target NAME: the integrated loudness (LUFS) a recording is brought to, in REPLY; empty for
+# the peak-normalised ones. Recordings that replace one another at random share one: the free songs,
+# and the weather recordings a weather name draws from (a name draws every recording that begins with
+# it, so heavy_rain_light_thunders_1 is a heavy_rain recording too).
+loudness_target() {
+  case $1 in
+    free | free-*) REPLY=-18 ;;
+    heavy_rain_*) REPLY=-23 ;;
+    light_rain_*) REPLY=-25 ;;
+    heavy_thunders_*) REPLY=-25 ;;
+    light_thunders_*) REPLY=-27.5 ;;
+    heavy_wind_*) REPLY=-22 ;;
+    light_wind_*) REPLY=-25 ;;
+    ice_*) REPLY=-24 ;;
+    *) REPLY= ;;
+  esac
+}
+
 # Pulse presets (1..9), each played at 60, 67 and 74 beats per minute.
 #   pattern of one bar in eighths (K kick, k soft kick, t tick, s shaker, r wood, b bell, . rest) |
 #   kick start Hz | kick end Hz | kick length (ms) | tick high-pass Hz | bell MIDI note | reverb (%)
@@ -88,6 +109,7 @@ declare -A PULSE=(
 )
 PULSE_TEMPI=(60 67 74)
 PULSE_BEATS=16 # four bars of four
+AAC_LEAD_IN=2048 # samples of a loop's end encoded before its start (two AAC frames), then cut
 
 # Short sounds: guide answers and actions.
 #   list of events "start:MIDI:seconds:level" | reverb (%) | noise sweep (yes/no)
@@ -122,27 +144,45 @@ pitch() {
 # secs MILLISECONDS: seconds as a decimal text.
 secs() { printf -v REPLY '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }
 
-# raw OUT CHANNELS: where a family writes the raw 32-bit float samples (at SR) that are to become OUT
-# (mp3 or m4a by its extension, at OUT_SR); in REPLY. The samples wait in the work folder until
-# encode_queued turns everything one worker made into files with a single encoder process: starting
-# an encoder costs more than encoding a short sound.
+# raw OUT CHANNELS [LEAD_IN]: where a family writes the raw 32-bit float samples (at SR) that are to
+# become OUT (mp3 or m4a by its extension, at OUT_SR); in REPLY. The samples wait in the work folder
+# until encode_queued turns everything one worker made into files with a single encoder process:
+# starting an encoder costs more than encoding a short sound. LEAD_IN samples at the start are encoded
+# but cut from the file by its edit list (m4a only).
 raw() {
   REPLY="$WORK/raw/${1//\//_}.f32"
-  echo "$SR $2 $REPLY $1" >>"$ENCODE_QUEUE"
+  echo "$SR $2 $REPLY $1 ${3:-0}" >>"$ENCODE_QUEUE"
+}
+
+# level OUT TARGET: OUT is to be brought to the integrated loudness TARGET (LUFS) when it is encoded
+# (measured on its samples before encoding; the mp3 encoder takes the same half LU off every file).
+level() { echo "$2" >"$WORK/raw/${1//\//_}.f32.lufs"; }
+
+# lufs RATE CHANNELS FILE: the integrated loudness of raw samples, in REPLY.
+lufs() {
+  REPLY=$(ffmpeg -nostdin -hide_banner -nostats -f f32le -ar "$1" -ac "$2" -i "$3" -af ebur128=framelog=verbose \
+    -f null - 2>&1 | awk '$1 == "I:" { i = $2 } END { print i }')
 }
 
 encode_queued() {
-  local rate ch file out i=0 codec fmt
+  local rate ch file out lead i=0 codec fmt filters
   local -a args=() outputs=()
   [[ -s $ENCODE_QUEUE ]] || return 0
-  while read -r rate ch file out; do
+  while read -r rate ch file out lead; do
     case $out in
       *.mp3) codec=(-c:a libmp3lame -b:a 160k -compression_level 7) fmt=mp3 ;;
       *.m4a) codec=(-c:a aac -b:a 128k -movie_timescale "$OUT_SR") fmt=ipod ;; # exact length in the edit list
     esac
+    filters=anull
+    if [[ -f $file.lufs ]]; then
+      lufs "$rate" "$ch" "$file"
+      filters+=",volume=$(awk -v t="$(<"$file.lufs")" -v i="$REPLY" 'BEGIN { printf "%.2f", t - i }')dB"
+    fi
+    # The lead-in gets negative times; the muxer's edit list then starts the file after it.
+    ((lead > 0)) && filters+=",asetpts=PTS-$lead/SR/TB"
     args+=(-f f32le -ar "$rate" -ac "$ch" -i "$file")
-    outputs+=(-map "$i:a" -ar "$OUT_SR" "${codec[@]}" -fflags +bitexact -flags:a +bitexact -map_metadata -1
-      -f "$fmt" "$out")
+    outputs+=(-map "$i:a" -af "$filters" -ar "$OUT_SR" "${codec[@]}" -fflags +bitexact -flags:a +bitexact
+      -map_metadata -1 -f "$fmt" "$out")
     i=$((i + 1))
   done <"$ENCODE_QUEUE"
   ffmpeg -nostdin -v error -y "${args[@]}" "${outputs[@]}"
@@ -277,7 +317,7 @@ rain() {
   local -a inputs
   # One second more is made, for the reverb to fill in before the kept part starts.
   mapfile -t inputs < <(rain_inputs "$((len + 1))" "$seed" "$intensity")
-  $SOX -m "${inputs[@]}" -t f32 -r "$SR" -c 2 "$rawf" reverb 30 60 80 100 10 trim 1 "$len" gain -n -4
+  $SOX -m "${inputs[@]}" -t f32 -r "$SR" -c 2 "$rawf" reverb 30 60 80 100 10 highpass 20 trim 1 "$len" gain -n -4
 }
 
 # Wind: overlapping gusts of band-passed noise whose centres wander, over a low bed; strong wind
@@ -302,7 +342,7 @@ wind() {
       echo "$((t * 1000)) $((seg * 2000)) $((RANDOM % 9000)) 2 pinknoise pinknoise / bandpass $((900 + RANDOM % 700)) 12q fade h $seg $((seg * 2)) $seg gain -4"
     fi
     t=$((t + seg))
-  done; } | timeline "$dir" 2 "${beds[@]}" -- -t f32 -r "$SR" -c 2 "$rawf" reverb 40 50 100 100 \
+  done; } | timeline "$dir" 2 "${beds[@]}" -- -t f32 -r "$SR" -c 2 "$rawf" reverb 40 50 100 100 highpass 20 \
     trim "$seg" "$len" gain -n -4
 }
 
@@ -331,7 +371,7 @@ thunder() {
   local -a inputs=()
   [[ $strength == heavy ]] && rumble=1.0
   while read -r rain; do inputs+=(-v 0.3 "$rain"); done < <(rain_inputs "$len" "$seed" "$rain_intensity")
-  $SOX -m -v "$rumble" "$dir/rumbles-n.wav" "${inputs[@]}" -t f32 -r "$SR" -c 2 "$rawf" gain -n -3 trim 0 "$len"
+  $SOX -m -v "$rumble" "$dir/rumbles-n.wav" "${inputs[@]}" -t f32 -r "$SR" -c 2 "$rawf" highpass 20 gain -n -3 trim 0 "$len"
 }
 
 # Ice: glassy bell partials (inharmonic ratios) ringing out at scattered times over cold air. The
@@ -353,7 +393,7 @@ ice() {
     echo "$t $d 0 2 sine $f sine $f2 / remix 1v${pan[0]},2v0.12 1v${pan[1]},2v0.12 fade l 0.004 $ds $end"
     t=$((t + 500 + RANDOM % 12 * 100))
   done; } | timeline "$dir" 2 "$(src "synth $((pre + len)) pinknoise pinknoise highpass 3500 lowpass 10000 tremolo 0.09 40 gain -22")" \
-    -- -t f32 -r "$SR" -c 2 "$rawf" reverb 90 30 100 100 30 trim "$pre" "$len" gain -n -5
+    -- -t f32 -r "$SR" -c 2 "$rawf" reverb 90 30 100 100 30 highpass 20 trim "$pre" "$len" gain -n -5
 }
 
 weather() {
@@ -364,7 +404,8 @@ weather() {
 
 # Pulse: one hit per eighth. An eighth is a whole number of samples, one more where rounding the
 # beat grid needs it, so the loop is a whole number of beats to the sample. The pattern runs twice
-# through a short reverb and the second pass is kept, so the wrap is seamless.
+# through a short reverb and the second pass is kept, so the wrap is seamless; the end of the first
+# pass goes along as the encoder's lead-in.
 pulse() {
   local preset=$1 outdir=$2 dir="$WORK/pulse-$1" bpm
   mkdir -p "$dir"
@@ -392,7 +433,7 @@ hit() {
 
 pulse_loop() {
   local preset=$1 bpm=$2 dir=$3 out=$4 pattern rev
-  local rawf; raw "$out" 1; rawf=$REPLY
+  local rawf; raw "$out" 1 "$AAC_LEAD_IN"; rawf=$REPLY
   read -r pattern _ _ _ _ _ rev <<<"${PULSE[$preset]}"
   local slots=$((PULSE_BEATS * 2)) short=$((SR * 30 / bpm)) i h prev=0 next
   local -A made=()
@@ -413,7 +454,7 @@ pulse_loop() {
     prev=$next
   done
   $SOX "${files[@]}" "${files[@]}" -t f32 -r "$SR" -c 1 "$rawf" reverb "$rev" 60 40 0 0 -4 \
-    trim "${prev}s" "${prev}s" gain -n -3
+    trim "$((prev - AAC_LEAD_IN))s" "$((prev + AAC_LEAD_IN))s" gain -n -3
 }
 
 # Short friendly sounds: soft bell notes (with a gentle swept whoosh for skipping).
@@ -515,6 +556,10 @@ run_job() {
     tone) tone "$2" "$3" ;;
     corrupt) corrupt "$2" ;;
   esac
+  if [[ $1 == pad || $1 == weather ]]; then
+    loudness_target "$2"
+    [[ -z $REPLY ]] || level "$3" "$REPLY"
+  fi
 }
 
 main() {
