@@ -121,6 +121,7 @@ public:
                                  std::optional<float> mainVolume, std::optional<float> layerVolume,
                                  std::optional<float> weatherVolume, Source source);
     // Fetches a layer's files, selects it (appended to the selection) and starts or prepares its player.
+    // A layer that was selected when the fetch began and is no longer once it ends gets neither.
     QCoro::Task<> addLayerPlayer(qint64 id);
 
     // Main, layers, weather and pulse, when the main track is paused or stopped.

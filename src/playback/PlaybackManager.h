@@ -42,7 +42,8 @@ public:
 // Remote commands and Now Playing on the media session. Its handlers for pause, play and next-track
 // are registered at creation and stay for the whole run; each forwards to its closure (absent: the
 // command fails). A command is offered to the desktop only while its closure is set; the next-track
-// command also follows `nextEnabled`. Main thread only.
+// command also follows `nextEnabled`. The desktop's volume writes reach the volume closure (absent:
+// they are ignored). Main thread only.
 class PlaybackManager final : public PlaybackManagerProtocol {
 public:
     explicit PlaybackManager(platform::MediaSession &nowPlaying = platform::MediaSession::shared());
