@@ -10,6 +10,12 @@
 #
 # Layout: one function per family (pad, weather, pulse, action, tone), and one table per family
 # with the parameters of each recording.
+#
+# Levels: every recording is peak-normalised with headroom, except those that replace one another at
+# random, which share an integrated loudness instead (see loudness_target). Weather recordings are
+# beds that the player crossfades into one another: they are steady to both ends (no fades of their
+# own) and carry no DC offset. A gapless m4a loop is encoded with a lead-in taken from its own end, so
+# the encoder never starts cold on the loop's first samples.
 set -euo pipefail
 export LC_ALL=C
 
@@ -69,6 +75,24 @@ declare -A WEATHER=(
   [ice_1]="ice 32 901"
 )
 
+# loudness_target NAME: the integrated loudness (LUFS) a recording is brought to, in REPLY; empty for
+# the peak-normalised ones. Recordings that replace one another at random share one: the free songs,
+# and the weather recordings a weather name draws from (a name draws every recording that begins with
+# it, so heavy_rain_light_thunders_1 is a heavy_rain recording too).
+loudness_target() {
+  case $1 in
+    free | free-*) REPLY=-18 ;;
+    heavy_rain_*) REPLY=-23 ;;
+    light_rain_*) REPLY=-25 ;;
+    heavy_thunders_*) REPLY=-25 ;;
+    light_thunders_*) REPLY=-27.5 ;;
+    heavy_wind_*) REPLY=-22 ;;
+    light_wind_*) REPLY=-25 ;;
+    ice_*) REPLY=-24 ;;
+    *) REPLY= ;;
+  esac
+}
+
 # Pulse presets (1..9), each played at 60, 67 and 74 beats per minute.
 #   pattern of one bar in eighths (K kick, k soft kick, t tick, s shaker, r wood, b bell, . rest) |
 #   kick start Hz | kick end Hz | kick length (ms) | tick high-pass Hz | bell MIDI note | reverb (%)
@@ -85,6 +109,7 @@ declare -A PULSE=(
 )
 PULSE_TEMPI=(60 67 74)
 PULSE_BEATS=16 # four bars of four
+AAC_LEAD_IN=2048 # samples of a loop's end encoded before its start (two AAC frames), then cut
 
 # Short sounds: guide answers and actions.
 #   list of events "start:MIDI:seconds:level" | reverb (%) | noise sweep (yes/no)
@@ -119,27 +144,45 @@ pitch() {
 # secs MILLISECONDS: seconds as a decimal text.
 secs() { printf -v REPLY '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }
 
-# raw OUT CHANNELS: where a family writes the raw 32-bit float samples (at SR) that are to become OUT
-# (mp3 or m4a by its extension, at OUT_SR); in REPLY. The samples wait in the work folder until
-# encode_queued turns everything one worker made into files with a single encoder process: starting
-# an encoder costs more than encoding a short sound.
+# raw OUT CHANNELS [LEAD_IN]: where a family writes the raw 32-bit float samples (at SR) that are to
+# become OUT (mp3 or m4a by its extension, at OUT_SR); in REPLY. The samples wait in the work folder
+# until encode_queued turns everything one worker made into files with a single encoder process:
+# starting an encoder costs more than encoding a short sound. LEAD_IN samples at the start are encoded
+# but cut from the file by its edit list (m4a only).
 raw() {
   REPLY="$WORK/raw/${1//\//_}.f32"
-  echo "$SR $2 $REPLY $1" >>"$ENCODE_QUEUE"
+  echo "$SR $2 $REPLY $1 ${3:-0}" >>"$ENCODE_QUEUE"
+}
+
+# level OUT TARGET: OUT is to be brought to the integrated loudness TARGET (LUFS) when it is encoded
+# (measured on its samples before encoding; the mp3 encoder takes the same half LU off every file).
+level() { echo "$2" >"$WORK/raw/${1//\//_}.f32.lufs"; }
+
+# lufs RATE CHANNELS FILE: the integrated loudness of raw samples, in REPLY.
+lufs() {
+  REPLY=$(ffmpeg -nostdin -hide_banner -nostats -f f32le -ar "$1" -ac "$2" -i "$3" -af ebur128=framelog=verbose \
+    -f null - 2>&1 | awk '$1 == "I:" { i = $2 } END { print i }')
 }
 
 encode_queued() {
-  local rate ch file out i=0 codec fmt
+  local rate ch file out lead i=0 codec fmt filters
   local -a args=() outputs=()
   [[ -s $ENCODE_QUEUE ]] || return 0
-  while read -r rate ch file out; do
+  while read -r rate ch file out lead; do
     case $out in
       *.mp3) codec=(-c:a libmp3lame -b:a 160k -compression_level 7) fmt=mp3 ;;
       *.m4a) codec=(-c:a aac -b:a 128k -movie_timescale "$OUT_SR") fmt=ipod ;; # exact length in the edit list
     esac
+    filters=anull
+    if [[ -f $file.lufs ]]; then
+      lufs "$rate" "$ch" "$file"
+      filters+=",volume=$(awk -v t="$(<"$file.lufs")" -v i="$REPLY" 'BEGIN { printf "%.2f", t - i }')dB"
+    fi
+    # The lead-in gets negative times; the muxer's edit list then starts the file after it.
+    ((lead > 0)) && filters+=",asetpts=PTS-$lead/SR/TB"
     args+=(-f f32le -ar "$rate" -ac "$ch" -i "$file")
-    outputs+=(-map "$i:a" -ar "$OUT_SR" "${codec[@]}" -fflags +bitexact -flags:a +bitexact -map_metadata -1
-      -f "$fmt" "$out")
+    outputs+=(-map "$i:a" -af "$filters" -ar "$OUT_SR" "${codec[@]}" -fflags +bitexact -flags:a +bitexact
+      -map_metadata -1 -f "$fmt" "$out")
     i=$((i + 1))
   done <"$ENCODE_QUEUE"
   ffmpeg -nostdin -v error -y "${args[@]}" "${outputs[@]}"
@@ -272,35 +315,39 @@ rain() {
   local out=$1 len=$2 seed=$3 intensity=$4
   local rawf; raw "$out" 2; rawf=$REPLY
   local -a inputs
-  mapfile -t inputs < <(rain_inputs "$len" "$seed" "$intensity")
-  $SOX -m "${inputs[@]}" -t f32 -r "$SR" -c 2 "$rawf" reverb 30 60 80 100 10 gain -n -4 fade h 2 "$len" 3
+  # One second more is made, for the reverb to fill in before the kept part starts.
+  mapfile -t inputs < <(rain_inputs "$((len + 1))" "$seed" "$intensity")
+  $SOX -m "${inputs[@]}" -t f32 -r "$SR" -c 2 "$rawf" reverb 30 60 80 100 10 highpass 20 trim 1 "$len" gain -n -4
 }
 
 # Wind: overlapping gusts of band-passed noise whose centres wander, over a low bed; strong wind
-# adds a deep rumble and whistling narrow bands.
+# adds a deep rumble and whistling narrow bands. The gusts start one gust length before the kept part,
+# so it opens, as it ends, in the middle of the overlap.
 wind() {
   local out=$1 len=$2 seed=$3 intensity=$4 dir="$WORK/wind-$3" SR=$((OUT_SR / 2))
   local rawf; raw "$out" 2; rawf=$REPLY
   local lo=300 span=600 seg=6 gain=-6
   [[ $intensity == heavy ]] && lo=140 span=560 seg=5 gain=0
   mkdir -p "$dir"
-  local -a beds=("$(src "synth $((len + seed % 13)) pinknoise pinknoise trim $((seed % 13)) lowpass 450 gain $((gain - 10))")")
-  [[ $intensity == heavy ]] && beds+=("$(src "synth $len brownnoise brownnoise lowpass 180 tremolo 0.13 40 gain -8")")
+  local total=$((len + seg))
+  local -a beds=("$(src "synth $((total + seed % 13)) pinknoise pinknoise trim $((seed % 13)) lowpass 450 gain $((gain - 10))")")
+  [[ $intensity == heavy ]] && beds+=("$(src "synth $total brownnoise brownnoise lowpass 180 tremolo 0.13 40 gain -8")")
   local t=0 fc q trem qs=(0.6 0.7 0.8 0.9 1.0 1.1 1.2 1.3) rates=(0.15 0.2 0.25 0.3 0.35)
   { # bash reseeds RANDOM in every subshell: seed it inside the pipeline
   RANDOM=$seed
-  while ((t < len)); do
+  while ((t < total)); do
     fc=$((lo + RANDOM % span)) q=${qs[RANDOM % 8]} trem=${rates[RANDOM % 5]}
     echo "$((t * 1000)) $((seg * 2000)) $((RANDOM % 9000)) 2 pinknoise pinknoise / bandpass $fc ${q}q tremolo $trem 35 fade h $seg $((seg * 2)) $seg gain $gain"
     if [[ $intensity == heavy ]] && ((RANDOM % 3 == 0)); then
       echo "$((t * 1000)) $((seg * 2000)) $((RANDOM % 9000)) 2 pinknoise pinknoise / bandpass $((900 + RANDOM % 700)) 12q fade h $seg $((seg * 2)) $seg gain -4"
     fi
     t=$((t + seg))
-  done; } | timeline "$dir" 2 "${beds[@]}" -- -t f32 -r "$SR" -c 2 "$rawf" reverb 40 50 100 100 gain -n -4 trim 0 "$len" \
-    fade h 2 "$len" 3
+  done; } | timeline "$dir" 2 "${beds[@]}" -- -t f32 -r "$SR" -c 2 "$rawf" reverb 40 50 100 100 highpass 20 \
+    trim "$seg" "$len" gain -n -4
 }
 
-# Thunder: rumbles of low-passed brown noise (with a crack when close) over a rain bed.
+# Thunder: rumbles of low-passed brown noise (with a crack when close) over a rain bed. Every rumble
+# has rung out a second before the end.
 thunder() {
   local out=$1 len=$2 seed=$3 rain_intensity=$4 strength=$5 dir="$WORK/thunder-$3"
   local rawf; raw "$out" 2; rawf=$REPLY
@@ -313,6 +360,7 @@ thunder() {
   t=$((2 + RANDOM % 4))
   while ((t < len - 6 && count < 6)); do
     d=$((5 + RANDOM % 6)) atk=${attacks[RANDOM % 8]}
+    ((t + d > len - 1)) && d=$((len - 1 - t))
     echo "$((t * 1000)) $((d * 1000)) $((RANDOM % 20000)) 2 brownnoise brownnoise / lowpass $((lp + RANDOM % 80)) lowpass $lp tremolo 0.$((3 + RANDOM % 5)) 45 fade l $atk $d $((d - 1)) gain $gain reverb 70"
     if [[ $strength == heavy ]] && ((RANDOM % 2 == 0)); then
       echo "$((t * 1000)) 1500 $((RANDOM % 20000)) 2 whitenoise whitenoise / bandpass $((900 + RANDOM % 800)) 0.7q fade l 0.01 1.5 1.45 gain -6 reverb 80"
@@ -323,19 +371,20 @@ thunder() {
   local -a inputs=()
   [[ $strength == heavy ]] && rumble=1.0
   while read -r rain; do inputs+=(-v 0.3 "$rain"); done < <(rain_inputs "$len" "$seed" "$rain_intensity")
-  $SOX -m -v "$rumble" "$dir/rumbles-n.wav" "${inputs[@]}" -t f32 -r "$SR" -c 2 "$rawf" gain -n -3 trim 0 "$len" fade h 2 "$len" 4
+  $SOX -m -v "$rumble" "$dir/rumbles-n.wav" "${inputs[@]}" -t f32 -r "$SR" -c 2 "$rawf" highpass 20 gain -n -3 trim 0 "$len"
 }
 
-# Ice: glassy bell partials (inharmonic ratios) ringing out at scattered times over cold air.
+# Ice: glassy bell partials (inharmonic ratios) ringing out at scattered times over cold air. The
+# bells start three seconds before the kept part, so their reverb has filled in when it opens.
 ice() {
-  local out=$1 len=$2 seed=$3 dir="$WORK/ice-$3"
+  local out=$1 len=$2 seed=$3 dir="$WORK/ice-$3" pre=3
   local rawf; raw "$out" 2; rawf=$REPLY
   mkdir -p "$dir"
   # Partials at 1 and 2.76 times the note (+1758 cents), panned by a pair of levels.
   local t=500 note f f2 d ds end pan pans=("0.15 0.5" "0.2 0.45" "0.25 0.4" "0.32 0.32" "0.4 0.25" "0.45 0.2" "0.5 0.15")
   { # bash reseeds RANDOM in every subshell: seed it inside the pipeline
   RANDOM=$seed
-  while ((t < len * 1000 - 2000)); do
+  while ((t < (pre + len) * 1000)); do
     note=$((84 + RANDOM % 16)) d=$((1200 + RANDOM % 10 * 100)) pan=(${pans[RANDOM % 7]})
     pitch "$note"; f=$REPLY
     pitch "$note" 1758; f2=$REPLY
@@ -343,8 +392,8 @@ ice() {
     secs $((d - 10)); end=$REPLY
     echo "$t $d 0 2 sine $f sine $f2 / remix 1v${pan[0]},2v0.12 1v${pan[1]},2v0.12 fade l 0.004 $ds $end"
     t=$((t + 500 + RANDOM % 12 * 100))
-  done; } | timeline "$dir" 2 "$(src "synth $len pinknoise pinknoise highpass 3500 lowpass 10000 tremolo 0.09 40 gain -22")" \
-    -- -t f32 -r "$SR" -c 2 "$rawf" reverb 90 30 100 100 30 gain -n -5 trim 0 "$len" fade h 2 "$len" 3
+  done; } | timeline "$dir" 2 "$(src "synth $((pre + len)) pinknoise pinknoise highpass 3500 lowpass 10000 tremolo 0.09 40 gain -22")" \
+    -- -t f32 -r "$SR" -c 2 "$rawf" reverb 90 30 100 100 30 highpass 20 trim "$pre" "$len" gain -n -5
 }
 
 weather() {
@@ -355,7 +404,8 @@ weather() {
 
 # Pulse: one hit per eighth. An eighth is a whole number of samples, one more where rounding the
 # beat grid needs it, so the loop is a whole number of beats to the sample. The pattern runs twice
-# through a short reverb and the second pass is kept, so the wrap is seamless.
+# through a short reverb and the second pass is kept, so the wrap is seamless; the end of the first
+# pass goes along as the encoder's lead-in.
 pulse() {
   local preset=$1 outdir=$2 dir="$WORK/pulse-$1" bpm
   mkdir -p "$dir"
@@ -383,7 +433,7 @@ hit() {
 
 pulse_loop() {
   local preset=$1 bpm=$2 dir=$3 out=$4 pattern rev
-  local rawf; raw "$out" 1; rawf=$REPLY
+  local rawf; raw "$out" 1 "$AAC_LEAD_IN"; rawf=$REPLY
   read -r pattern _ _ _ _ _ rev <<<"${PULSE[$preset]}"
   local slots=$((PULSE_BEATS * 2)) short=$((SR * 30 / bpm)) i h prev=0 next
   local -A made=()
@@ -404,7 +454,7 @@ pulse_loop() {
     prev=$next
   done
   $SOX "${files[@]}" "${files[@]}" -t f32 -r "$SR" -c 1 "$rawf" reverb "$rev" 60 40 0 0 -4 \
-    trim "${prev}s" "${prev}s" gain -n -3
+    trim "$((prev - AAC_LEAD_IN))s" "$((prev + AAC_LEAD_IN))s" gain -n -3
 }
 
 # Short friendly sounds: soft bell notes (with a gentle swept whoosh for skipping).
@@ -506,6 +556,10 @@ run_job() {
     tone) tone "$2" "$3" ;;
     corrupt) corrupt "$2" ;;
   esac
+  if [[ $1 == pad || $1 == weather ]]; then
+    loudness_target "$2"
+    [[ -z $REPLY ]] || level "$3" "$REPLY"
+  fi
 }
 
 main() {

@@ -182,6 +182,9 @@ void LayerManager::appendSelectedLayer(qint64 id, const QString &imageURL)
         return;
     auto layers = m_selectedLayerModels;
     layers.append(makeSelected(id, imageURL));
+    // As a single selection would, and as a restored selection ends: the panel opens on the category
+    // of the first selected layer (this one, when the selection was empty).
+    setSelectedCategory(categoryOfLayer(layers.first().id));
     setSelectedLayerModels(std::move(layers));
 }
 

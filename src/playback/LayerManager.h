@@ -81,7 +81,8 @@ public:
     QCoro::Task<> selectLayerTrack(qint64 id);
     // Makes the layer the only selected layer with an image address the caller already has.
     void selectSingleLayer(qint64 id, const QString &imageURL);
-    // Appends the layer with an image address the caller already has, unless it is selected already.
+    // Appends the layer with an image address the caller already has, unless it is selected already,
+    // and selects the category of the first selected layer.
     void appendSelectedLayer(qint64 id, const QString &imageURL);
     // Adds the layers of a saved list, one after the other; stops at the first one already selected.
     QCoro::Task<> loadLayerTracks(QList<qint64> ids);

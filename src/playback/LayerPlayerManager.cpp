@@ -103,13 +103,16 @@ LayerPlayerManager::PlayerPtr LayerPlayerManager::playerPtr(qint64 layerId) cons
 void LayerPlayerManager::playAll()
 {
     for (const auto &p : m_players)
-        p->play();
+        if (!isLeaving(p->layerId()))
+            p->play();
 }
 
 void LayerPlayerManager::pauseAll(int seconds)
 {
+    // A leaving player is fading out already; a new fade would take the place of the one it leaves by.
     for (const auto &p : m_players)
-        p->pause(seconds);
+        if (!isLeaving(p->layerId()))
+            p->pause(seconds);
 }
 
 void LayerPlayerManager::resetAll()
@@ -141,7 +144,7 @@ void LayerPlayerManager::queueAndCrossfade(Player &p, const QString &location)
 QCoro::Task<> LayerPlayerManager::playNext(qint64 layerId, QUrl url)
 {
     createPlayerIfRoom(layerId);
-    Player *p = player(layerId);
+    Player *p = isLeaving(layerId) ? nullptr : player(layerId);
     if (!p) {
         m_logger.error(QStringLiteral("👻 Player not found for playNext, layerId: %1").arg(layerId));
         co_return;
@@ -152,7 +155,7 @@ QCoro::Task<> LayerPlayerManager::playNext(qint64 layerId, QUrl url)
 QCoro::Task<> LayerPlayerManager::preparePlayer(qint64 layerId, QUrl url)
 {
     createPlayerIfRoom(layerId);
-    const PlayerPtr p = playerPtr(layerId); // kept alive across the wait
+    const PlayerPtr p = isLeaving(layerId) ? nullptr : playerPtr(layerId); // kept alive across the wait
     if (!p) {
         m_logger.error(QStringLiteral("Player not found for layerId: %1").arg(layerId));
         co_return;
@@ -200,25 +203,41 @@ void LayerPlayerManager::removePlayer(const PlayerPtr &removed)
             m_logger.error(QStringLiteral("Player not found for pause, layerId: %1").arg(each->layerId()));
             continue;
         }
+        if (isLeaving(layerId))
+            continue; // its fade-out is under way
+        // The fade's end drops the player. Any later fade of the player (a pause, a play, its own loop)
+        // would cancel that end for good, so those are held off while it leaves, and the deadline drops
+        // it all the same.
+        const quint64 serial = ++m_leaveSerial;
+        auto deadline = std::make_shared<platform::Timer>();
+        m_leaving.insert(layerId, Leaving{serial, deadline});
         QPointer<LayerPlayerManager> self(this);
-        p->pause(1, [self, layerId] {
-            if (!self)
-                return;
-            // Dropped on the next turn, outside the player's own call.
-            platform::runLaterOnMain(self.data(), [self, layerId] {
-                if (auto *me = self.data())
-                    me->dropPlayer(layerId);
-            });
-        });
+        const auto drop = [self, layerId, serial] {
+            // Dropped on a later turn, outside the player's and the timer's own calls.
+            if (self)
+                platform::runLaterOnMain(self.data(), [self, layerId, serial] {
+                    if (auto *me = self.data())
+                        me->dropPlayer(layerId, serial);
+                });
+        };
+        deadline->startOnce(kLeaveDeadlineMs, drop);
+        p->pause(kRemoveFadeSeconds, drop);
     }
 }
 
-void LayerPlayerManager::dropPlayer(qint64 layerId)
+void LayerPlayerManager::dropPlayer(qint64 layerId, quint64 serial)
 {
+    const auto leaving = m_leaving.constFind(layerId);
+    if (leaving == m_leaving.cend() || leaving->serial != serial)
+        return; // dropped already, by the other of the two
+    m_leaving.erase(leaving);
     const auto before = m_players.size();
-    for (const auto &q : std::as_const(m_players))
-        if (q && q->layerId() == layerId)
+    for (const auto &q : std::as_const(m_players)) {
+        if (q && q->layerId() == layerId) {
             q->setDelegate(nullptr);
+            q->crossfadeManager().cancel(); // whatever still steps its volumes ends with it
+        }
+    }
     m_players.removeIf([layerId](const PlayerPtr &q) { return q && q->layerId() == layerId; });
     if (m_players.size() == before)
         return;
@@ -229,7 +248,9 @@ void LayerPlayerManager::dropPlayer(qint64 layerId)
 
 void LayerPlayerManager::fetchForCrossfade(Player *p)
 {
-    if (!p || !p->player() || !p->player()->hasItem())
+    if (!p || isLeaving(p->layerId()))
+        return; // a leaving layer starts no further pass
+    if (!p->player() || !p->player()->hasItem())
         return;
     const QString location = p->player()->itemLocation();
     if (location.isEmpty())

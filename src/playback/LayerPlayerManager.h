@@ -2,10 +2,12 @@
 
 #include "core/DebounceManager.h"
 #include "audio/players/MultipleLayerCrossfadeMusicPlayer.h"
+#include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "services/telemetry/AnalyticManager.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -42,6 +44,10 @@ public:
 
     static constexpr int kMaxPlayers = 4;
     static constexpr double kDebounceSeconds = 2.0;
+    // A removed player fades out over one second; it leaves the set when the fade ends, and at the
+    // latest this long after its removal began, whatever happened to the fade meanwhile.
+    static constexpr int kRemoveFadeSeconds = 1;
+    static constexpr int kLeaveDeadlineMs = 2000;
 
     // Players play into `output` (the engine's main mixer when none is given).
     explicit LayerPlayerManager(audio::Engine &engine, audio::MixerNode *output = nullptr,
@@ -65,17 +71,23 @@ public:
     Player *player(qint64 layerId) const;
     PlayerPtr playerPtr(qint64 layerId) const;
 
+    // Players on their way out (see removePlayer) are left to their fade-out by both.
     void playAll();
     void pauseAll(int seconds);
     void resetAll();
 
-    // Starts or continues the layer with the file at `url` (crossfading into it).
+    // Starts or continues the layer with the file at `url` (crossfading into it). A layer whose player
+    // is on its way out is refused like one without a player; the owner adds it again once it has left.
     QCoro::Task<> playNext(qint64 layerId, QUrl url);
-    // Creates the layer's player and loads `url` without playing.
+    // Creates the layer's player and loads `url` without playing (refused as playNext is).
     QCoro::Task<> preparePlayer(qint64 layerId, QUrl url);
     void addPlayer(PlayerPtr player);
-    // Fades the layer's player out over 1 s, then drops it.
+    // Fades the layer's player out over 1 s, then drops it. From here on the player is leaving: nothing
+    // starts, pauses or loops it again, and it leaves the set when its fade ends or, should anything
+    // have cut the fade short, at the deadline. It counts toward the four until then.
     void removePlayer(const PlayerPtr &player);
+    // Whether the layer's player is fading out on its way out of the set.
+    bool isLeaving(qint64 layerId) const { return m_leaving.contains(layerId); }
 
     // MultipleLayerCrossfadeMusicPlayerDelegate
     void fetchForCrossfade(Player *player) override;
@@ -88,7 +100,14 @@ Q_SIGNALS:
 private:
     void createPlayerIfRoom(qint64 layerId);
     void queueAndCrossfade(Player &player, const QString &location);
-    void dropPlayer(qint64 layerId);
+    // Drops the layer's player when it is still leaving under `serial` (the fade's end and the deadline
+    // both ask; the first one drops it).
+    void dropPlayer(qint64 layerId, quint64 serial);
+
+    struct Leaving {
+        quint64 serial = 0;
+        std::shared_ptr<platform::Timer> deadline;
+    };
 
     const platform::Logger m_logger{"com.sonvale", "LayerPlayerManager"};
     audio::Engine &m_engine;
@@ -96,6 +115,8 @@ private:
     AnalyticManager m_analytics;
     DebounceManager m_manager{kDebounceSeconds};
     QList<PlayerPtr> m_players;
+    QHash<qint64, Leaving> m_leaving;
+    quint64 m_leaveSerial = 0;
 
     LayerPlayerManagerDelegate *m_delegate = nullptr;
     QPointer<QObject> m_delegateObject;

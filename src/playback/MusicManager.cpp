@@ -93,6 +93,7 @@ MusicManager::~MusicManager()
     m_mainStream->crossfadeState = nullptr;
     m_playbackService->setDidPause({});
     m_playbackService->setDidHitNext({});
+    m_playbackService->setDidChangeVolume({});
 }
 
 // ---- published state ---------------------------------------------------------------------------
@@ -173,6 +174,21 @@ void MusicManager::setupCallbacks()
     m_playbackService->setDidPause([self] { return self && self->remoteCommand("didPause"); });
     m_playbackService->setDidHitNext([self] { return self && self->remoteCommand("didHitNext"); });
     // didPlay stays absent: the desktop's play command is refused.
+
+    // The desktop's volume control is the main stream's, set as the volume keys set it; the volume it
+    // shows follows every change of the main volume.
+    MainPlayerManager &mainPlayer = *m_mainPlayer;
+    PlaybackManagerProtocol &service = *m_playbackService;
+    const CrossfadeMusicPlayer &mainStream = *m_mainStream;
+    service.setDidChangeVolume([self, &mainPlayer](float volume) {
+        if (self)
+            mainPlayer.setVolume(!(volume > 0.0f) ? 0.0f : std::min(volume, 1.0f)); // the keys' bounds
+    });
+    service.setVolume(mainStream.volume());
+    // Observed while this coordinator lives, which owns all three.
+    platform::NotificationCenter::defaultCenter().observe(
+        NotificationName::soundscapeVolumeChanged, this,
+        [&service, &mainStream](const QVariantMap &) { service.setVolume(mainStream.volume()); });
 
     m_mainStream->crossfadeState = [self](bool value) {
         if (self)
@@ -300,7 +316,6 @@ void MusicManager::resetPlayers()
             main->reset();
     });
     m_layerPlayer->resetAll();
-    m_leaving.clear();
     const QPointer<CrossfadeMusicPlayer> weather(m_weatherStream.get());
     platform::runLaterOnMain(this, [weather] {
         if (weather)
@@ -347,11 +362,18 @@ QCoro::Task<> MusicManager::preparePlayers(std::optional<QUrl> url, QList<qint64
 QCoro::Task<> MusicManager::addLayerPlayer(qint64 id)
 {
     const QPointer<MusicManager> self(this);
+    // A layer the selection holds now (the diff's case) and no longer holds once its files are here
+    // was deselected meanwhile: it gets no player and is not selected again.
+    const bool wasSelected = m_layer.isLayerSelected(id);
     const auto files = co_await m_layer.fetchLayerFiles(id);
     if (!self)
         co_return;
     if (!files) {
         m_logger.fault(QStringLiteral("layer track could not be loaded"));
+        co_return;
+    }
+    if (wasSelected && !m_layer.isLayerSelected(id)) {
+        m_logger.debug(QStringLiteral("👻 Layer %1 was deselected while loading").arg(id));
         co_return;
     }
     // Appended, never replacing the selection: layers restored at start-up arrive one by one, and
@@ -394,17 +416,15 @@ QCoro::Task<> MusicManager::runLayerDiff(QList<LayerSelectedModel> layers)
     }
     for (const auto &p : std::as_const(remaining)) {
         // A player whose fade-out is already under way is left to finish it.
-        if (!m_layerPlayer->players().contains(p) || m_leaving.contains(p->layerId()))
+        if (!m_layerPlayer->players().contains(p) || m_layerPlayer->isLeaving(p->layerId()))
             continue;
         m_logger.debug(QStringLiteral("👻 Remove layer %1").arg(p->layerId()));
-        m_leaving.insert(p->layerId());
         m_layerPlayer->removePlayer(p);
     }
 }
 
-void MusicManager::layerPlayerDidLeave(qint64 layerId)
+void MusicManager::layerPlayerDidLeave(qint64)
 {
-    m_leaving.remove(layerId);
     layersDidChange(m_layer.selectedLayerModels());
 }
 

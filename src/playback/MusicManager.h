@@ -124,6 +124,7 @@ public:
                                  std::optional<float> mainVolume, std::optional<float> layerVolume,
                                  std::optional<float> weatherVolume, Source source);
     // Fetches a layer's files, selects it (appended to the selection) and starts or prepares its player.
+    // A layer that was selected when the fetch began and is no longer once it ends gets neither.
     QCoro::Task<> addLayerPlayer(qint64 id);
 
     // Main, layers, weather and pulse, when the main track is paused or stopped.
@@ -215,8 +216,6 @@ private:
     MusicManagerDelegate *m_delegate = nullptr;
     QPointer<QObject> m_delegateObject;
     bool m_delegateIsObject = false;
-
-    QSet<qint64> m_leaving; // layers whose player is fading out before it leaves
 
     Source m_source = Source::main;
     std::optional<PlayerSession> m_session;

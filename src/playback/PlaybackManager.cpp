@@ -23,6 +23,13 @@ PlaybackManager::PlaybackManager(platform::MediaSession &nowPlaying) : m_nowPlay
     // Offered only once a closure answers them.
     m_nowPlaying.setEnabled(RemoteCommand::pause, false);
     m_nowPlaying.setEnabled(RemoteCommand::play, false);
+    m_nowPlaying.setVolumeHandler([weak = std::weak_ptr<Closures>(m_state)](double volume) {
+        const auto closures = weak.lock();
+        if (!closures || !closures->didChangeVolume)
+            return;
+        const VolumeClosure closure = closures->didChangeVolume;
+        closure(float(volume));
+    });
 }
 
 PlaybackManager::~PlaybackManager() = default;
@@ -62,5 +69,9 @@ void PlaybackManager::setNowPlaying(const QString &title, const QString &artist)
 {
     m_nowPlaying.setNowPlayingInfo(platform::NowPlayingInfo{title, artist, true});
 }
+
+void PlaybackManager::setVolume(float volume) { m_nowPlaying.setVolume(double(volume)); }
+
+void PlaybackManager::setDidChangeVolume(VolumeClosure closure) { m_state->didChangeVolume = std::move(closure); }
 
 } // namespace sv

@@ -31,12 +31,19 @@ public:
     virtual std::optional<PlaybackState> playbackState() const = 0;
     virtual void setPlaybackState(std::optional<PlaybackState> state) = 0;
     virtual void setNowPlaying(const QString &title, const QString &artist) = 0;
+
+    // The desktop's volume control of the main stream: the volume it shows, and the closure that
+    // receives the volumes it sets (already within 0..1). A bridge without a volume control ignores both.
+    using VolumeClosure = std::function<void(float)>;
+    virtual void setVolume(float) {}
+    virtual void setDidChangeVolume(VolumeClosure) {}
 };
 
 // Remote commands and Now Playing on the media session. Its handlers for pause, play and next-track
 // are registered at creation and stay for the whole run; each forwards to its closure (absent: the
 // command fails). A command is offered to the desktop only while its closure is set; the next-track
-// command also follows `nextEnabled`. Main thread only.
+// command also follows `nextEnabled`. The desktop's volume writes reach the volume closure (absent:
+// they are ignored). Main thread only.
 class PlaybackManager final : public PlaybackManagerProtocol {
 public:
     explicit PlaybackManager(platform::MediaSession &nowPlaying);
@@ -56,12 +63,15 @@ public:
     void setPlaybackState(std::optional<PlaybackState> state) override;
     // Replaces the Now Playing information: the title, the artist, a live stream.
     void setNowPlaying(const QString &title, const QString &artist) override;
+    void setVolume(float volume) override;
+    void setDidChangeVolume(VolumeClosure closure) override;
 
 private:
     struct Closures {
         CommandClosure didPlay;
         CommandClosure didPause;
         CommandClosure didHitNext;
+        VolumeClosure didChangeVolume;
     };
 
     platform::MediaSession &m_nowPlaying;

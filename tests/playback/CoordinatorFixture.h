@@ -55,9 +55,13 @@ public:
         title = t;
         artist = a;
     }
+    void setVolume(float v) override { shownVolume = v; }
+    void setDidChangeVolume(VolumeClosure c) override { didChangeVolume = std::move(c); }
 
     QString title;
     QString artist;
+    std::optional<float> shownVolume;
+    VolumeClosure didChangeVolume;
 
 private:
     CommandClosure m_didPlay, m_didPause, m_didHitNext;

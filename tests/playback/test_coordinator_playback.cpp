@@ -1,6 +1,7 @@
 // The playback coordinator: the layer selection diff (additions first, four players at most, a refused
-// layer played once a removal has made room, restored layers appended), the sleep timer held by a
-// paused countdown, the remote commands and the published flags.
+// layer played once a removal has made room, restored layers appended with their category, a layer
+// deselected while it loads, a removal overtaken by a pause), the sleep timer held by a paused
+// countdown, the remote commands, the desktop's volume and the published flags.
 #include "CoordinatorFixture.h"
 
 #include "core/NotificationNames.h"
@@ -73,6 +74,51 @@ TEST_F(CoordinatorPlaybackTest, LayerPlayersFollowTheSelection)
     }
     EXPECT_EQ(playerIds(), QList<qint64>{106});
     EXPECT_EQ(selectedIds(), QList<qint64>{106});
+}
+
+TEST_F(CoordinatorPlaybackTest, ALayerTheCoordinatorAddsSelectsItsCategory)
+{
+    // The start-up default on an empty selection; the restored selection arriving afterwards ends at
+    // the layer already there, before it would select a category itself.
+    runTask(music->addLayerPlayer(101));
+    runTask(layers->loadLayerTracks({101, 102}));
+    EXPECT_EQ(selectedIds(), QList<qint64>{101});
+    ASSERT_TRUE(layers->selectedCategory());
+    EXPECT_EQ(layers->selectedCategory()->id, QStringLiteral("1"));
+}
+
+TEST_F(CoordinatorPlaybackTest, ALayerDeselectedWhileTheDiffFetchesItStaysDeselected)
+{
+    runTask(music->addLayerPlayer(101));
+    // A layer whose files are not here yet joins the selection: the diff fetches them.
+    layers->appendSelectedLayer(104, QString());
+    ASSERT_TRUE(waitUntil([&] { return layers->layerIdsInProgressCache().contains(104); }));
+    layers->removeLayerTrack(104);
+    ASSERT_TRUE(waitUntil([&] { return layers->layerIdsInProgressCache().isEmpty(); }, 10000));
+    drainEvents();
+    EXPECT_EQ(selectedIds(), QList<qint64>{101});
+    EXPECT_EQ(playerIds(), QList<qint64>{101});
+}
+
+TEST_F(CoordinatorPlaybackTest, ALayerDeselectedJustBeforeAPauseStillLeaves)
+{
+    playMain();
+    runTask(music->addLayerPlayer(101));
+    runTask(layers->addLayerTrack(102));
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return playerIds() == QList<qint64>{101, 102}; }, 10000));
+
+    layers->removeLayerTrack(102);
+    drainEvents(); // the diff starts the removal's fade-out
+    ASSERT_TRUE(music->layerPlayer().isLeaving(102));
+    music->pauseAll(1); // the listener pauses within that second
+    advance(2500);
+    EXPECT_EQ(playerIds(), QList<qint64>{101});
+
+    // Later selections still reach the layer.
+    music->playAll();
+    advance(2500);
+    runTask(layers->addLayerTrack(102));
+    EXPECT_TRUE(waitUntil([&] { drainEvents(); return playerIds() == (QList<qint64>{101, 102}); }, 10000));
 }
 
 TEST_F(CoordinatorPlaybackTest, TheSleepStopWaitsWhileTheCountdownIsPaused)
@@ -153,4 +199,28 @@ TEST_F(CoordinatorPlaybackTest, RemoteCommandsAskThePlayerScreenAndFlagsFollowTh
         EXPECT_EQ(remote->nextEnabled(), row.nextEnabled) << name.toStdString();
         EXPECT_EQ(remote->playbackState(), row.nowPlaying) << name.toStdString();
     }
+}
+
+TEST_F(CoordinatorPlaybackTest, TheDesktopsVolumeIsTheMainStreams)
+{
+    ASSERT_TRUE(remote->didChangeVolume);
+    drainEvents(); // the main player's starting volume
+    EXPECT_EQ(remote->shownVolume, music->mainStreamPlayer().volume());
+
+    int announced = 0;
+    QObject context;
+    platform::NotificationCenter::defaultCenter().observe(NotificationName::soundscapeVolumeChanged, &context,
+                                                          [&](const QVariantMap &) { ++announced; });
+    for (const auto &[written, volume] : {std::pair{0.4f, 0.4f}, {1.5f, 1.0f}, {-0.2f, 0.0f}}) {
+        remote->didChangeVolume(written);
+        drainEvents();
+        EXPECT_FLOAT_EQ(music->mainStreamPlayer().volume(), volume) << written;
+        EXPECT_EQ(remote->shownVolume, volume) << written;
+    }
+    EXPECT_EQ(announced, 3); // as the volume keys announce it
+
+    // A change from elsewhere (the mixer) is shown too.
+    music->mainPlayer().setVolume(0.7f);
+    drainEvents();
+    EXPECT_EQ(remote->shownVolume, 0.7f);
 }

@@ -135,3 +135,53 @@ TEST_F(LayerPlayersTest, ALayerSoundsWhilePlayingAndIsSilentAfterItsRemoval)
     EXPECT_TRUE(manager.players().isEmpty());
     EXPECT_LT(rms(render(*engine, 4800)), playing * 0.01);
 }
+
+// Whatever overtakes a removal's fade-out (the listener's or the sleep timer's pause, a play, the
+// layer's own next pass, any other fade), the player never rises again and leaves the set.
+TEST_F(LayerPlayersTest, ARemovedPlayerLeavesWhateverOvertakesItsFadeOut)
+{
+    using Player = LayerPlayerManager::Player;
+    const struct {
+        const char *what;
+        std::function<void(Player *)> overtake;
+    } cases[] = {
+        {"pause", [&](Player *) { manager.pauseAll(1); }},
+        {"sleep stop", [&](Player *) { manager.pauseAll(5); }},
+        {"play", [&](Player *) { manager.playAll(); }},
+        {"next pass", [&](Player *p) { manager.fetchForCrossfade(p); }},
+        // A fade the manager does not know of: the removal no longer waits for its own fade's end.
+        {"another fade", [&](Player *p) { p->fadeVolumes(3, 0.0f, 0.0f); }},
+    };
+    qint64 id = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ++id; // a layer of its own, so that one case's leftover cannot touch the next
+        runTask(manager.preparePlayer(id, layerFile()));
+        manager.playAll();
+        Player *p = manager.player(id);
+        waitForDecoder(p->player());
+        advance(2100);
+        waitForDecoder(p->player());
+        const double playing = rms(render(*engine, 4800));
+        ASSERT_GT(playing, 0.01);
+
+        owner.left.clear();
+        manager.removePlayer(manager.playerPtr(id));
+        EXPECT_TRUE(manager.isLeaving(id));
+        advance(300);
+        const float atOvertake = p->playerVolume().value_or(0.0f);
+        c.overtake(p);
+        float loudest = 0;
+        for (int t = 0; t < 2500 && manager.player(id); t += 50) {
+            loudest = std::max(loudest, p->playerVolume().value_or(0.0f));
+            if (const auto q = p->crossfadePlayer())
+                loudest = std::max(loudest, q->volume());
+            advance(50);
+        }
+        EXPECT_LE(loudest, atOvertake);
+        EXPECT_TRUE(manager.players().isEmpty());
+        EXPECT_FALSE(manager.isLeaving(id));
+        EXPECT_EQ(owner.left, QList<qint64>{id});
+        EXPECT_LT(rms(render(*engine, 4800)), playing * 0.01);
+    }
+}

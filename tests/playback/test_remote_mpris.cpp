@@ -63,6 +63,11 @@ public:
             return {};
         return reply.arguments().at(0).value<QDBusVariant>().variant();
     }
+    QDBusMessage set(const QString &name, const QVariant &value)
+    {
+        return call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                    {MediaSession::kPlayerInterface, name, QVariant::fromValue(QDBusVariant(value))});
+    }
     QVariantMap metadata()
     {
         const QVariant value = property(QStringLiteral("Metadata"));
@@ -165,6 +170,28 @@ TEST(RemoteMpris, PropertiesAndCommandsOnTheSessionBus)
         desktop.call(MediaSession::kPlayerInterface, QStringLiteral("Play"));
         EXPECT_EQ(refreshes, 3);
         EXPECT_EQ(desktop.property(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+
+        // Rate and Volume are writable while CanControl is true. The only rate is the normal one.
+        EXPECT_EQ(desktop.set(QStringLiteral("Rate"), 1.0).type(), QDBusMessage::ReplyMessage);
+        desktop.set(QStringLiteral("Rate"), 2.0);
+        for (const char *rate : {"Rate", "MinimumRate", "MaximumRate"})
+            EXPECT_EQ(desktop.property(QLatin1String(rate)).toDouble(), 1.0) << rate;
+
+        // A volume reaches the coordinator's closure within 0..1; the desktop sees what it then shows.
+        QList<float> written;
+        manager.setDidChangeVolume([&](float v) {
+            written.append(v);
+            manager.setVolume(v);
+        });
+        listener.changes.clear();
+        for (const double volume : {0.4, 1.7, -0.3})
+            EXPECT_EQ(desktop.set(QStringLiteral("Volume"), volume).type(), QDBusMessage::ReplyMessage) << volume;
+        EXPECT_EQ(written, (QList<float>{0.4f, 1.0f, 0.0f}));
+        EXPECT_EQ(desktop.property(QStringLiteral("Volume")).toDouble(), 0.0);
+        ASSERT_TRUE(test::waitUntil([&] { return listener.changes.size() >= 3; }, 5000));
+        EXPECT_EQ(listener.changes[1].value(QStringLiteral("Volume")).toDouble(), 1.0);
+        manager.setVolume(0.25f);
+        EXPECT_EQ(desktop.property(QStringLiteral("Volume")).toDouble(), 0.25);
     }
 
     daemon.terminate();

@@ -69,9 +69,9 @@ class MprisPlayerAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
-    Q_PROPERTY(double Rate READ rate)
+    Q_PROPERTY(double Rate READ rate WRITE setRate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
-    Q_PROPERTY(double Volume READ volume)
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(double MinimumRate READ rate)
     Q_PROPERTY(double MaximumRate READ rate)
@@ -86,8 +86,10 @@ public:
 
     QString playbackStatus() const { return m_session.playbackStatusText(); }
     double rate() const { return 1.0; }
+    void setRate(double rate) { m_session.requestRate(rate); }
     QVariantMap metadata() const { return m_session.metadata(); }
-    double volume() const { return 1.0; }
+    double volume() const { return m_session.volume(); }
+    void setVolume(double volume) { m_session.requestVolume(volume); }
     qlonglong position() const { return 0; }
     bool canGoNext() const { return m_session.isAvailable(RemoteCommand::nextTrack); }
     bool canGoPrevious() const { return false; }
@@ -205,6 +207,35 @@ void MediaSession::setPlaybackState(NowPlayingPlaybackState state)
         return;
     m_state = state;
     propertiesChanged({{QStringLiteral("PlaybackStatus"), playbackStatusText()}});
+}
+
+void MediaSession::setVolume(double volume)
+{
+    if (m_volume == volume)
+        return;
+    m_volume = volume;
+    propertiesChanged({{QStringLiteral("Volume"), m_volume}});
+}
+
+void MediaSession::setVolumeHandler(VolumeHandler handler) { m_volumeHandler = std::move(handler); }
+
+void MediaSession::requestVolume(double volume)
+{
+    const double clamped = !(volume > 0.0) ? 0.0 : volume > 1.0 ? 1.0 : volume; // NaN counts as 0
+    if (!m_volumeHandler) {
+        logger().debug(QStringLiteral("Volume from the desktop ignored: no handler"));
+        return;
+    }
+    const VolumeHandler handler = m_volumeHandler; // a copy: the handler may replace itself
+    handler(clamped);
+}
+
+bool MediaSession::requestRate(double rate)
+{
+    if (rate == 1.0)
+        return true;
+    logger().debug(QStringLiteral("Rate from the desktop ignored: ") + QString::number(rate));
+    return false;
 }
 
 QString MediaSession::playbackStatusText() const

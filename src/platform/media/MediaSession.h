@@ -36,6 +36,11 @@ struct NowPlayingInfo {
 // no mpris:length) and the state becomes PlaybackStatus; every change is announced with
 // PropertiesChanged.
 //
+// Rate is always 1.0 (its minimum and maximum): a write of 1.0 is accepted and changes nothing, any
+// other rate is ignored. Volume shows the volume the application sets here; a write from the desktop
+// is clamped to 0..1 and handed to the volume handler, which sets the sound's volume (and then shows
+// it here).
+//
 // Where no session bus exists, or the name is taken, this is written to the log once and the session
 // goes on without the desktop. Main thread only.
 class MediaSession final : public QObject {
@@ -48,6 +53,7 @@ public:
     static inline const QString kIdentity = QStringLiteral("Sonvale");
 
     using Handler = std::function<RemoteCommandStatus()>;
+    using VolumeHandler = std::function<void(double volume)>;
 
     // The application's session, as the composition root built it.
     static MediaSession &shared();
@@ -79,6 +85,17 @@ public:
     void setPlaybackState(NowPlayingPlaybackState state);
     NowPlayingPlaybackState playbackState() const { return m_state; }
 
+    // The volume the desktop shows (1.0 until set); a change is announced.
+    void setVolume(double volume);
+    double volume() const { return m_volume; }
+    // Receives the desktop's volume writes, clamped to 0..1; an empty one removes it (writes are then
+    // ignored).
+    void setVolumeHandler(VolumeHandler handler);
+    // A volume as the desktop wrote it: clamped to 0..1 (not a number counts as 0) and handed on.
+    void requestVolume(double volume);
+    // A rate as the desktop wrote it: only the normal rate is accepted. Whether it was.
+    bool requestRate(double rate);
+
     // The values of the player interface's properties, as the bus shows them.
     QString playbackStatusText() const;
     QVariantMap metadata() const;
@@ -95,6 +112,8 @@ private:
     std::optional<NowPlayingInfo> m_info;
     NowPlayingPlaybackState m_state = NowPlayingPlaybackState::unknown;
     quint64 m_trackNumber = 0;
+    double m_volume = 1.0;
+    VolumeHandler m_volumeHandler;
 };
 
 } // namespace sv::platform
