@@ -15,6 +15,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,6 +32,27 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+namespace {
+std::atomic<quint64> g_mainThreadEvents{0};
+} // namespace
+
+// Called by the test application for each event the main thread delivers (see main.cpp).
+void noteMainThreadEvent() { g_mainThreadEvents.fetch_add(1, std::memory_order_relaxed); }
+
+void settle()
+{
+    // A turn that delivers no event leaves nothing queued: what was posted during a turn is delivered
+    // on the next one. Bounded, so work that keeps re-posting itself cannot hold a test forever.
+    constexpr int kMaxTurns = 10000;
+    for (int turn = 0; turn < kMaxTurns; ++turn) {
+        const quint64 before = g_mainThreadEvents.load(std::memory_order_relaxed);
+        QCoreApplication::processEvents();
+        if (g_mainThreadEvents.load(std::memory_order_relaxed) == before)
+            return;
+    }
+    qWarning("settle: the main thread still had queued work after %d turns", kMaxTurns);
 }
 
 QJsonObject Request::json() const { return QJsonDocument::fromJson(body).object(); }
@@ -137,10 +159,13 @@ StdoutCapture::StdoutCapture() : m_dir(std::make_unique<QTemporaryDir>())
 
 StdoutCapture::~StdoutCapture()
 {
-    std::fflush(stdout);
+    const QByteArray captured = text().toUtf8();
     ::dup2(m_saved, STDOUT_FILENO);
     ::close(m_saved);
     ::close(m_fd);
+    // What was held back reaches the real output after all, so a failure reported meanwhile is seen.
+    std::fwrite(captured.constData(), 1, std::size_t(captured.size()), stdout);
+    std::fflush(stdout);
 }
 
 QString StdoutCapture::text()
