@@ -143,6 +143,11 @@ public:
     void cancelTimer();
     bool hasTimerTask() const { return m_timerArmed || m_timerHeldMs.has_value(); }
 
+    // Whether one of this manager's tasks waits for a network answer (the next track, its download, a
+    // layer's files); requestsSettled() when the last answer is in. Lets a caller wait for the answers
+    // instead of guessing how long they take (what the tasks wait for on the clock is not counted).
+    bool hasRequestInFlight() const { return m_requestsInFlight > 0; }
+
     // The main track.
     QCoro::Task<std::optional<SonvaleUserRequestModel>> requestNextTrack();
     QCoro::Task<std::optional<QUrl>> fetchNextTrackURL();
@@ -170,6 +175,9 @@ Q_SIGNALS:
     void isPausedIndicatorChanged();
     void isCrossfadingChanged();
     void sessionChanged();
+    // An automatic change has begun: the main player asked for the track that follows its current one.
+    void nextTrackRequested();
+    void requestsSettled();
 
 private:
     void setupCallbacks();
@@ -183,6 +191,9 @@ private:
     void armSleep(qint64 ms);
     void sleepEnded();
     void countdownPauseChanged();
+    // Awaits `request`, counted as a request in flight meanwhile.
+    template<typename T>
+    QCoro::Task<T> answerOf(QCoro::Task<T> request);
 
     audio::Engine &m_engine;
     std::unique_ptr<audio::CrossfadeMusicPlayer> m_mainStream;
@@ -222,6 +233,8 @@ private:
     bool m_timerArmed = false;
     qint64 m_timerEndsMs = 0;
     std::optional<qint64> m_timerHeldMs;
+
+    int m_requestsInFlight = 0;
 };
 
 } // namespace sv
