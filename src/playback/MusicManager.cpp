@@ -106,8 +106,8 @@ QCoro::Task<T> MusicManager::answerOf(QCoro::Task<T> request)
         QPointer<MusicManager> manager;
         ~Answered()
         {
-            if (MusicManager *m = manager.data(); m && --m->m_requestsInFlight == 0)
-                Q_EMIT m->requestsSettled();
+            if (MusicManager *m = manager.data())
+                --m->m_requestsInFlight;
         }
     } answered{this};
     co_return co_await std::move(request);

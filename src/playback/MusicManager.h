@@ -144,8 +144,8 @@ public:
     bool hasTimerTask() const { return m_timerArmed || m_timerHeldMs.has_value(); }
 
     // Whether one of this manager's tasks waits for a network answer (the next track, its download, a
-    // layer's files); requestsSettled() when the last answer is in. Lets a caller wait for the answers
-    // instead of guessing how long they take (what the tasks wait for on the clock is not counted).
+    // layer's files). Lets a caller wait for the answers instead of guessing how long they take; what
+    // the tasks wait for on the clock is not counted.
     bool hasRequestInFlight() const { return m_requestsInFlight > 0; }
 
     // The main track.
@@ -177,7 +177,6 @@ Q_SIGNALS:
     void sessionChanged();
     // An automatic change has begun: the main player asked for the track that follows its current one.
     void nextTrackRequested();
-    void requestsSettled();
 
 private:
     void setupCallbacks();
