@@ -87,11 +87,15 @@ function(sonvale_check_floors)
 endfunction()
 
 # sonvale_test(name SOURCES ... LIBS ... LABELS ...): one GoogleTest binary, registered with CTest.
-# The label is one of unit, slow or e2e; every label runs in CI.
+# The label is one of unit, slow or e2e; every label runs in CI, each test once and never retried.
+# Tests named in SONVALE_CLOCK_TESTS (tests/CMakeLists.txt) also carry "clock".
 function(sonvale_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
+  endif()
+  if(name IN_LIST SONVALE_CLOCK_TESTS)
+    list(APPEND ARG_LABELS clock)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)

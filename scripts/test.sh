@@ -6,10 +6,9 @@ if [ "${SONVALE_SKIP_INSTALL:-}" != "1" ]; then bash scripts/install-deps.sh; fi
 bash scripts/build.sh
 build_dir=${SONVALE_BUILD_DIR:-build}
 cd "$build_dir"
-# Each test gets its own session bus where it needs one; tests never touch the user's.
-# A test that moves the manual clock against real-time decoders can lose a race on a loaded machine;
-# it gets up to three tries.
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:3
+# Each test gets its own session bus where it needs one; tests never touch the user's. Every test runs
+# once: a test that fails once is a fault to find.
+ctest --output-on-failure --parallel "$(nproc)" --timeout 600
 if [ "${SONVALE_SKIP_BENCH:-}" != "1" ] && [ -x bench/run-benchmarks.sh ]; then
   bench/run-benchmarks.sh
 fi

@@ -96,6 +96,23 @@ MusicManager::~MusicManager()
     m_playbackService->setDidChangeVolume({});
 }
 
+// ---- requests in flight ------------------------------------------------------------------------
+
+template<typename T>
+QCoro::Task<T> MusicManager::answerOf(QCoro::Task<T> request)
+{
+    ++m_requestsInFlight;
+    struct Answered { // also when the manager has gone meanwhile
+        QPointer<MusicManager> manager;
+        ~Answered()
+        {
+            if (MusicManager *m = manager.data())
+                --m->m_requestsInFlight;
+        }
+    } answered{this};
+    co_return co_await std::move(request);
+}
+
 // ---- published state ---------------------------------------------------------------------------
 
 void MusicManager::setIsReady(bool value)
@@ -365,7 +382,7 @@ QCoro::Task<> MusicManager::addLayerPlayer(qint64 id)
     // A layer the selection holds now (the diff's case) and no longer holds once its files are here
     // was deselected meanwhile: it gets no player and is not selected again.
     const bool wasSelected = m_layer.isLayerSelected(id);
-    const auto files = co_await m_layer.fetchLayerFiles(id);
+    const auto files = co_await answerOf(m_layer.fetchLayerFiles(id));
     if (!self)
         co_return;
     if (!files) {
@@ -506,7 +523,7 @@ void MusicManager::countdownPauseChanged()
 QCoro::Task<ServiceResult<SonvaleUserRequestModel>> MusicManager::requestNextTrack()
 {
     const QPointer<MusicManager> self(this);
-    auto answer = co_await m_sonvaleRepository.requestTrack();
+    auto answer = co_await answerOf(m_sonvaleRepository.requestTrack());
     if (!self)
         co_return answer;
     setLastServiceError(answer.errorIfAny());
@@ -542,6 +559,7 @@ QCoro::Task<std::optional<QUrl>> MusicManager::fetchNextTrackURL()
 void MusicManager::mainPlayerManagerDidFinishPlaying()
 {
     m_logger.info(QStringLiteral("mainPlayerManagerDidFinishPlaying"));
+    Q_EMIT nextTrackRequested();
     const Source source = m_source;
     platform::spawnLater(this, [this, source]() -> QCoro::Task<> {
         const QPointer<MusicManager> self(this);
@@ -556,7 +574,7 @@ void MusicManager::mainPlayerManagerDidFinishPlaying()
                 co_return;
             }
             m_analytics.send(AnalyticEvent::refreshAuto);
-            co_await m_mainPlayer->queueTrack(*url);
+            co_await answerOf(m_mainPlayer->queueTrack(*url));
             if (!self)
                 co_return;
             m_mainStream->crossfade(MusicPlayerState::autocrossfade);
@@ -566,7 +584,7 @@ void MusicManager::mainPlayerManagerDidFinishPlaying()
             m_logger.info(QStringLiteral("Main queue was refilled with a new track 2"));
         } else {
             const QUrl url = m_playlists->randomFreeSong();
-            co_await m_mainPlayer->queueTrack(url);
+            co_await answerOf(m_mainPlayer->queueTrack(url));
             if (!self)
                 co_return;
             m_mainStream->playQueuePlayer(MainPlayerManager::trackLocation(url), [] {});
@@ -591,7 +609,7 @@ QCoro::Task<> MusicManager::refillMainQueueAfterRefresh()
         setIsCrossfading(false);
         co_return;
     }
-    co_await m_mainPlayer->queueTrack(*url);
+    co_await answerOf(m_mainPlayer->queueTrack(*url));
     if (!self)
         co_return;
     m_mainStream->crossfade(MusicPlayerState::autocrossfade);
@@ -612,7 +630,7 @@ QCoro::Task<> MusicManager::refillQueue()
         setIsCrossfading(false);
         co_return;
     }
-    co_await m_mainPlayer->queueTrack(*url);
+    co_await answerOf(m_mainPlayer->queueTrack(*url));
     if (!self)
         co_return;
     m_logger.info(QStringLiteral("Main queue was refilled with a new track"));
@@ -624,7 +642,7 @@ QCoro::Task<> MusicManager::prepareMainTrack(std::optional<QUrl> url)
     if (!url)
         co_return;
     const QPointer<MusicManager> self(this);
-    const QUrl local = co_await m_mainPlayer->downloadTrack(*url);
+    const QUrl local = co_await answerOf(m_mainPlayer->downloadTrack(*url));
     if (!self)
         co_return;
     co_await m_mainStream->prepare(MainPlayerManager::trackLocation(local));

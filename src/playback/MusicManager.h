@@ -147,6 +147,11 @@ public:
     Q_INVOKABLE void cancelTimer();
     bool hasTimerTask() const { return m_timerArmed || m_timerHeldMs.has_value(); }
 
+    // Whether one of this manager's tasks waits for a network answer (the next track, its download, a
+    // layer's files). Lets a caller wait for the answers instead of guessing how long they take; what
+    // the tasks wait for on the clock is not counted.
+    bool hasRequestInFlight() const { return m_requestsInFlight > 0; }
+
     // The main track.
     QCoro::Task<ServiceResult<SonvaleUserRequestModel>> requestNextTrack();
     // Why the last next-track request gave no track; none after one that did.
@@ -178,6 +183,8 @@ Q_SIGNALS:
     void isCrossfadingChanged();
     void sessionChanged();
     void lastServiceErrorChanged();
+    // An automatic change has begun: the main player asked for the track that follows its current one.
+    void nextTrackRequested();
 
 private:
     void setupCallbacks();
@@ -192,6 +199,9 @@ private:
     void armSleep(qint64 ms);
     void sleepEnded();
     void countdownPauseChanged();
+    // Awaits `request`, counted as a request in flight meanwhile.
+    template<typename T>
+    QCoro::Task<T> answerOf(QCoro::Task<T> request);
 
     audio::Engine &m_engine;
     std::unique_ptr<audio::CrossfadeMusicPlayer> m_mainStream;
@@ -230,6 +240,8 @@ private:
     bool m_timerArmed = false;
     qint64 m_timerEndsMs = 0;
     std::optional<qint64> m_timerHeldMs;
+
+    int m_requestsInFlight = 0;
 };
 
 } // namespace sv

@@ -4,6 +4,7 @@
 // identity service, with a listener really signed in (a session the identity client holds and the
 // settings flag set).
 
+#include "FakePlaybackService.h"
 #include "PlaybackTestUtil.h"
 #include "test_repository_fixture.h"
 
@@ -35,38 +36,6 @@ public:
 class NoBrowser final : public platform::identity::UrlOpener {
 public:
     bool open(const QUrl &) override { return false; }
-};
-
-// The desktop's media controls as the coordinator sees them.
-class FakePlaybackService final : public PlaybackManagerProtocol {
-public:
-    CommandClosure didPlay() const override { return m_didPlay; }
-    void setDidPlay(CommandClosure c) override { m_didPlay = std::move(c); }
-    CommandClosure didPause() const override { return m_didPause; }
-    void setDidPause(CommandClosure c) override { m_didPause = std::move(c); }
-    CommandClosure didHitNext() const override { return m_didHitNext; }
-    void setDidHitNext(CommandClosure c) override { m_didHitNext = std::move(c); }
-    bool nextEnabled() const override { return m_nextEnabled; }
-    void setNextEnabled(bool enabled) override { m_nextEnabled = enabled; }
-    std::optional<PlaybackState> playbackState() const override { return m_state; }
-    void setPlaybackState(std::optional<PlaybackState> state) override { m_state = state; }
-    void setNowPlaying(const QString &t, const QString &a) override
-    {
-        title = t;
-        artist = a;
-    }
-    void setVolume(float v) override { shownVolume = v; }
-    void setDidChangeVolume(VolumeClosure c) override { didChangeVolume = std::move(c); }
-
-    QString title;
-    QString artist;
-    std::optional<float> shownVolume;
-    VolumeClosure didChangeVolume;
-
-private:
-    CommandClosure m_didPlay, m_didPause, m_didHitNext;
-    bool m_nextEnabled = true;
-    std::optional<PlaybackState> m_state;
 };
 
 inline constexpr int kRate = 48000;
@@ -211,20 +180,32 @@ protected:
 
     QString media(const char *name) const { return standin->baseUrl() + QStringLiteral("/media/") + QLatin1String(name); }
 
-    // Moves the clock and lets the main thread's work and the network run; renders that much sound.
+    // Moves the clock; the coordinator's network answers (the next track, a layer) arrive in real time
+    // at that instant, and the players hold decoded sound; renders that much sound.
     std::vector<float> step(int ms = 100)
     {
         clock.clock.advance(ms);
-        drainEvents();
-        // While the coordinator brings in the next track, its network answers arrive in real time.
-        const auto &main = music->mainStreamPlayer();
-        if (main.isCrossfading() && main.state() == audio::MusicPlayerState::playing)
-            waitUntil([] { return false; }, 30);
-        for (auto *p : {music->mainStreamPlayer().player(), music->weatherStreamPlayer().player()})
-            waitForDecoder(p, 0.2);
-        for (const auto &l : music->layerPlayer().players())
-            waitForDecoder(l->player(), 0.2);
+        do {
+            waitForCoordinator();
+            std::vector<const audio::CrossfadePlayerBase *> streams{&music->mainStreamPlayer(),
+                                                                    &music->weatherStreamPlayer()};
+            for (const auto &l : music->layerPlayer().players())
+                streams.push_back(l.get());
+            for (const auto *stream : streams) {
+                waitForDecoder(stream->player(), 0.2);
+                waitForDecoder(stream->crossfadePlayer().get(), 0.2);
+            }
+        } while (music->hasRequestInFlight()); // a status report may have set off another request
         return render(*engine, kRate * ms / 1000);
+    }
+
+    // Runs the coordinator's queued work and waits (in real time) until its requests have their answers;
+    // then runs what the answers set off. What it waits for on the clock is left for the clock.
+    void waitForCoordinator()
+    {
+        settle();
+        EXPECT_TRUE(waitUntil([&] { return !music->hasRequestInFlight(); }, 30000));
+        settle();
     }
 
     QList<qint64> selectedIds() const

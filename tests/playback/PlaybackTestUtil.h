@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -49,12 +51,8 @@ struct RecordedAnalytics {
 
 inline QString resource(const QString &name) { return qEnvironmentVariable("SONVALE_RESOURCES") + u'/' + name; }
 
-// Runs queued main-thread work (later turns) without moving the clock.
-inline void drainEvents()
-{
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
+// Runs queued main-thread work (later turns, and what they queue) without moving the clock.
+inline void drainEvents() { settle(); }
 
 inline std::vector<float> render(audio::Engine &engine, int frames, int block = 1024)
 {
@@ -66,14 +64,22 @@ inline double rms(const std::vector<float> &s, std::size_t fromFrame = 0, std::s
     return rmsLeft(s, fromFrame, toFrame);
 }
 
-// Waits (in real time) until the player holds decoded sound for the next renders.
+// Waits (in real time) until the player's item has told the main thread its status and, when it
+// plays, holds `seconds` of decoded sound (or the rest of the item) for the next renders; then runs
+// what the status report set off.
 inline void waitForDecoder(audio::StreamPlayer *p, double seconds = 0.3)
 {
     if (!p || !p->hasItem())
         return;
-    waitUntil([&] { return p->bufferedSeconds() >= seconds || p->isFullyBuffered() ||
-                           p->status() == audio::ItemStatus::failed; },
-              10000);
+    const bool ready = waitUntil(
+        [&] {
+            return p->status() == audio::ItemStatus::failed ||
+                   (p->status() == audio::ItemStatus::readyToPlay &&
+                    (p->bufferedSeconds() >= seconds || p->isFullyBuffered()));
+        },
+        30000);
+    EXPECT_TRUE(ready) << "no decoded sound from " << p->itemLocation().toStdString();
+    settle();
 }
 
 } // namespace sv::test

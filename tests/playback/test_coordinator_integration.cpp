@@ -38,6 +38,7 @@ TEST_F(CoordinatorTest, TheSoundRunsAcrossTwoAutomaticTrackChanges)
     // The player screen: configuration first, then the queue drained one action at a time, each
     // reported done by the screen that handled it.
     runTask(startup.configure());
+    waitForCoordinator();
     ASSERT_TRUE(music->isReady());
     QStringList handled;
     QObject screen;
@@ -74,6 +75,8 @@ TEST_F(CoordinatorTest, TheSoundRunsAcrossTwoAutomaticTrackChanges)
             second.insert(second.end(), s100.begin(), s100.end());
         }
         ++seconds;
+        if (seconds > 2) // after the 2 s fade-in
+            quietest = std::min(quietest, rms(second));
         const QString location = music->mainStreamPlayer().player()->itemLocation();
         if (location != mainFiles.last())
             mainFiles << location;

@@ -21,7 +21,7 @@ protected:
     {
         for (int t = 0; t < ms; t += stepMs) {
             clock.clock.advance(stepMs);
-            drainEvents();
+            waitForCoordinator();
         }
     }
 
@@ -49,14 +49,15 @@ TEST_F(CoordinatorPlaybackTest, LayerPlayersFollowTheSelection)
     // Selection changes from the catalogue reach the players.
     runTask(layers->addLayerTrack(104));
     runTask(layers->addLayerTrack(105));
-    ASSERT_TRUE(waitUntil([&] { drainEvents(); return playerIds().size() == 4; }, 10000));
+    waitForCoordinator();
     EXPECT_EQ(playerIds(), (QList<qint64>{102, 103, 104, 105}));
 
     // With four players sounding, another layer becomes the only selected one: it is added first (and
     // refused, four players still exist), then the four are removed.
     LogCapture logs;
     runTask(layers->selectLayerTrack(106));
-    ASSERT_TRUE(waitUntil([&] { drainEvents(); return logs.contains(QStringLiteral("👻 Remove layer 105")); }, 10000));
+    waitForCoordinator();
+    ASSERT_TRUE(logs.contains(QStringLiteral("👻 Remove layer 105")));
     EXPECT_LE(playerIds().size(), 4);
     EXPECT_FALSE(playerIds().contains(106));
     QStringList diff;
@@ -68,10 +69,8 @@ TEST_F(CoordinatorPlaybackTest, LayerPlayersFollowTheSelection)
                                  QStringLiteral("👻 Remove layer 105")}));
 
     // Once the fade-outs end and the players leave, the refused layer gets its player.
-    for (int i = 0; i < 30 && playerIds() != QList<qint64>{106}; ++i) {
+    for (int i = 0; i < 30 && playerIds() != QList<qint64>{106}; ++i)
         advance(100);
-        waitUntil([&] { drainEvents(); return playerIds() == QList<qint64>{106}; }, 200);
-    }
     EXPECT_EQ(playerIds(), QList<qint64>{106});
     EXPECT_EQ(selectedIds(), QList<qint64>{106});
 }

@@ -1,19 +1,24 @@
-// The main stream against the stand-in backend, on the manual clock and an offline engine: the next
-// track asked for 25 s before the end, cached under a fresh name in place of the previous one and
-// crossfaded into over 10 s; offline the current track is replayed; a failed download streams the
-// address; the signed-out stream of built-in songs goes on past its second song.
+// The main stream against the stand-in backend, on the manual clock and an offline engine, driven
+// through the playback coordinator: the next track asked for 25 s before the end, cached under a fresh
+// name in place of the previous one and crossfaded into over 10 s; offline the current track is
+// replayed; a failed download streams the address; the signed-out stream of built-in songs goes on
+// past its second song.
+#include "FakePlaybackService.h"
 #include "PlayerTestUtil.h"
 #include "test_repository_fixture.h"
 
 #include "core/NotificationNames.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
+#include "audio/players/LocalAudioPlayerManager.h"
 #include "audio/players/PlaylistManager.h"
-#include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "playback/LayerManager.h"
+#include "services/telemetry/PulseAnalyticsManager.h"
 #include "playback/MainPlayerManager.h"
+#include "playback/MusicManager.h"
+#include "playback/TaskManager.h"
 #include "services/device/NetworkMonitorService.h"
-#include "services/telemetry/AnalyticEvent.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -40,51 +45,10 @@ private:
     Handler m_handler;
 };
 
-// The coordinator's part of an automatic change, as the playback coordinator does it: the backend's
-// next track for the main source, a random built-in song for the signed-out one.
-class Coordinator final : public QObject, public MainPlayerManagerDelegate {
+// A delegate that does nothing: the main player holds it weakly.
+class IdleDelegate final : public QObject, public MainPlayerManagerDelegate {
 public:
-    Coordinator(MainPlayerManager &main, SonvaleRepository &repository)
-        : m_main(main), m_repository(repository)
-    {
-    }
-
-    bool login = false;
-    int busy = 0;
-    QList<double> remainingAtTrigger; // the current item's seconds left at each request
-
-    void mainPlayerManagerDidFinishPlaying() override
-    {
-        StreamPlayer *current = m_main.player().player();
-        remainingAtTrigger.append(current->duration() - current->currentTime());
-        ++busy;
-        platform::spawn([this]() -> QCoro::Task<> {
-            if (login) {
-                const QUrl url = m_playlists.randomFreeSong();
-                co_await m_main.queueTrack(url);
-                m_main.player().playQueuePlayer(MainPlayerManager::trackLocation(url), [] {});
-            } else {
-                const auto answer = co_await m_repository.requestTrack();
-                std::optional<QUrl> url;
-                if (answer && answer->success && answer->soundscapes)
-                    url = QUrl(answer->soundscapes->main);
-                if (!url || !url->isValid()) {
-                    m_main.replayCurrentTrack();
-                    m_main.player().crossfade(MusicPlayerState::autocrossfade);
-                } else {
-                    AnalyticManager::track(AnalyticEvent::refreshAuto);
-                    co_await m_main.queueTrack(*url);
-                    m_main.player().crossfade(MusicPlayerState::autocrossfade);
-                }
-            }
-            --busy;
-        });
-    }
-
-private:
-    MainPlayerManager &m_main;
-    SonvaleRepository &m_repository;
-    PlaylistManager m_playlists;
+    void mainPlayerManagerDidFinishPlaying() override {}
 };
 
 const QRegularExpression kTrackName(
@@ -106,12 +70,35 @@ protected:
         RepositoryTest::SetUp();
         TokenProvider::setShared(&tokens);
         network.start();
-        coordinator.login = false;
-        manager.setDelegate(&coordinator);
-        QCoreApplication::processEvents(); // the manager's initial volume
-        player.setVolume(1.0f);
+        MusicManager::Services s;
+        s.engine = engine.get();
+        s.playbackService = std::make_unique<FakePlaybackService>();
+        s.repository = &repository;
+        s.pulseAnalytics = &pulse;
+        s.network = &network;
+        s.layer = &layers;
+        s.scheduler = &scheduler;
+        s.configuration = &config;
+        s.beatsPlayer = &beats;
+        s.crash = &crash;
+        music = std::make_unique<MusicManager>(std::move(s));
+        // The current item's seconds left at each automatic change.
+        QObject::connect(music.get(), &MusicManager::nextTrackRequested, music.get(), [this] {
+            StreamPlayer *current = player().player();
+            remainingAtRequest.append(current->duration() - current->currentTime());
+        });
+        settle(); // the manager's initial volume, the coordinator's callbacks
+        player().setVolume(1.0f);
     }
-    void TearDown() override { TokenProvider::setShared(nullptr); }
+    void TearDown() override
+    {
+        music.reset();
+        settle();
+        TokenProvider::setShared(nullptr);
+    }
+
+    CrossfadeMusicPlayer &player() const { return music->mainStreamPlayer(); }
+    MainPlayerManager &manager() const { return music->mainPlayer(); }
 
     QString media(const char *name) const { return standin->baseUrl() + QStringLiteral("/media/") + QLatin1String(name); }
     static QString resource(const char *name)
@@ -136,22 +123,26 @@ protected:
         standin->script(QStringLiteral("POST"), QStringLiteral("/sonvale"), answer);
     }
 
-    // The first track of a start: fetched into the cache and set on the player, then played.
-    QUrl start(const QUrl &address)
+    // The first track of a start, as the player screen starts one: fetched into the cache and set on
+    // the player, then played.
+    QUrl start(const QUrl &address, MusicManager::Source source = MusicManager::Source::main)
     {
-        const QUrl local = runTask(manager.downloadTrack(address));
-        runTask(player.prepare(MainPlayerManager::trackLocation(local)));
-        player.play();
-        return local;
+        runTask(music->preparePlayers(address, {}, std::nullopt, std::nullopt, std::nullopt, std::nullopt, source));
+        music->playMainOnly();
+        settle();
+        return manager().localTrackURL().value_or(QUrl());
     }
 
-    // Moves the clock one step (network work of the coordinator finishes first, in real time) and
-    // renders the sound of that step.
+    // Moves the clock one step; the coordinator's requests and downloads answer (in real time) at that
+    // instant; then the sound of the step.
     std::vector<float> step(int ms = 50)
     {
         clock.clock.advance(ms);
-        EXPECT_TRUE(waitUntil([&] { return coordinator.busy == 0; }, 10000));
-        waitForDecoders({player.player(), player.crossfadePlayer().get()});
+        do {
+            EXPECT_TRUE(waitUntil([&] { return !music->hasRequestInFlight(); }, 30000));
+            settle();
+            waitForDecoders({player().player(), player().crossfadePlayer().get()});
+        } while (music->hasRequestInFlight()); // a status report may have set off another request
         return renderFrames(*engine, kRate * ms / 1000);
     }
 
@@ -184,9 +175,12 @@ protected:
     std::unique_ptr<Engine> engine = Engine::createOffline(kRate);
     SwitchablePath *path = new SwitchablePath;
     NetworkMonitorService network{std::unique_ptr<platform::PathMonitor>(path)};
-    CrossfadeMusicPlayer player{20, CrossfadeMusicPlayer::PlayerType::main, 10.0f, 25.0, *engine};
-    MainPlayerManager manager{player, network, repository, crash};
-    Coordinator coordinator{manager, repository};
+    LayerManager layers{repository, QString()};
+    PulseAnalyticsManager pulse;
+    TaskManager scheduler;
+    LocalAudioPlayerManager beats{*engine, 0.0};
+    std::unique_ptr<MusicManager> music;
+    QList<double> remainingAtRequest;
 };
 
 } // namespace
@@ -205,10 +199,10 @@ TEST_F(MainStreamTest, TheNextTrackReplacesTheCachedOneAndIsCrossfadedInto)
     EXPECT_TRUE(kTrackName.match(first.fileName()).hasMatch()) << first.fileName().toStdString();
 
     // A 40 s track: nothing is asked for until it is 25 s from its end.
-    ASSERT_TRUE(stepUntil([&] { return !coordinator.remainingAtTrigger.isEmpty(); }, 20));
-    ASSERT_EQ(coordinator.remainingAtTrigger.size(), 1);
-    EXPECT_LE(coordinator.remainingAtTrigger[0], 25.0);
-    EXPECT_GT(coordinator.remainingAtTrigger[0], 24.0);
+    ASSERT_TRUE(stepUntil([&] { return !remainingAtRequest.isEmpty(); }, 20));
+    ASSERT_EQ(remainingAtRequest.size(), 1);
+    EXPECT_LE(remainingAtRequest[0], 25.0);
+    EXPECT_GT(remainingAtRequest[0], 24.0);
     EXPECT_EQ(standin->requests(QStringLiteral("/sonvale")).size(), 1);
     EXPECT_EQ(tracked(QStringLiteral("refresh_auto")), 1);
 
@@ -218,23 +212,23 @@ TEST_F(MainStreamTest, TheNextTrackReplacesTheCachedOneAndIsCrossfadedInto)
     ASSERT_EQ(files.size(), 1);
     EXPECT_NE(files[0], first.fileName());
     EXPECT_TRUE(kTrackName.match(files[0]).hasMatch()) << files[0].toStdString();
-    EXPECT_EQ(manager.localTrackURL(), QUrl::fromLocalFile(platform::Paths::mediaCacheDir() + QLatin1Char('/') + files[0]));
-    EXPECT_EQ(player.state(), MusicPlayerState::autocrossfade);
+    EXPECT_EQ(manager().localTrackURL(), QUrl::fromLocalFile(platform::Paths::mediaCacheDir() + QLatin1Char('/') + files[0]));
+    EXPECT_EQ(player().state(), MusicPlayerState::autocrossfade);
 
     // 10 s of crossfade in 201 steps: the old track falls as the new one rises.
-    StreamPlayer *incoming = player.crossfadePlayer().get();
+    StreamPlayer *incoming = player().crossfadePlayer().get();
     clock.clock.advance(0);
-    waitForDecoders({player.player(), incoming});
+    waitForDecoders({player().player(), incoming});
     renderFrames(*engine, kRate / 20);
     for (int i = 0; i <= 200; ++i) {
         const auto s = step();
         EXPECT_NEAR(level(s, 440), full440 * (1.0 - i / 200.0), 0.004) << "step " << i;
         EXPECT_NEAR(level(s, 660), full660 * i / 200.0, 0.004) << "step " << i;
     }
-    EXPECT_EQ(player.player(), incoming);
-    EXPECT_EQ(player.state(), MusicPlayerState::playing);
-    EXPECT_FALSE(player.isCrossfading());
-    EXPECT_NEAR(manager.volume(), 1.0f, 1e-6);
+    EXPECT_EQ(player().player(), incoming);
+    EXPECT_EQ(player().state(), MusicPlayerState::playing);
+    EXPECT_FALSE(player().isCrossfading());
+    EXPECT_NEAR(manager().volume(), 1.0f, 1e-6);
 }
 
 TEST_F(MainStreamTest, OfflineTheCurrentTrackStartsAgainUnderACrossfade)
@@ -244,23 +238,26 @@ TEST_F(MainStreamTest, OfflineTheCurrentTrackStartsAgainUnderACrossfade)
     StdoutCapture out;
 
     // The trigger 25 s before the end: no request, the same track queued and crossfaded into.
-    ASSERT_TRUE(stepUntil([&] { return player.state() == MusicPlayerState::autocrossfade; }, 20));
-    StreamPlayer *replay = player.crossfadePlayer().get();
+    ASSERT_TRUE(stepUntil([&] { return player().state() == MusicPlayerState::autocrossfade; }, 20));
+    StreamPlayer *replay = player().crossfadePlayer().get();
     ASSERT_NE(replay, nullptr);
     EXPECT_EQ(replay->itemLocation(), first.toLocalFile());
-    EXPECT_TRUE(coordinator.remainingAtTrigger.isEmpty());
+    EXPECT_TRUE(remainingAtRequest.isEmpty());
     EXPECT_TRUE(standin->requests(QStringLiteral("/sonvale")).isEmpty());
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Main player is playing previous audio because of no internet connection")});
     EXPECT_TRUE(out.text().contains(QStringLiteral("Main player is playing previous audio because of no internet connection")));
 
     // After the crossfade the repetition plays from where it began, 10 s in; the next trigger comes 25 s
     // before its end, once more without a request.
-    ASSERT_TRUE(stepUntil([&] { return player.state() == MusicPlayerState::playing; }, 11));
-    EXPECT_EQ(player.player(), replay);
+    ASSERT_TRUE(stepUntil([&] { return player().state() == MusicPlayerState::playing; }, 11));
+    EXPECT_EQ(player().player(), replay);
     EXPECT_NEAR(replay->currentTime(), 10.0, 0.3);
     EXPECT_EQ(cachedFiles(), QStringList{first.fileName()});
     ASSERT_TRUE(stepUntil([&] { return messages().size() == 2; }, 7));
-    EXPECT_NEAR(replay->duration() - replay->currentTime(), 25.0, 1.05);
+    // The tick that found 25 s or less left came before the last step's 0.1 s of sound.
+    const double leftAtTick = replay->duration() - replay->currentTime() + 0.1;
+    EXPECT_LE(leftAtTick, 25.0);
+    EXPECT_GT(leftAtTick, 24.0);
     EXPECT_TRUE(standin->requests(QStringLiteral("/sonvale")).isEmpty());
 }
 
@@ -274,21 +271,21 @@ TEST_F(MainStreamTest, AFailedDownloadStreamsTheAddress)
     standin->script(QStringLiteral("GET"), QStringLiteral("/media/tone-660.mp3"), missing);
 
     start(QUrl(media("tone-440.mp3")));
-    ASSERT_TRUE(stepUntil([&] { return !coordinator.remainingAtTrigger.isEmpty(); }, 20));
+    ASSERT_TRUE(stepUntil([&] { return !remainingAtRequest.isEmpty(); }, 20));
 
     // The remote address is queued and stored; storing it deleted the first track's file.
-    EXPECT_EQ(manager.localTrackURL(), QUrl(media("tone-660.mp3")));
+    EXPECT_EQ(manager().localTrackURL(), QUrl(media("tone-660.mp3")));
     EXPECT_TRUE(cachedFiles().isEmpty());
-    ASSERT_NE(player.crossfadePlayer(), nullptr);
-    EXPECT_EQ(player.crossfadePlayer()->itemLocation(), media("tone-660.mp3"));
-    ASSERT_TRUE(stepUntil([&] { return player.state() == MusicPlayerState::playing; }, 12, 50));
-    EXPECT_EQ(player.player()->status(), ItemStatus::readyToPlay);
+    ASSERT_NE(player().crossfadePlayer(), nullptr);
+    EXPECT_EQ(player().crossfadePlayer()->itemLocation(), media("tone-660.mp3"));
+    ASSERT_TRUE(stepUntil([&] { return player().state() == MusicPlayerState::playing; }, 12, 50));
+    EXPECT_EQ(player().player()->status(), ItemStatus::readyToPlay);
     EXPECT_GT(level(step(), 660), 0.1);
     // The failed download, then the stream of the same address.
     EXPECT_GE(standin->requests(QStringLiteral("/media/tone-660.mp3")).size(), 2);
 
     // A later store replaces the remote address and deletes nothing.
-    const QUrl next = runTask(manager.downloadTrack(QUrl(media("tone-880.m4a"))));
+    const QUrl next = runTask(manager().downloadTrack(QUrl(media("tone-880.m4a"))));
     EXPECT_TRUE(next.fileName().endsWith(QStringLiteral(".m4a")));
     EXPECT_EQ(cachedFiles(), QStringList{next.fileName()});
 }
@@ -301,27 +298,23 @@ TEST_F(MainStreamTest, TheSignedOutStreamGoesOnPastItsSecondSong)
         ASSERT_TRUE(QFile::copy(resource(name.size() % 2 ? "tone-440.mp3" : "tone-660.mp3"),
                                 resources.filePath(name + QStringLiteral(".mp3"))));
     ScopedResources shipped(resources.path());
-    coordinator.login = true;
-
-    const QUrl first = QUrl::fromLocalFile(resources.filePath(QStringLiteral("free.mp3")));
-    runTask(player.prepare(MainPlayerManager::trackLocation(first)));
-    player.play();
+    start(QUrl::fromLocalFile(resources.filePath(QStringLiteral("free.mp3"))), MusicManager::Source::login);
 
     // Three songs: two changes, each at 25 s before the end of the song playing.
-    ASSERT_TRUE(stepUntil([&] { return coordinator.remainingAtTrigger.size() == 2; }, 50));
-    ASSERT_TRUE(stepUntil([&] { return player.crossfadePlayer() && !player.isCrossfading() &&
-                                       player.player()->currentTime() > 10.5; }, 12));
-    EXPECT_LE(coordinator.remainingAtTrigger[1], 25.0);
-    EXPECT_GT(coordinator.remainingAtTrigger[1], 24.0);
-    EXPECT_EQ(player.state(), MusicPlayerState::playing);
+    ASSERT_TRUE(stepUntil([&] { return remainingAtRequest.size() == 2; }, 50));
+    ASSERT_TRUE(stepUntil([&] { return player().crossfadePlayer() && !player().isCrossfading() &&
+                                       player().player()->currentTime() > 10.5; }, 12));
+    EXPECT_LE(remainingAtRequest[1], 25.0);
+    EXPECT_GT(remainingAtRequest[1], 24.0);
+    EXPECT_EQ(player().state(), MusicPlayerState::playing);
     EXPECT_GT(rmsLeft(step()), 0.05);
-    ASSERT_TRUE(stepUntil([&] { return coordinator.remainingAtTrigger.size() == 3; }, 20));
+    ASSERT_TRUE(stepUntil([&] { return remainingAtRequest.size() == 3; }, 20));
 
     // No backend, no event; the built-in songs stay where they are.
     EXPECT_TRUE(standin->requests(QStringLiteral("/sonvale")).isEmpty());
     EXPECT_EQ(tracked(QStringLiteral("refresh_auto")), 0);
-    ASSERT_TRUE(manager.localTrackURL());
-    EXPECT_TRUE(QFileInfo::exists(manager.localTrackURL()->toLocalFile()));
+    ASSERT_TRUE(manager().localTrackURL());
+    EXPECT_TRUE(QFileInfo::exists(manager().localTrackURL()->toLocalFile()));
     EXPECT_EQ(QDir(resources.path()).entryList(QDir::Files).size(), PlaylistManager::freeSongs().size());
 }
 
@@ -333,12 +326,12 @@ TEST_F(MainStreamTest, VolumeChangesPostEachAndSendOneEventAfterTheBurst)
                                                           [&](const QVariantMap &) { ++posted; });
     analytics->clear();
     for (int i = 1; i <= 5; ++i) {
-        manager.setVolume(0.1f * float(i));
+        manager().setVolume(0.1f * float(i));
         clock.clock.advance(200);
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(posted, 5);
-    EXPECT_FLOAT_EQ(player.volume(), 0.5f);
+    EXPECT_FLOAT_EQ(player().volume(), 0.5f);
     clock.clock.advance(1799);
     EXPECT_EQ(tracked(QStringLiteral("main_vol_change")), 0);
     clock.clock.advance(1);
@@ -355,7 +348,7 @@ TEST_F(MainStreamTest, StartsAtATenthAndForgetsADelegateThatHasGone)
     QCoreApplication::processEvents(); // a later turn
     EXPECT_FLOAT_EQ(other.volume(), 0.1f);
 
-    auto gone = std::make_unique<Coordinator>(fresh, repository);
+    auto gone = std::make_unique<IdleDelegate>();
     fresh.setDelegate(gone.get());
     EXPECT_EQ(fresh.delegate(), gone.get());
     gone.reset();

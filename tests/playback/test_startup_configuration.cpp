@@ -64,7 +64,7 @@ TEST_F(StartupTest, ASignedInStartUpRestoresTheSoundAndQueuesTheActions)
     watchReady();
 
     runTask(startup->configure());
-    drainEvents();
+    waitForCoordinator();
 
     const auto requests = standin->requests(QStringLiteral("/sonvale"));
     ASSERT_EQ(requests.size(), 1);
@@ -112,8 +112,8 @@ TEST_F(StartupTest, WithAProfessionAndSavedLayersTheSelectionIsKeptWhole)
     // The creation task restores the saved layers while the configuration prepares the same ones.
     auto startup = makeConfiguration();
     runTask(startup->configure());
-    ASSERT_TRUE(waitUntil([&] { return playerIds().size() == 2; }, 10000));
-    drainEvents();
+    ASSERT_TRUE(waitUntil([&] { return playerIds().size() == 2 && !music->hasRequestInFlight(); }, 30000));
+    settle();
 
     EXPECT_EQ(selectedIds(), (QList<qint64>{102, 103}));
     EXPECT_EQ(playerIds(), (QList<qint64>{102, 103}));
@@ -134,7 +134,7 @@ TEST_F(StartupTest, WithoutAnAnswerNothingIsPreparedOrQueued)
     standin->script(QStringLiteral("POST"), QStringLiteral("/sonvale"), failure);
     auto startup = makeConfiguration();
     runTask(startup->configure());
-    drainEvents();
+    waitForCoordinator();
 
     EXPECT_FALSE(music->isReady());
     EXPECT_TRUE(queue.actionsQueue().isEmpty());

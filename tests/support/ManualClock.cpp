@@ -1,6 +1,8 @@
 #include "ManualClock.h"
 
-#include <QCoreApplication>
+#include "TestSupport.h"
+
+#include <algorithm>
 
 namespace sv::test {
 
@@ -76,7 +78,7 @@ void ManualClock::disarm(quint64 id) { m_armed.erase(id); }
 void ManualClock::advance(qint64 ms)
 {
     const qint64 target = m_nowMs + std::max<qint64>(0, ms);
-    QCoreApplication::processEvents();
+    settle();
     for (;;) {
         // The earliest due timer; ties fire in the order they were armed.
         auto next = m_armed.end();
@@ -90,10 +92,10 @@ void ManualClock::advance(qint64 ms)
         auto fire = std::move(next->second.second);
         m_armed.erase(next);
         fire();
-        QCoreApplication::processEvents();
+        settle();
     }
     m_nowMs = target;
-    QCoreApplication::processEvents();
+    settle();
 }
 
 } // namespace sv::test

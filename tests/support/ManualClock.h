@@ -10,8 +10,9 @@
 
 namespace sv::test {
 
-// A clock that moves only when told to. Timers fire in due order while it advances; queued Qt events
-// are processed after each firing, so coroutines resumed by one timer run before the next fires.
+// A clock that moves only when told to. Timers fire in due order while it advances; after each firing
+// the main thread's queued work runs until none is left (see settle()), so whatever one timer sets off
+// on later turns happens at that timer's time, before the next fires.
 class ManualClock final : public platform::Clock {
 public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 1, 15), QTime(10, 0)));

@@ -15,6 +15,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -137,10 +138,13 @@ StdoutCapture::StdoutCapture() : m_dir(std::make_unique<QTemporaryDir>())
 
 StdoutCapture::~StdoutCapture()
 {
-    std::fflush(stdout);
+    const QByteArray captured = text().toUtf8();
     ::dup2(m_saved, STDOUT_FILENO);
     ::close(m_saved);
     ::close(m_fd);
+    // What was held back reaches the real output after all, so a failure reported meanwhile is seen.
+    std::fwrite(captured.constData(), 1, std::size_t(captured.size()), stdout);
+    std::fflush(stdout);
 }
 
 QString StdoutCapture::text()

@@ -18,6 +18,11 @@ namespace sv::test {
 // Runs the event loop until `done` holds or `timeoutMs` of real time pass; returns `done()`.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
 
+// Runs the main thread's queued work until a turn of the event loop finds none: everything posted for
+// a later turn, and whatever that posts in turn, has run. Work that waits for another thread (a
+// decoder, a network answer) is not waited for; a test waits for it by its own condition.
+void settle();
+
 // Drives a coroutine to completion on a nested event loop and returns its result.
 template<typename Task>
 auto runTask(Task &&task)
@@ -73,7 +78,8 @@ private:
     int m_port = 0;
 };
 
-// Captures what the process writes to standard output (console lines) while it lives.
+// Captures what the process writes to standard output (console lines) while it lives, and writes it
+// through when it goes (a failure reported meanwhile is not lost).
 class StdoutCapture {
 public:
     StdoutCapture();

@@ -139,25 +139,29 @@ TEST_F(ErrorEventsTest, TheWatchdogReportsAMainThreadBlockedLongerThanTheHangTim
         options.dsn = dsn();
         options.appHangTimeoutInterval = 0.15;
     }));
-    const auto hangs = [] {
-        int n = 0;
-        for (const auto &e : events())
-            n += e.toObject().value(QStringLiteral("exception")).toObject().value(QStringLiteral("type")).toString()
-                == QStringLiteral("AppHang");
-        return n;
-    };
+    // Counted as the stand-in answers them: asking the stand-in for its events would block the main
+    // thread itself while the watchdog looks on.
+    int sent = 0;
+    QObject::connect(&client, &ErrorEventClient::eventSent, &client, [&](bool accepted) {
+        EXPECT_TRUE(accepted);
+        ++sent;
+    });
     // A main thread that keeps running its loop is not hanging.
-    EXPECT_FALSE(waitUntil([&] { return hangs() > 0; }, 400));
+    EXPECT_FALSE(waitUntil([&] { return sent > 0; }, 400));
 
     QThread::msleep(300); // blocks the main thread
-    ASSERT_TRUE(waitUntil([&] { return hangs() == 1; }));
-    EXPECT_FALSE(waitUntil([&] { return hangs() > 1; }, 300)); // one report per stall
+    ASSERT_TRUE(waitUntil([&] { return sent == 1; }));
+    EXPECT_FALSE(waitUntil([&] { return sent > 1; }, 300)); // one report per stall
+    client.close();
+
+    QList<QJsonObject> hangs;
     for (const auto &e : events()) {
         const QJsonObject exception = e.toObject().value(QStringLiteral("exception")).toObject();
-        if (exception.value(QStringLiteral("type")).toString() == QStringLiteral("AppHang")) {
-            EXPECT_EQ(exception.value(QStringLiteral("description")).toString(), QStringLiteral("App hanging for at least 150 ms."));
-        }
+        if (exception.value(QStringLiteral("type")).toString() == QStringLiteral("AppHang"))
+            hangs.append(exception);
     }
+    ASSERT_EQ(hangs.size(), 1);
+    EXPECT_EQ(hangs[0].value(QStringLiteral("description")).toString(), QStringLiteral("App hanging for at least 150 ms."));
 }
 
 } // namespace
