@@ -1,0 +1,6 @@
+import QtQuick
+import Sonvale.DesignSystem
+
+Item {
+    id: root
+}
