@@ -1,0 +1,21 @@
+import QtQuick
+import Sonvale.DesignSystem
+
+// Asks for location access after it was refused.
+Rectangle {
+    id: root
+    signal action()
+    signal later()
+    color: ColorTokens.background
+    MouseArea { anchors.fill: parent }
+    Column {
+        anchors.centerIn: parent; width: parent.width; spacing: 30
+        SVText { anchors.horizontalCenter: parent.horizontalCenter; text: Strings.localized("location:permission:title"); size: 20; color: ColorTokens.white }
+        SVText { x: 40; width: parent.width - 80; text: Strings.localized("location:permission:description"); size: 20; color: ColorTokens.white; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; bottomPadding: 40 }
+        Column {
+            x: 40; width: parent.width - 80; spacing: 28
+            SVGradientButton { width: parent.width; text: Strings.localized("location:permission:accurate"); onTriggered: root.action() }
+            SVFlatButton { width: parent.width; text: Strings.localized("onboarding:skip:later"); onTriggered: root.later() }
+        }
+    }
+}

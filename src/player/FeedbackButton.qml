@@ -1,0 +1,49 @@
+import QtQuick
+import Sonvale.DesignSystem
+
+// An icon button of the player screen: a click runs `action` at once and presses the icon for 0.3 s
+// (smaller, and dimmed when `canBlink`); clicks while pressed are ignored.
+Item {
+    id: root
+    property string imageName
+    property string symbol
+    property real size: 30
+    property real restOpacity: 1.0
+    property bool canBlink: false
+    property bool isPressed: false
+    property color iconColor: ColorTokens.white
+    property alias accessibleName: access.name
+    signal action()
+
+    function press() {
+        if (isPressed || !enabled)
+            return;
+        isPressed = true;
+        action();
+        release.restart();
+    }
+
+    implicitWidth: 60
+    implicitHeight: 50
+    Accessible.role: Accessible.Button
+    Accessible.onPressAction: press()
+    QtObject { id: access; property string name }
+    Accessible.name: access.name
+
+    Item {
+        id: icon
+        width: root.size
+        height: root.size
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: root.symbol !== "" ? (root.height - height) / 2 : 0
+        scale: root.isPressed ? 0.9 : 1.0
+        opacity: root.canBlink && root.isPressed ? 0.7 : root.restOpacity
+        Behavior on scale { SpringAnimation { spring: 5; damping: 0.5 } }
+        PlayerAssetIcon { visible: root.symbol === ""; anchors.fill: parent; name: root.imageName; size: root.size; color: root.iconColor }
+        SVIcon { visible: root.symbol !== ""; anchors.fill: parent; name: root.symbol; size: root.size; color: root.iconColor }
+    }
+    default property alias extra: icon.data
+
+    ClockTimer { id: release; interval: 300; onTriggered: root.isPressed = false }
+    MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.press() }
+}

@@ -1,0 +1,20 @@
+import QtQuick
+import Sonvale.DesignSystem
+
+// The question whether Sonvale may use the listener's location; the answer is kept.
+Item {
+    id: root
+    signal answer(bool granted)
+    Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.5); MouseArea { anchors.fill: parent } }
+    Rectangle {
+        anchors.centerIn: parent; width: 340; height: column.implicitHeight + 40; radius: 20; color: ColorTokens.background
+        Column {
+            id: column
+            anchors.centerIn: parent; width: parent.width - 40; spacing: 16
+            SVText { width: parent.width; text: Strings.localized("location:consent:title"); face: "Gilroy-SemiBold"; size: 18; color: ColorTokens.white; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
+            SVText { width: parent.width; text: Strings.localized("location:consent:text"); size: 14; color: Qt.rgba(0.66, 0.66, 0.66, 1); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
+            SVGradientButton { width: parent.width; text: Strings.localized("location:consent:allow"); onTriggered: root.answer(true) }
+            SVFlatButton { width: parent.width; text: Strings.localized("location:consent:deny"); onTriggered: root.answer(false) }
+        }
+    }
+}

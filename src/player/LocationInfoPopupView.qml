@@ -1,0 +1,19 @@
+import QtQuick
+import Sonvale.DesignSystem
+
+// A short notice over a dimmed screen; the dimmed area and OK dismiss it. `title` is shown as given.
+Item {
+    id: root
+    property string title
+    signal dismiss()
+    Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.5); MouseArea { anchors.fill: parent; onClicked: root.dismiss() } }
+    Rectangle {
+        anchors.centerIn: parent; width: 300; height: 150; radius: 20; color: ColorTokens.background
+        MouseArea { anchors.fill: parent }
+        Column {
+            anchors.centerIn: parent; width: parent.width - 40; spacing: 40
+            SVText { width: parent.width; text: root.title; size: 16; color: ColorTokens.white; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
+            SVGradientButton { width: parent.width; text: Strings.localized("OK"); onTriggered: root.dismiss() }
+        }
+    }
+}

@@ -1,0 +1,70 @@
+import QtQuick
+import Sonvale.DesignSystem
+import Sonvale.Player
+
+// The row of the pulse, layers, mixer and timer buttons; dimmed and deaf while the sound is paused or
+// crossfading. L, M and T press the layers, mixer and timer buttons.
+Item {
+    id: root
+    required property PlayerViewModel vm
+    readonly property bool active: !vm.isPaused && !vm.isCrossfading
+    property alias layersButton: layers
+    property alias mixerButton: mixer
+    property alias timerButton: timer
+
+    implicitHeight: 100
+    implicitWidth: row.implicitWidth
+    opacity: active ? 0.7 : 0.3
+    enabled: active
+    Behavior on opacity { NumberAnimation { duration: 350 } }
+
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 45
+        FeedbackButton {
+            imageName: root.vm.pulseActive ? "pulseImageSelected" : "pulseImage"
+            accessibleName: "Pulse"
+            onAction: root.vm.openPulse()
+        }
+        FeedbackButton {
+            id: layers
+            imageName: root.vm.layerVolume > 0 ? "Layers.fill" : "Layers"
+            enabled: !root.vm.showLayers
+            accessibleName: "Layers"
+            onAction: root.vm.openLayers()
+        }
+        FeedbackButton {
+            id: mixer
+            imageName: "Mixer"
+            canBlink: true
+            accessibleName: "Mixer"
+            onAction: root.vm.openMixer()
+        }
+        FeedbackButton {
+            id: timer
+            imageName: "Timer"
+            canBlink: true
+            accessibleName: "Timer"
+            onAction: root.vm.openTimer()
+            readonly property bool counting: root.vm.countdownText !== ""
+            // While a countdown runs the icon takes the accent gradient's middle colour.
+            iconColor: counting ? Qt.rgba(1, 0.44, 0.44, 1) : ColorTokens.white
+            y: counting ? -8 : 0
+            SVText {
+                visible: timer.counting
+                anchors.top: parent.bottom
+                anchors.topMargin: 4
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: root.vm.countdownText
+                face: "Gilroy-Regular"
+                size: 12
+                color: ColorTokens.white
+            }
+        }
+    }
+
+    Shortcut { sequence: "L"; enabled: root.active && !root.vm.showLayers; onActivated: layers.press() }
+    Shortcut { sequence: "M"; enabled: root.active; onActivated: mixer.press() }
+    Shortcut { sequence: "T"; enabled: root.active; onActivated: timer.press() }
+}

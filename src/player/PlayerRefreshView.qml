@@ -1,0 +1,29 @@
+import QtQuick
+import Sonvale.DesignSystem
+
+// The question before a new main track is fetched; Return confirms.
+Rectangle {
+    id: root
+    signal confirmed()
+    signal close()
+    color: ColorTokens.background
+    radius: 20
+    focus: visible
+    Keys.onReturnPressed: (event) => { if (event.modifiers === Qt.NoModifier) root.confirmed(); else event.accepted = false }
+    MouseArea { anchors.fill: parent }
+    Column {
+        anchors.fill: parent; anchors.margins: 20
+        spacing: 0
+        Item { width: 1; height: 40 }
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter; spacing: 8
+            PlayerAssetIcon { name: "Refresh"; size: 20; anchors.verticalCenter: parent.verticalCenter }
+            SVText { text: Strings.localized("refresh_modal:title"); face: "Gilroy-SemiBold"; size: 20; color: ColorTokens.white }
+        }
+        Item { width: 1; height: 30 }
+        SVText { width: parent.width; text: Strings.localized("refresh_modal:text"); face: "Gilroy-Regular"; size: 16; color: Qt.rgba(0.66, 0.66, 0.66, 1); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
+        Item { width: 1; height: 40 }
+        SVGradientButton { width: parent.width; text: Strings.localized("refresh_modal:confirm"); onTriggered: root.confirmed() }
+        SVFlatButton { width: parent.width; text: Strings.localized("refresh_modal:cancel"); onTriggered: root.close() }
+    }
+}

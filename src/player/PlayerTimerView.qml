@@ -1,0 +1,75 @@
+import QtQuick
+import Sonvale.DesignSystem
+import Sonvale.Player
+
+// The sleep timer panel: the picker, or the running countdown, with cancel and start or pause/resume.
+Rectangle {
+    id: root
+    required property PlayerViewModel vm
+    property int hours: 0
+    property int minutes: 5
+    readonly property int selectedSeconds: (hours * 60 + minutes) * 60
+    readonly property bool counting: vm.countdownText !== ""
+    color: ColorTokens.background
+    radius: 10
+    MouseArea { anchors.fill: parent }
+
+    component TextButton: Rectangle {
+        id: button
+        property string label
+        signal triggered()
+        width: caption.implicitWidth + 20; height: caption.implicitHeight + 10; radius: 5
+        color: Qt.rgba(1, 1, 1, enabled ? 0.12 : 0.05)
+        SVText { id: caption; anchors.centerIn: parent; text: button.label; size: 16; color: ColorTokens.white; opacity: button.enabled ? 1 : 0.4 }
+        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: button.triggered() }
+        Accessible.role: Accessible.Button; Accessible.name: label
+    }
+
+    Item {
+        anchors.fill: parent; anchors.margins: 20
+        Row {
+            id: titleRow
+            width: parent.width; spacing: 16
+            PlayerAssetIcon { name: "Timer"; size: 30 }
+            SVText { text: Strings.localized("sub_menu:timer:name"); face: "Gilroy-Medium"; size: 24; color: ColorTokens.white; anchors.verticalCenter: parent.verticalCenter }
+        }
+        Rectangle {
+            anchors { right: parent.right; top: parent.top }
+            width: 34; height: 34; radius: 17; color: Qt.rgba(1, 1, 1, 0.12)
+            SVIcon { anchors.centerIn: parent; name: "xmark"; size: 14; color: Qt.rgba(1, 1, 1, 0.66) }
+            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.vm.closeTimer() }
+            Accessible.role: Accessible.Button; Accessible.name: "Close"
+        }
+        Item {
+            anchors { left: parent.left; right: parent.right; top: titleRow.bottom; bottom: buttons.top }
+            SVTimePicker {
+                anchors.centerIn: parent
+                visible: !root.counting
+                hours: root.hours; minutes: root.minutes
+                onHoursChanged: root.hours = hours
+                onMinutesChanged: root.minutes = minutes
+            }
+            SVText { anchors.centerIn: parent; visible: root.counting; text: root.vm.countdownText; face: "Gilroy-Medium"; size: 48; color: ColorTokens.white }
+        }
+        Item {
+            id: buttons
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: 30
+            TextButton { label: Strings.localized("sub_menu:timer:cancel"); onTriggered: { root.hours = 0; root.minutes = 0; root.vm.cancelSleepTimer() } }
+            TextButton {
+                anchors.right: parent.right
+                visible: !root.counting
+                enabled: root.selectedSeconds > 0
+                label: Strings.localized("sub_menu:timer:start")
+                onTriggered: root.vm.startSleepTimer(root.selectedSeconds)
+            }
+            TextButton {
+                anchors.right: parent.right
+                visible: root.counting
+                label: Strings.localized(root.vm.isPausedTimer ? "sub_menu:timer:resume" : "sub_menu:timer:pause")
+                onTriggered: root.vm.pauseOrContinueSleepTimer()
+            }
+        }
+    }
+    Shortcut { sequence: "T"; enabled: root.visible; onActivated: root.vm.closeTimer() }
+}

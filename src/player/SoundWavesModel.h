@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace sv {
+
+class LayerManager;
+class MusicManager;
+
+// What the sound-wave band draws: the main, layer and weather volumes (read when it is made and on
+// each volume notification), whether weather sounds, the layer wave's colour and the paused state.
+// The layer wave follows the first selected layer, whose colour it takes.
+class SoundWavesModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double mainVolume READ mainVolume NOTIFY volumesChanged)
+    Q_PROPERTY(double layerVolume READ layerVolume NOTIFY volumesChanged)
+    Q_PROPERTY(double weatherVolume READ weatherVolume NOTIFY volumesChanged)
+    Q_PROPERTY(bool weatherEnabled READ weatherEnabled NOTIFY volumesChanged)
+    Q_PROPERTY(QColor layerColor READ layerColor NOTIFY volumesChanged)
+    Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
+public:
+    explicit SoundWavesModel(QObject *parent = nullptr);
+    SoundWavesModel(MusicManager &player, LayerManager &layers, QObject *parent = nullptr);
+
+    double mainVolume() const { return m_main; }
+    double layerVolume() const { return m_layer; }
+    double weatherVolume() const { return m_weather; }
+    bool weatherEnabled() const { return m_weatherEnabled; }
+    QColor layerColor() const { return m_color; }
+    bool isPaused() const;
+
+    // A wave's opacity for a volume: twice the volume, within 0.2 and 1.
+    Q_INVOKABLE static double waveOpacity(double volume);
+    // `waveCount` random heights within the wave's band of a view `height` high; none for a band
+    // that is not a finite, non-negative size.
+    Q_INVOKABLE static QVariantList generateYValues(double amplitude, int waveCount, double verticalPosition,
+                                                    double height);
+
+Q_SIGNALS:
+    void volumesChanged();
+    void isPausedChanged();
+
+private:
+    void readVolumes();
+
+    MusicManager &m_player;
+    LayerManager &m_layers;
+    double m_main = 0;
+    double m_layer = 0;
+    double m_weather = 0;
+    bool m_weatherEnabled = false;
+    QColor m_color = Qt::white;
+};
+
+} // namespace sv

@@ -1,0 +1,386 @@
+// The player screen's model against the playback coordinator, signed in at the stand-in, on the
+// manual clock: the start-up drain, the panels' flags, the sleep timer, the crossfade guards, the
+// location title and the volume drag.
+#include "CoordinatorFixture.h"
+#include "test_device_fakes.h"
+
+#include "core/NotificationNames.h"
+#include "platform/NotificationCenter.h"
+#include "platform/desktop/LocationProvider.h"
+#include "player/PlayerTips.h"
+#include "player/PlayerViewModel.h"
+#include "player/SoundWavesModel.h"
+#include "player/TrackName.h"
+#include "playback/SonvaleConfigurationManager.h"
+#include "services/device/LocationManager.h"
+
+using namespace sv;
+using namespace sv::test;
+
+namespace {
+
+class FakeTips final : public PlayerTips {
+public:
+    QStringList activeTips() const override { return active; }
+    QStringList shownTips() const override { return seen; }
+    void restore(const QStringList &tips) override
+    {
+        log.append(QStringLiteral("restore"));
+        for (const auto &t : tips) {
+            seen.removeAll(t);
+            active.removeAll(t);
+        }
+    }
+    void show(const QString &tip) override
+    {
+        active.append(tip);
+        Q_EMIT activeTipsChanged();
+    }
+    void dismiss(const QString &tip) override
+    {
+        log.append(QStringLiteral("dismiss ") + tip);
+        active.removeAll(tip);
+        seen.append(tip);
+    }
+    void dismissAll(const QStringList &tips) override
+    {
+        log.append(QStringLiteral("dismissAll"));
+        for (const auto &t : tips)
+            dismiss(t);
+    }
+    QStringList active, seen, log;
+};
+
+class PlayerModelTest : public CoordinatorTest {
+protected:
+    void SetUp() override
+    {
+        CoordinatorTest::SetUp();
+        auto fake = std::make_unique<FakePositionSource>();
+        source = fake.get();
+        source->position = platform::GeoPosition{52.52, 13.405};
+        provider = std::make_unique<platform::LocationProvider>(defaults, std::move(fake));
+        location = std::make_unique<LocationManager>(*provider);
+        trackLocation = std::make_unique<SonvaleTrackLocationService>(*location, config);
+        SonvaleConfigurationManager::Services c;
+        c.player = music.get();
+        c.configuration = &config;
+        c.queueActionManager = &queue;
+        c.layerManager = layers.get();
+        c.analytics = recorded.manager;
+        startup = std::make_unique<SonvaleConfigurationManager>(std::move(c));
+        PlayerViewModel::Services s;
+        s.player = music.get();
+        s.scheduler = &scheduler;
+        s.layer = layers.get();
+        s.configuration = &config;
+        s.queueActionService = &queue;
+        s.sonvaleConfiguration = startup.get();
+        s.location = location.get();
+        s.trackLocation = trackLocation.get();
+        s.tips = &tips;
+        s.analytics = recorded.manager;
+        vm = std::make_unique<PlayerViewModel>(std::move(s));
+        drainEvents();
+    }
+
+    void TearDown() override
+    {
+        vm.reset();
+        CoordinatorTest::TearDown();
+    }
+
+    void advance(qint64 ms)
+    {
+        clock.clock.advance(ms);
+        drainEvents();
+    }
+
+    // The start-up run of a first appearance, until the drain runs.
+    void startUp()
+    {
+        // A listener who answered the onboarding: playback and the tips are queued.
+        const QJsonObject wizard{{QStringLiteral("profession"), QStringLiteral("designer")}};
+        scriptNextTrack(nextTrackBody(media("tone-440.mp3"), preferences(0.6, 0.4, 0.3, true, wizard)));
+        vm->appear();
+        ASSERT_TRUE(waitUntil([&] { return vm->isDraining(); }, 20000));
+        ASSERT_TRUE(music->isReady());
+    }
+
+    int count(const char *event) const { return int(recorded.events(QString::fromLatin1(event)).size()); }
+    void post(const QString &name) { platform::NotificationCenter::defaultCenter().post(name); }
+
+    FakeTips tips;
+    FakePositionSource *source = nullptr;
+    std::unique_ptr<platform::LocationProvider> provider;
+    std::unique_ptr<LocationManager> location;
+    std::unique_ptr<SonvaleTrackLocationService> trackLocation;
+    std::unique_ptr<SonvaleConfigurationManager> startup;
+    std::unique_ptr<PlayerViewModel> vm;
+};
+
+} // namespace
+
+TEST_F(PlayerModelTest, TheStartUpActionsRunOneASecondOnceReadyAndTheDrainEnds)
+{
+    startUp();
+    ASSERT_EQ(queue.actionsQueue().size(), 2);
+    EXPECT_FALSE(vm->canShowControls());
+
+    advance(999);
+    EXPECT_EQ(queue.actionsQueue().size(), 2); // nothing before the first tick
+    advance(1);
+    // "showMainPlayerAndPlay": playback starts, the controls show, the action is reported.
+    EXPECT_TRUE(vm->canShowControls());
+    EXPECT_FALSE(music->isPaused());
+    ASSERT_EQ(queue.actionsQueue().size(), 1);
+    EXPECT_EQ(queue.actionsQueue().first()->id(), QStringLiteral("showTooltip"));
+
+    advance(1000); // "showTooltip": every tip shows 0.3 s later, all go 10 s after that
+    EXPECT_TRUE(queue.actionsQueue().isEmpty());
+    EXPECT_TRUE(vm->isDraining());
+    advance(300);
+    EXPECT_EQ(vm->activeTips(), PlayerTips::allTips());
+    advance(700);
+    EXPECT_FALSE(vm->isDraining()); // the tick after the last completion ends it
+    advance(9300);
+    EXPECT_TRUE(vm->activeTips().isEmpty());
+    EXPECT_EQ(tips.log.count(QStringLiteral("dismissAll")), 1);
+}
+
+TEST_F(PlayerModelTest, AnOnboardingShownAtStartUpHoldsPlaybackUntilItIsClosed)
+{
+    startUp();
+    queue.clear();
+    queue.add(std::make_shared<ShowOnboardingAction>());
+    queue.add(std::make_shared<ShowMainPlayerAndPlayAction>());
+    advance(1000);
+    EXPECT_TRUE(vm->showOnboarding());
+    advance(5000);
+    EXPECT_FALSE(vm->canShowControls()); // still waiting for the wizard
+    EXPECT_TRUE(music->isPaused());
+    vm->setShowOnboarding(false); // the wizard closes itself
+    advance(1000);
+    EXPECT_TRUE(vm->canShowControls());
+    EXPECT_FALSE(music->isPaused());
+}
+
+TEST_F(PlayerModelTest, ATickBeforeReadyRunsNothing)
+{
+    queue.add(std::make_shared<ShowTooltipAction>());
+    vm->startActionChecking();
+    advance(3000);
+    EXPECT_FALSE(queue.currentAction());
+    EXPECT_EQ(queue.actionsQueue().size(), 1);
+    EXPECT_TRUE(vm->isDraining());
+}
+
+TEST_F(PlayerModelTest, TheSleepTimerCountsPausesAndEndsOnce)
+{
+    vm->startSleepTimer(300);
+    EXPECT_FALSE(vm->countdownTimer()); // until the first tick
+    advance(100);
+    EXPECT_EQ(vm->countdownText(), QStringLiteral("04:59"));
+    EXPECT_EQ(count("timer_started"), 1);
+
+    advance(119'900); // 3:00 left
+    vm->pauseOrContinueSleepTimer();
+    EXPECT_TRUE(vm->isPausedTimer());
+    EXPECT_EQ(count("timer_paused"), 1);
+    advance(600'000); // far past the first end while paused: nothing ends
+    EXPECT_EQ(vm->countdownText(), QStringLiteral("03:00"));
+    EXPECT_EQ(count("timer_finished"), 0);
+    EXPECT_NE(vm->timerTime(), -1);
+
+    vm->pauseOrContinueSleepTimer();
+    EXPECT_EQ(count("timer_continued"), 1);
+    advance(179'900);
+    EXPECT_EQ(count("timer_finished"), 0);
+    advance(100);
+    EXPECT_EQ(count("timer_finished"), 1);
+    EXPECT_EQ(vm->timerTime(), -1);
+    EXPECT_FALSE(vm->countdownTimer());
+    EXPECT_FALSE(vm->isTicking());
+    advance(600'000);
+    EXPECT_EQ(count("timer_finished"), 1);
+}
+
+TEST_F(PlayerModelTest, EveryEarlyEndAbortsTheCountdownSoNoFinishFollows)
+{
+    // The panel's cancel, and the play/stop hotkey.
+    for (const bool hotkey : {false, true}) {
+        vm->startSleepTimer(60);
+        advance(100);
+        vm->pauseOrContinueSleepTimer();
+        if (hotkey)
+            post(NotificationName::stopPlayPlayerHotkey);
+        else
+            vm->cancelSleepTimer();
+        EXPECT_FALSE(vm->isPausedTimer());
+        EXPECT_FALSE(scheduler.taskEnds());
+        EXPECT_FALSE(music->hasTimerTask());
+        EXPECT_FALSE(vm->countdownTimer());
+        advance(120'000);
+    }
+    EXPECT_EQ(count("timer_canceled"), 1);
+    EXPECT_EQ(count("timer_finished"), 0);
+
+    // Pause with no countdown does nothing at all.
+    const int continued = count("timer_continued");
+    vm->pauseOrContinueSleepTimer();
+    EXPECT_EQ(count("timer_continued"), continued);
+    EXPECT_FALSE(vm->isPausedTimer());
+    EXPECT_TRUE(music->isPaused());
+}
+
+TEST_F(PlayerModelTest, TheCountdownTextNeverGoesBelowZero)
+{
+    EXPECT_EQ(PlayerViewModel::durationText(-75), QStringLiteral("00:00"));
+    EXPECT_EQ(PlayerViewModel::durationText(3599), QStringLiteral("59:59"));
+    EXPECT_EQ(PlayerViewModel::durationText(3600), QStringLiteral("01:00:00"));
+}
+
+TEST_F(PlayerModelTest, PanelsOpenFromTheBarCloseInTwoStepsAndWaitOutACrossfade)
+{
+    vm->openMixer();
+    vm->openTimer();
+    EXPECT_TRUE(vm->showMixer());
+    EXPECT_TRUE(vm->showTimer());
+    vm->setIsPresentedTimer(true);
+    vm->closeTimer();
+    EXPECT_FALSE(vm->isPresentedTimer());
+    EXPECT_TRUE(vm->showTimer());
+    advance(299);
+    EXPECT_TRUE(vm->showTimer());
+    advance(1);
+    EXPECT_FALSE(vm->showTimer());
+    vm->closeMixer(); // the mixer goes at once
+    EXPECT_FALSE(vm->showMixer());
+
+    music->setIsCrossfading(true);
+    vm->openLayers();
+    vm->openMixer();
+    vm->openPulse();
+    vm->refresh();
+    vm->play();
+    vm->stop();
+    vm->switchTemperatureUnit();
+    EXPECT_FALSE(vm->showLayers() || vm->showMixer() || vm->showPulse() || vm->showRefresh());
+    EXPECT_TRUE(recorded.names().filter(QRegularExpression(QStringLiteral("^(refresh|play|pause|pulse_icon_clicked|temp_units)$"))).isEmpty());
+    EXPECT_FALSE(vm->dragVolume(0, -50, 100));
+
+    // Closing the layer panel clears the crossfade flag.
+    vm->setShowLayers(true);
+    vm->closeLayers();
+    EXPECT_FALSE(music->isCrossfading());
+    advance(300);
+    EXPECT_FALSE(vm->showLayers());
+}
+
+TEST_F(PlayerModelTest, MenuShortcutsActOnlyOnceReadyAndIgnoreACrossfade)
+{
+    post(NotificationName::openCloseLayersShortcut);
+    EXPECT_FALSE(vm->showLayers()); // the bottom bar is not there yet
+    startUp();
+    music->setIsCrossfading(true);
+    post(NotificationName::openCloseLayersShortcut);
+    post(NotificationName::openCloseTimerShortcut);
+    EXPECT_TRUE(vm->showLayers());
+    EXPECT_TRUE(vm->showTimer());
+    post(NotificationName::openCloseLayersShortcut);
+    EXPECT_FALSE(vm->showLayers());
+}
+
+TEST_F(PlayerModelTest, TheRefreshModalOpensAndClosesAfterItsFade)
+{
+    vm->refresh();
+    EXPECT_TRUE(vm->showRefresh());
+    EXPECT_EQ(count("refresh"), 1);
+    EXPECT_EQ(count("user_refresh_modal"), 1);
+    vm->setIsPresentedRefresh(true);
+    vm->refreshClosed();
+    EXPECT_FALSE(vm->isPresentedRefresh());
+    advance(300);
+    EXPECT_FALSE(vm->showRefresh());
+}
+
+TEST_F(PlayerModelTest, TheLocationCheckFollowsTheListenersAnswer)
+{
+    // Not asked yet: the question shows; a refusal opens the permission popup.
+    vm->checkLocation();
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return vm->showLocationConsent(); }));
+    vm->answerLocationConsent(false);
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return vm->showLocationPermissionRequired(); }));
+    EXPECT_FALSE(vm->showMacLocationUsagePopup());
+    vm->locationPermissionLater();
+    EXPECT_FALSE(vm->showLocationPermissionRequired());
+
+    // Allowed, same place as stored: the information popup, no refresh.
+    defaults.setString(platform::LocationProvider::kAuthorizationKey, QStringLiteral("authorized"));
+    config.setLatitude(52.52);
+    config.setLongitude(13.405);
+    vm->checkLocation();
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return vm->showMacLocationUsagePopup(); }));
+    EXPECT_FALSE(vm->showLocationPermissionRequired());
+    vm->dismissLocationInfo();
+
+    // Allowed, a new place: a new track (playback is ready and playing).
+    startUp();
+    advance(1000);
+    ASSERT_FALSE(music->isPaused());
+    source->position = platform::GeoPosition{48.85, 2.35};
+    const int refreshes = count("refresh");
+    vm->checkLocation();
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return count("refresh") == refreshes + 1; }));
+    EXPECT_FALSE(vm->showMacLocationUsagePopup());
+}
+
+TEST_F(PlayerModelTest, TheUnitSwitchStoresTheUnitAndReportsIt)
+{
+    scriptNextTrack(nextTrackBody(media("tone-440.mp3"), preferences(0.6, 0.4, 0.3, true)));
+    const bool before = config.usesMetricSystem();
+    vm->switchTemperatureUnit();
+    EXPECT_EQ(config.usesMetricSystem(), !before);
+    const QStringList names = recorded.names();
+    const qsizetype clicked = names.indexOf(QStringLiteral("location_clicked"));
+    ASSERT_GE(clicked, 0);
+    EXPECT_EQ(names.value(clicked + 1), QStringLiteral("temp_units"));
+    const auto units = recorded.events(QStringLiteral("temp_units"));
+    ASSERT_EQ(units.size(), 1);
+    EXPECT_EQ(units[0].properties->value(QStringLiteral("value")).toString(),
+              before ? QStringLiteral("f") : QStringLiteral("c"));
+}
+
+TEST_F(PlayerModelTest, TheVolumeDragMovesByTheControlsHeightAndClamps)
+{
+    music->mainPlayer().setVolume(0.2f);
+    ASSERT_TRUE(vm->dragVolume(100, 50, 100)); // up by half the height
+    EXPECT_FLOAT_EQ(music->mainStreamPlayer().volume(), 0.7f);
+    EXPECT_EQ(vm->persantageVolume(), QStringLiteral("70%"));
+    EXPECT_TRUE(vm->isPressingVolume());
+    vm->dragVolume(100, -400, 100); // far above the top
+    EXPECT_EQ(vm->persantageVolume(), QStringLiteral("100%"));
+    vm->dragVolume(100, 900, 100); // measured from the last step, far below
+    EXPECT_EQ(vm->persantageVolume(), QStringLiteral("0%"));
+    EXPECT_FALSE(vm->dragVolume(100, 50, 0)); // a zero-size control changes nothing
+    EXPECT_FALSE(vm->dragVolume(100, std::nan(""), 100));
+    EXPECT_FLOAT_EQ(music->mainStreamPlayer().volume(), 0.0f);
+    vm->endVolumeDrag();
+    EXPECT_FALSE(vm->isPressingVolume());
+}
+
+TEST_F(PlayerModelTest, WaveHelpersAndTrackNames)
+{
+    EXPECT_DOUBLE_EQ(SoundWavesModel::waveOpacity(0.0), 0.2);
+    EXPECT_DOUBLE_EQ(SoundWavesModel::waveOpacity(0.3), 0.6);
+    EXPECT_DOUBLE_EQ(SoundWavesModel::waveOpacity(0.9), 1.0);
+    const auto ys = SoundWavesModel::generateYValues(0.25, 5, 0.7, 100);
+    ASSERT_EQ(ys.size(), 5);
+    for (const auto &y : ys) {
+        EXPECT_GE(y.toDouble(), 30.0);
+        EXPECT_LE(y.toDouble(), 80.0);
+    }
+    EXPECT_TRUE(SoundWavesModel::generateYValues(-1, 5, 0.7, 100).isEmpty());
+    EXPECT_EQ(SoundWavesModel::generateYValues(0.25, 5, 0.7, 0).size(), 5); // a flat line at 0
+    EXPECT_EQ(trackName(987654), QStringLiteral("Track 987654"));
+}
