@@ -10,7 +10,7 @@ namespace {
 
 class ManualTimerBackend final : public platform::TimerBackend {
 public:
-    explicit ManualTimerBackend(ManualClock &clock) : m_clock(clock) {}
+    explicit ManualTimerBackend(ManualClock &clock) : m_clock(clock), m_clockAlive(clock.aliveFlag()) {}
     ~ManualTimerBackend() override
     {
         *m_alive = false;
@@ -26,18 +26,21 @@ public:
         arm();
     }
 
+    // A timer can outlive its test's clock (work a finished test left on the wire); it then never fires.
     void stop() override
     {
-        if (m_id)
+        if (m_id && *m_clockAlive)
             m_clock.disarm(m_id);
         m_id = 0;
     }
 
-    bool isActive() const override { return m_id != 0 && m_clock.isArmed(m_id); }
+    bool isActive() const override { return m_id != 0 && *m_clockAlive && m_clock.isArmed(m_id); }
 
 private:
     void arm()
     {
+        if (!*m_clockAlive)
+            return;
         m_id = m_clock.arm(m_clock.monotonicMs() + m_interval, [this, alive = m_alive] {
             m_id = 0;
             if (!m_singleShot)
@@ -49,6 +52,7 @@ private:
     }
 
     ManualClock &m_clock;
+    std::shared_ptr<const bool> m_clockAlive;
     int m_interval = 0;
     bool m_singleShot = true;
     quint64 m_id = 0;
@@ -59,7 +63,7 @@ private:
 } // namespace
 
 ManualClock::ManualClock(QDateTime start) : m_start(std::move(start)) {}
-ManualClock::~ManualClock() = default;
+ManualClock::~ManualClock() { *m_alive = false; }
 
 std::unique_ptr<platform::TimerBackend> ManualClock::createTimer()
 {

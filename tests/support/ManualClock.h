@@ -34,12 +34,15 @@ public:
     quint64 arm(qint64 dueMs, std::function<void()> fire);
     void disarm(quint64 id);
     bool isArmed(quint64 id) const { return m_armed.count(id) != 0; }
+    // False once the clock is gone; its timers hold it to stay harmless after that.
+    std::shared_ptr<const bool> aliveFlag() const { return m_alive; }
 
 private:
     QDateTime m_start;
     qint64 m_nowMs = 0;
     quint64 m_nextId = 1;
     std::map<quint64, std::pair<qint64, std::function<void()>>> m_armed;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // Installs a manual clock for the scope of a test.
