@@ -261,6 +261,10 @@ TEST_F(AuthViewModelTest, UnconfirmedAccountGetsANewCodeAndTheConfirmationScreen
     EXPECT_EQ(standin->requests(QStringLiteral("/user/resend-code")).size(), 1);
     EXPECT_NE(signupCode(kNewEmail), firstCode);
     EXPECT_EQ(config.rememberEmail(), QString());
+    // The person running the stand-in reads the codes it would have mailed; so do tests.
+    const auto mail = standin->requests(QStringLiteral("/__standin/mail"));
+    ASSERT_EQ(mail.size(), 2);
+    EXPECT_EQ(mail.last().body, QByteArray("CODE signup ") + kNewEmail.toUtf8() + ' ' + signupCode(kNewEmail).toUtf8());
 
     // The backend turns the code request down (401): the generic text, no navigation.
     navigations.clear();
