@@ -145,6 +145,21 @@ Standin::Standin(std::filesystem::path mediaDir, std::filesystem::path resourceD
     });
 }
 
+void Standin::mailCode(const std::string &kind, const std::string &email, const std::string &code)
+{
+    const std::string line = "CODE " + kind + ' ' + email + ' ' + code;
+    {
+        std::lock_guard lock(m_mutex);
+        JournalEntry entry;
+        entry.method = "MAIL";
+        entry.path = "/__standin/mail";
+        entry.body = line;
+        m_journal.push_back(std::move(entry));
+    }
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
 void Standin::journalBody(const httplib::Request &request)
 {
     if (isControl(request.path) || request.body.empty())

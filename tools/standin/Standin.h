@@ -67,6 +67,10 @@ public:
     void run();
 
     void record(const httplib::Request &request);
+    // A code the services would have e-mailed ("signup" or "reset"): printed on the standard output as
+    // "CODE <kind> <email> <code>" for the person running the stand-in, and journalled as a "MAIL"
+    // entry to "/__standin/mail" whose body is that line.
+    void mailCode(const std::string &kind, const std::string &email, const std::string &code);
     std::vector<JournalEntry> journal() const;
     void clearJournal();
     void script(const std::string &method, const std::string &path, ScriptedAnswer answer);

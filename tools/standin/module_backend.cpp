@@ -229,6 +229,7 @@ void install(Standin &s)
         user.password = password;
         user.code = standin::randomDigits(6);
         user.uid = standin::newUid();
+        s.mailCode("signup", user.email, user.code);
         table->put(std::move(user));
         confirmation(response, true, QStringLiteral("User created. A confirmation code was sent."));
     });
@@ -263,6 +264,7 @@ void install(Standin &s)
             return;
         }
         user->code = standin::randomDigits(6);
+        s.mailCode("signup", user->email, user->code);
         confirmation(response, true, QStringLiteral("A new code was sent."));
     });
 

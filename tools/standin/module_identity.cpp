@@ -520,6 +520,8 @@ Answer forgotPassword(const QJsonObject &body)
     if (!user)
         return error("UserNotFoundException", "Username/client id combination not found.");
     s.resetCodes[user->email] = Code{sixDigits(), false};
+    if (g_standin)
+        g_standin->mailCode("reset", user->email, s.resetCodes[user->email].value);
     return QJsonObject{{QStringLiteral("CodeDeliveryDetails"), deliveryDetails(*user)}};
 }
 
@@ -550,6 +552,8 @@ Answer resendConfirmationCode(const QJsonObject &body)
     if (user->confirmed)
         return error("InvalidParameterException", "User is already confirmed.");
     user->code = sixDigits(); // the code the backend's "/user/confirm-code" takes
+    if (g_standin)
+        g_standin->mailCode("signup", user->email, user->code);
     return QJsonObject{{QStringLiteral("CodeDeliveryDetails"), deliveryDetails(*user)}};
 }
 

@@ -1,0 +1,445 @@
+#include "auth/screens/AuthViewModels.h"
+
+#include "audio/players/CrossfadeMusicPlayer.h"
+#include "audio/players/PlaylistManager.h"
+#include "auth/AuthenticationManager.h"
+#include "designsystem/kit/Localization.h"
+#include "platform/Installed.h"
+#include "platform/MainThread.h"
+#include "services/ConfigurationService.h"
+#include "services/repository/SonvaleRepository.h"
+#include "services/telemetry/AnalyticEvent.h"
+
+namespace sv {
+
+namespace {
+
+const QString kOopsTitle = QStringLiteral("oops:title");
+const QString kIncorrectUser = QStringLiteral("oops:incorrect_user");
+
+bool accepted(const ServiceResult<SonvaleConfirmationModel> &answer)
+{
+    return answer.has_value() && answer.value().success.value_or(false);
+}
+
+} // namespace
+
+// --- SignedOutViewModel
+
+SignedOutViewModel::SignedOutViewModel(QObject *parent)
+    : QObject(parent),
+      m_auth(AuthenticationManager::shared()),
+      m_configuration(ConfigurationService::shared()),
+      m_repository(platform::Installed<SonvaleRepository>::get()),
+      m_player(MusicManager::shared())
+{
+}
+
+void SignedOutViewModel::setIsLoading(bool value)
+{
+    if (m_isLoading == value)
+        return;
+    m_isLoading = value;
+    Q_EMIT isLoadingChanged();
+}
+
+void SignedOutViewModel::setError(const QString &value)
+{
+    if (m_error == value)
+        return;
+    m_error = value;
+    Q_EMIT errorChanged();
+}
+
+void SignedOutViewModel::navigate(const QString &operation, const QString &route, const QVariantMap &arguments)
+{
+    Q_EMIT navigationRequested(operation, route, arguments);
+}
+
+void SignedOutViewModel::toggleMusicPlayback()
+{
+    if (m_player.isPaused())
+        m_player.playAll();
+    else
+        m_player.pauseAll(1);
+}
+
+// --- WebSignInViewModel
+
+void WebSignInViewModel::amazonSignIn() { webSignIn(Provider::amazon); }
+void WebSignInViewModel::googleSignIn() { webSignIn(Provider::google); }
+void WebSignInViewModel::appleSignIn() { webSignIn(Provider::apple); }
+
+void WebSignInViewModel::webSignIn(Provider provider)
+{
+    if (isLoading())
+        return;
+    setIsLoading(true);
+    setError(QString());
+    platform::spawn([this, self = QPointer(this), provider]() -> QCoro::Task<> {
+        AuthenticationManager &auth = m_auth;
+        bool signedIn = false;
+        switch (provider) {
+        case Provider::amazon:
+            signedIn = co_await auth.amazonSignIn();
+            break;
+        case Provider::google:
+            signedIn = co_await auth.googleSignIn();
+            break;
+        case Provider::apple:
+            signedIn = co_await auth.appleSignIn();
+            break;
+        }
+        if (!self)
+            co_return;
+        if (signedIn) {
+            m_analytics.send(AnalyticEvent::login);
+            navigate(QStringLiteral("setRoot"), QStringLiteral("home"));
+        } else {
+            setError(localized(kIncorrectUser));
+        }
+        setIsLoading(false);
+    });
+}
+
+// --- WelcomeViewModel
+
+WelcomeViewModel::WelcomeViewModel(QObject *parent)
+    : WebSignInViewModel(parent), m_playlists(std::make_unique<audio::PlaylistManager>())
+{
+}
+
+WelcomeViewModel::~WelcomeViewModel()
+{
+    if (m_player.delegate() == this)
+        m_player.setDelegate(nullptr);
+}
+
+void WelcomeViewModel::startWelcomeMusic()
+{
+    m_player.setDelegate(this);
+    if (m_player.mainStreamPlayer().state() != audio::MusicPlayerState::stopped)
+        return;
+    if (m_songStarting || m_isPlayingSong)
+        return;
+    playSong();
+}
+
+void WelcomeViewModel::musicManagerStateChanged(audio::MusicPlayerState state)
+{
+    if (state != audio::MusicPlayerState::stopped && state != audio::MusicPlayerState::paused)
+        return;
+    if (m_isPlayingSong || m_songStarting)
+        return;
+    m_isPlayingSong = true;
+    Q_EMIT isPlayingSongChanged();
+    playSong();
+}
+
+void WelcomeViewModel::playSong()
+{
+    m_songStarting = true;
+    const QUrl song = m_playlists->randomFreeSong();
+    platform::spawn([this, self = QPointer(this), song]() -> QCoro::Task<> {
+        MusicManager &player = m_player;
+        co_await player.preparePlayers(song, {}, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                       MusicManager::Source::login);
+        if (!self)
+            co_return;
+        player.playMainOnly();
+        m_songStarting = false;
+        if (!m_isPlayingSong) {
+            m_isPlayingSong = true;
+            Q_EMIT isPlayingSongChanged();
+        }
+    });
+}
+
+// --- LoginViewModel
+
+LoginViewModel::LoginViewModel(QObject *parent)
+    : WebSignInViewModel(parent), m_form(new AuthForm(AuthForm::Kind::signIn, this))
+{
+}
+
+void LoginViewModel::setRemember(bool value)
+{
+    if (m_remember == value)
+        return;
+    m_remember = value;
+    Q_EMIT rememberChanged();
+}
+
+QString LoginViewModel::rememberedEmail() const { return m_configuration.rememberEmail(); }
+
+void LoginViewModel::submit() { login(m_form->email()->value(), m_form->password()->value(), m_remember); }
+
+void LoginViewModel::storeRememberedEmail(bool remember, const QString &email)
+{
+    m_configuration.setRememberEmail(remember ? email : QString());
+}
+
+void LoginViewModel::login(const QString &email, const QString &password, bool remember)
+{
+    if (isLoading())
+        return;
+    setIsLoading(true);
+    setError(QString());
+    platform::spawn([this, self = QPointer(this), email, password, remember]() -> QCoro::Task<> {
+        const SignInOutcome outcome = co_await m_auth.signInCheckingConfirmation(email, password);
+        if (!self)
+            co_return;
+        switch (outcome) {
+        case SignInOutcome::signedIn:
+            m_analytics.send(AnalyticEvent::login);
+            storeRememberedEmail(remember, email);
+            navigate(QStringLiteral("setRoot"), QStringLiteral("home"));
+            break;
+        case SignInOutcome::confirmationNeeded: {
+            m_analytics.send(AnalyticEvent::login);
+            const auto answer = co_await m_repository.resendCode(email);
+            if (!self)
+                co_return;
+            if (accepted(answer)) {
+                storeRememberedEmail(remember, email);
+                navigate(QStringLiteral("push"), QStringLiteral("signupVerification"),
+                               {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}});
+            } else {
+                setError(localized(kOopsTitle));
+            }
+            break;
+        }
+        case SignInOutcome::failed:
+            setError(localized(kIncorrectUser));
+            break;
+        }
+        setIsLoading(false);
+    });
+}
+
+// --- SignUpViewModel
+
+SignUpViewModel::SignUpViewModel(QObject *parent)
+    : WebSignInViewModel(parent), m_form(new AuthForm(AuthForm::Kind::signUp, this))
+{
+}
+
+void SignUpViewModel::signUp()
+{
+    if (isLoading())
+        return;
+    const QString email = m_form->email()->value();
+    const QString password = m_form->password()->value();
+    setIsLoading(true);
+    setError(QString());
+    platform::spawn([this, self = QPointer(this), email, password]() -> QCoro::Task<> {
+        const auto answer = co_await m_repository.signUp(email, password);
+        if (!self)
+            co_return;
+        if (accepted(answer)) {
+            m_analytics.send(AnalyticEvent::signupAttempt);
+            navigate(QStringLiteral("push"), QStringLiteral("signupVerification"),
+                           {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}});
+        } else {
+            setError(localized(kOopsTitle));
+        }
+        setIsLoading(false);
+    });
+}
+
+// --- CountdownViewModel
+
+void CountdownViewModel::setTime(int value)
+{
+    if (m_time == value)
+        return;
+    m_time = value;
+    Q_EMIT timeChanged();
+}
+
+void CountdownViewModel::tick()
+{
+    if (m_time >= 1)
+        setTime(m_time - 1);
+}
+
+void CountdownViewModel::startCountdown()
+{
+    if (m_timer)
+        return;
+    m_timer = std::make_unique<platform::Timer>();
+    m_timer->start(1000, [this] { tick(); });
+}
+
+// --- SignUpVerificationViewModel
+
+SignUpVerificationViewModel::SignUpVerificationViewModel(QObject *parent) : CountdownViewModel(parent) {}
+
+void SignUpVerificationViewModel::setCode(const QString &value)
+{
+    const QString kept = value.left(kCodeLength);
+    if (m_code == kept) {
+        if (kept != value)
+            Q_EMIT codeChanged(); // the input shows the cut text
+        return;
+    }
+    m_code = kept;
+    Q_EMIT codeChanged();
+}
+
+void SignUpVerificationViewModel::setIsLoadingVerification(bool value)
+{
+    if (m_isLoadingVerification == value)
+        return;
+    m_isLoadingVerification = value;
+    Q_EMIT isLoadingVerificationChanged();
+}
+
+void SignUpVerificationViewModel::confirmCode(const QString &code, const QString &email, const QString &password)
+{
+    if (m_isLoadingVerification || isLoading())
+        return;
+    setIsLoadingVerification(true);
+    setError(QString());
+    platform::spawn([this, self = QPointer(this), code, email, password]() -> QCoro::Task<> {
+        const auto answer = co_await m_repository.confirmCode(email, code);
+        if (!self)
+            co_return;
+        if (answer.has_value() && answer.value().success == false) {
+            setError(localized(kOopsTitle));
+            setIsLoadingVerification(false);
+            co_return;
+        }
+        const bool signedIn = co_await m_auth.signIn(email, password);
+        if (!self)
+            co_return;
+        if (signedIn)
+            navigate(QStringLiteral("setRoot"), QStringLiteral("home"));
+        else
+            setError(localized(kOopsTitle));
+        setIsLoadingVerification(false);
+    });
+}
+
+void SignUpVerificationViewModel::resendCode(const QString &email)
+{
+    if (m_isLoadingVerification || isLoading())
+        return;
+    setIsLoading(true);
+    setError(QString());
+    platform::spawn([this, self = QPointer(this), email]() -> QCoro::Task<> {
+        const bool sent = co_await m_auth.resendSignUpCode(email);
+        if (!self)
+            co_return;
+        if (sent)
+            setTime(kResendSeconds);
+        else
+            setError(localized(kOopsTitle));
+        setIsLoading(false);
+    });
+}
+
+// --- ResetPasswordViewModel
+
+ResetPasswordViewModel::ResetPasswordViewModel(QObject *parent)
+    : SignedOutViewModel(parent), m_form(new AuthForm(AuthForm::Kind::resetPassword, this))
+{
+}
+
+void ResetPasswordViewModel::sendResetCode()
+{
+    if (isLoading())
+        return;
+    const QString email = m_form->email()->value();
+    setIsLoading(true);
+    platform::spawn([this, self = QPointer(this), email]() -> QCoro::Task<> {
+        const auto destination = co_await m_auth.resetPassword(email);
+        if (!self)
+            co_return;
+        setIsLoading(false);
+        if (destination) {
+            m_analytics.send(AnalyticEvent::resetPasswordDone);
+            navigate(QStringLiteral("push"), QStringLiteral("codeVerification"), {{QStringLiteral("email"), email}});
+        } else {
+            setError(localized(kOopsTitle));
+        }
+    });
+}
+
+// --- CodeVerificationViewModel
+
+CodeVerificationViewModel::CodeVerificationViewModel(QObject *parent)
+    : CountdownViewModel(parent), m_form(new AuthForm(AuthForm::Kind::codeVerification, this))
+{
+}
+
+void CodeVerificationViewModel::confirmReset(const QString &email)
+{
+    if (isLoading())
+        return;
+    const QString code = m_form->code()->value();
+    const QString password = m_form->password1()->value();
+    setIsLoading(true);
+    platform::spawn([this, self = QPointer(this), code, email, password]() -> QCoro::Task<> {
+        const auto failure = co_await m_auth.confirmResetPassword(code, email, password);
+        if (!self)
+            co_return;
+        if (!failure)
+            navigate(QStringLiteral("push"), QStringLiteral("passwordChanged"));
+        else
+            setError(localized(kOopsTitle));
+        setIsLoading(false);
+    });
+}
+
+void CodeVerificationViewModel::resendCode(const QString &email)
+{
+    if (isLoading())
+        return;
+    setIsLoading(true);
+    setError(QString());
+    platform::spawn([this, self = QPointer(this), email]() -> QCoro::Task<> {
+        const auto destination = co_await m_auth.resetPassword(email);
+        if (!self)
+            co_return;
+        setIsLoading(false);
+        if (destination)
+            setTime(kResendSeconds);
+        else
+            setError(localized(kOopsTitle));
+    });
+}
+
+// --- NewPasswordViewModel
+
+NewPasswordViewModel::NewPasswordViewModel(QObject *parent)
+    : SignedOutViewModel(parent), m_form(new AuthForm(AuthForm::Kind::newPassword, this))
+{
+}
+
+void NewPasswordViewModel::saveNewPassword(const QString &code, const QString &email)
+{
+    if (isLoading())
+        return;
+    const QString password = m_form->password1()->value();
+    setIsLoading(true);
+    platform::spawn([this, self = QPointer(this), code, email, password]() -> QCoro::Task<> {
+        const auto failure = co_await m_auth.confirmResetPassword(code, email, password);
+        if (!self)
+            co_return;
+        if (!failure) {
+            navigate(QStringLiteral("push"), QStringLiteral("passwordChanged"));
+        } else if (*failure == QLatin1String("code")) {
+            // Back to the reset-code step for the same address; on a stack that held only this
+            // screen the router pushes it instead of replacing nothing.
+            navigate(QStringLiteral("pop"), QString());
+            navigate(QStringLiteral("replaceLastOrPush"), QStringLiteral("codeVerification"),
+                           {{QStringLiteral("email"), email}});
+        } else {
+            setError(localized(kOopsTitle));
+        }
+        setIsLoading(false);
+    });
+}
+
+} // namespace sv

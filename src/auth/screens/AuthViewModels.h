@@ -1,0 +1,251 @@
+#pragma once
+
+// The view models of the signed-out screens: welcome, e-mail sign-in, account creation, sign-up code
+// confirmation, forgotten password, reset code and new password. Each is created by its screen with no
+// arguments and takes the application's shared services. Navigation leaves a model as
+// `navigationRequested(operation, route, arguments)`, which the screen hands to the router:
+//   operation "push", "setRoot", "replaceLast" or "pop"; or "replaceLastOrPush", which replaces the top
+//   route, or pushes it when the stack is empty.
+// Routes: "home", "login", "signUp", "signupVerification" {email, password}, "resetPassword" {email},
+// "codeVerification" {email}, "passwordChanged". Passwords and codes travel only in these arguments.
+// A request that is running ignores a second press of the control that started it.
+
+#include "auth/screens/FormField.h"
+#include "platform/Clock.h"
+#include "playback/MusicManager.h"
+#include "services/telemetry/AnalyticManager.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace sv {
+
+class AuthenticationManager;
+class ConfigurationService;
+class SonvaleRepository;
+namespace audio {
+class PlaylistManager;
+}
+
+// What every signed-out model holds: the shared services, the loading flag, the error text, the
+// speaker button and the way out to the router.
+class SignedOutViewModel : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+public:
+    bool isLoading() const { return m_isLoading; }
+    const QString &error() const { return m_error; }
+
+    // The speaker button: paused music plays again, playing music fades out over a second.
+    Q_INVOKABLE void toggleMusicPlayback();
+
+Q_SIGNALS:
+    void isLoadingChanged();
+    void errorChanged();
+    void navigationRequested(const QString &operation, const QString &route, const QVariantMap &arguments);
+
+protected:
+    explicit SignedOutViewModel(QObject *parent);
+
+    void setIsLoading(bool value);
+    void setError(const QString &value);
+    void navigate(const QString &operation, const QString &route, const QVariantMap &arguments = {});
+
+    AuthenticationManager &m_auth;
+    ConfigurationService &m_configuration;
+    SonvaleRepository &m_repository;
+    MusicManager &m_player;
+    AnalyticManager m_analytics;
+
+private:
+    bool m_isLoading = false;
+    QString m_error;
+};
+
+// A signed-out model with the three web sign-in buttons (Amazon, Google, Apple): on success the player
+// screen becomes the only route; a failure shows "oops:incorrect_user".
+class WebSignInViewModel : public SignedOutViewModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    Q_INVOKABLE void amazonSignIn();
+    Q_INVOKABLE void googleSignIn();
+    Q_INVOKABLE void appleSignIn();
+
+protected:
+    using SignedOutViewModel::SignedOutViewModel;
+
+private:
+    enum class Provider { amazon, google, apple };
+    void webSignIn(Provider provider);
+};
+
+// The welcome screen's model: one built-in song, started on the first appearance when the main player
+// is stopped, else on the first later stop or pause.
+class WelcomeViewModel : public WebSignInViewModel, public MusicManagerDelegate {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool isPlayingSong READ isPlayingSong NOTIFY isPlayingSongChanged)
+public:
+    explicit WelcomeViewModel(QObject *parent = nullptr);
+    ~WelcomeViewModel() override;
+
+    bool isPlayingSong() const { return m_isPlayingSong; }
+    // The first appearance of the screen.
+    Q_INVOKABLE void startWelcomeMusic();
+    void musicManagerStateChanged(audio::MusicPlayerState state) override;
+
+Q_SIGNALS:
+    void isPlayingSongChanged();
+
+private:
+    void playSong();
+
+    std::unique_ptr<audio::PlaylistManager> m_playlists;
+    bool m_isPlayingSong = false;
+    bool m_songStarting = false; // a song is being prepared: no second one
+};
+
+class LoginViewModel : public WebSignInViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(sv::AuthForm *form READ form CONSTANT)
+    Q_PROPERTY(bool remember READ remember WRITE setRemember NOTIFY rememberChanged)
+    Q_PROPERTY(QString rememberedEmail READ rememberedEmail CONSTANT)
+public:
+    explicit LoginViewModel(QObject *parent = nullptr);
+
+    AuthForm *form() const { return m_form; }
+    bool remember() const { return m_remember; }
+    void setRemember(bool value);
+    QString rememberedEmail() const;
+
+    // Signs in with what the form holds now.
+    Q_INVOKABLE void submit();
+    void login(const QString &email, const QString &password, bool remember);
+
+Q_SIGNALS:
+    void rememberChanged();
+
+private:
+    void storeRememberedEmail(bool remember, const QString &email);
+
+    AuthForm *m_form;
+    bool m_remember = false;
+};
+
+class SignUpViewModel : public WebSignInViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(sv::AuthForm *form READ form CONSTANT)
+public:
+    explicit SignUpViewModel(QObject *parent = nullptr);
+    AuthForm *form() const { return m_form; }
+    Q_INVOKABLE void signUp();
+
+private:
+    AuthForm *m_form;
+};
+
+// A countdown of 60 seconds before a new code may be asked for, on the application's clock.
+class CountdownViewModel : public SignedOutViewModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(int time READ time WRITE setTime NOTIFY timeChanged)
+public:
+    static constexpr int kResendSeconds = 60;
+    int time() const { return m_time; }
+    void setTime(int value);
+    // One second less, down to 0.
+    Q_INVOKABLE void tick();
+    // The screen is shown: a tick every second from now on.
+    Q_INVOKABLE void startCountdown();
+
+Q_SIGNALS:
+    void timeChanged();
+
+protected:
+    using SignedOutViewModel::SignedOutViewModel;
+
+private:
+    int m_time = kResendSeconds;
+    std::unique_ptr<platform::Timer> m_timer;
+};
+
+// Confirms a new account's e-mail code with the backend, then signs in with the carried password.
+class SignUpVerificationViewModel : public CountdownViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString code READ code WRITE setCode NOTIFY codeChanged)
+    Q_PROPERTY(bool isLoadingVerification READ isLoadingVerification NOTIFY isLoadingVerificationChanged)
+public:
+    static constexpr int kCodeLength = 6;
+    explicit SignUpVerificationViewModel(QObject *parent = nullptr);
+
+    const QString &code() const { return m_code; }
+    // Keeps the first six characters.
+    void setCode(const QString &value);
+    bool isLoadingVerification() const { return m_isLoadingVerification; }
+
+    Q_INVOKABLE void confirmCode(const QString &code, const QString &email, const QString &password);
+    Q_INVOKABLE void resendCode(const QString &email);
+
+Q_SIGNALS:
+    void codeChanged();
+    void isLoadingVerificationChanged();
+
+private:
+    void setIsLoadingVerification(bool value);
+
+    QString m_code;
+    bool m_isLoadingVerification = false;
+};
+
+class ResetPasswordViewModel : public SignedOutViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(sv::AuthForm *form READ form CONSTANT)
+public:
+    explicit ResetPasswordViewModel(QObject *parent = nullptr);
+    AuthForm *form() const { return m_form; }
+    Q_INVOKABLE void sendResetCode();
+
+private:
+    AuthForm *m_form;
+};
+
+class CodeVerificationViewModel : public CountdownViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(sv::AuthForm *form READ form CONSTANT)
+public:
+    explicit CodeVerificationViewModel(QObject *parent = nullptr);
+    AuthForm *form() const { return m_form; }
+    Q_INVOKABLE void confirmReset(const QString &email);
+    Q_INVOKABLE void resendCode(const QString &email);
+
+private:
+    AuthForm *m_form;
+};
+
+class NewPasswordViewModel : public SignedOutViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(sv::AuthForm *form READ form CONSTANT)
+public:
+    explicit NewPasswordViewModel(QObject *parent = nullptr);
+    AuthForm *form() const { return m_form; }
+    Q_INVOKABLE void saveNewPassword(const QString &code, const QString &email);
+
+private:
+    AuthForm *m_form;
+};
+
+} // namespace sv

@@ -1,0 +1,211 @@
+#include "auth/screens/FormField.h"
+
+#include "designsystem/kit/Localization.h"
+
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+namespace sv {
+
+namespace {
+
+const QString kResetPrefix = QStringLiteral("side_menu:account_settings:reset_password:");
+
+bool matchesWhole(const QString &pattern, const QString &value)
+{
+    const QRegularExpression re(QRegularExpression::anchoredPattern(pattern));
+    return re.isValid() && re.match(value).hasMatch();
+}
+
+} // namespace
+
+qint64 characterCount(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qint64 count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+bool sameText(const QString &a, const QString &b)
+{
+    return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+ValidationRule ValidationRule::isEmail(QString message)
+{
+    ValidationRule r;
+    r.kind = Kind::isEmail;
+    r.message = std::move(message);
+    return r;
+}
+
+ValidationRule ValidationRule::min(qint64 limit, QString message)
+{
+    ValidationRule r;
+    r.kind = Kind::min;
+    r.limit = limit;
+    r.message = std::move(message);
+    return r;
+}
+
+ValidationRule ValidationRule::max(qint64 limit, QString message)
+{
+    ValidationRule r;
+    r.kind = Kind::max;
+    r.limit = limit;
+    r.message = std::move(message);
+    return r;
+}
+
+ValidationRule ValidationRule::match(QString pattern, QString message)
+{
+    ValidationRule r;
+    r.kind = Kind::match;
+    r.pattern = std::move(pattern);
+    r.message = std::move(message);
+    return r;
+}
+
+ValidationRule ValidationRule::equals(FormField *other, QString message)
+{
+    ValidationRule r;
+    r.kind = Kind::equals;
+    r.other = other;
+    r.message = std::move(message);
+    return r;
+}
+
+std::optional<QString> ValidationRule::check(const QString &value) const
+{
+    bool passes = true;
+    switch (kind) {
+    case Kind::isEmail:
+        passes = matchesWhole(kEmailPattern, value);
+        break;
+    case Kind::min:
+        passes = characterCount(value) >= limit;
+        break;
+    case Kind::max:
+        passes = characterCount(value) <= limit;
+        break;
+    case Kind::match:
+        passes = matchesWhole(pattern, value);
+        break;
+    case Kind::equals:
+        if (const FormField *field = other.data())
+            passes = sameText(value, field->value());
+        else
+            passes = value.isEmpty();
+        break;
+    }
+    if (passes)
+        return std::nullopt;
+    return message;
+}
+
+FormField::FormField(QList<ValidationRule> rules, QObject *parent) : QObject(parent), m_rules(std::move(rules))
+{
+    for (const auto &rule : std::as_const(m_rules)) {
+        if (rule.kind == ValidationRule::Kind::equals && rule.other)
+            rule.other->addDependant(this);
+    }
+}
+
+void FormField::addDependant(FormField *field) { m_dependants.append(field); }
+
+void FormField::setValue(const QString &value)
+{
+    const bool changed = m_value != value;
+    m_value = value;
+    if (changed)
+        Q_EMIT valueChanged();
+    if (!sameText(m_value, m_previousValue) && !m_isDirty) {
+        m_isDirty = true;
+        Q_EMIT isDirtyChanged();
+    }
+    m_previousValue = m_value;
+    validate();
+    // A repeat field that must equal this one is no longer known to match.
+    for (const auto &dependant : std::as_const(m_dependants)) {
+        if (dependant)
+            dependant->validate();
+    }
+}
+
+void FormField::validate()
+{
+    std::optional<QString> failure;
+    for (const auto &rule : std::as_const(m_rules)) {
+        failure = rule.check(m_value);
+        if (failure)
+            break;
+    }
+    const bool valid = !failure;
+    QString message = m_message;
+    if (failure) {
+        if (m_isDirty)
+            message = *failure;
+    } else {
+        message.clear();
+    }
+    if (valid != m_isValid) {
+        m_isValid = valid;
+        Q_EMIT isValidChanged();
+    }
+    if (message != m_message) {
+        m_message = message;
+        Q_EMIT messageChanged();
+    }
+}
+
+QList<ValidationRule> AuthForm::emailRules()
+{
+    return {ValidationRule::isEmail(localized(QStringLiteral("error:valid_email")))};
+}
+
+QList<ValidationRule> AuthForm::passwordRules()
+{
+    return {
+        ValidationRule::min(8, localized(kResetPrefix + QStringLiteral("needs_to_be_greater"))),
+        ValidationRule::match(QStringLiteral(".*[0-9]+.*"), localized(kResetPrefix + QStringLiteral("need_a_number"))),
+        ValidationRule::match(QStringLiteral(".*[A-Z]+.*"), localized(kResetPrefix + QStringLiteral("need_a_uppercase"))),
+        ValidationRule::match(QStringLiteral(".*[a-z]+.*"), localized(kResetPrefix + QStringLiteral("need_a_lowercase"))),
+    };
+}
+
+QList<ValidationRule> AuthForm::codeRules()
+{
+    return {ValidationRule::min(6, localized(kResetPrefix + QStringLiteral("needs_to_be_greater")))};
+}
+
+QList<ValidationRule> AuthForm::repeatRules(FormField *newPassword)
+{
+    return {ValidationRule::equals(newPassword, localized(kResetPrefix + QStringLiteral("password_do_not_match")))};
+}
+
+AuthForm::AuthForm(Kind kind, QObject *parent) : QObject(parent)
+{
+    switch (kind) {
+    case Kind::signIn:
+    case Kind::signUp:
+        m_email = new FormField(emailRules(), this);
+        m_password = new FormField(passwordRules(), this);
+        break;
+    case Kind::resetPassword:
+        m_email = new FormField(emailRules(), this);
+        break;
+    case Kind::codeVerification:
+        m_code = new FormField(codeRules(), this);
+        [[fallthrough]];
+    case Kind::newPassword:
+        m_password1 = new FormField(passwordRules(), this);
+        m_password2 = new FormField(repeatRules(m_password1), this);
+        break;
+    }
+}
+
+} // namespace sv
