@@ -49,6 +49,8 @@ public:
         QString actionName; // the launcher's and the bus's name for it
         QString titleKey;   // a localisation key
         QString shortcut;   // the key sequence, portable text ("Space", "Ctrl+R"); empty: none
+
+        friend bool operator==(const Descriptor &, const Descriptor &) = default;
     };
 
     explicit AppCommands(CommandTarget &target, QObject *parent = nullptr);
