@@ -43,3 +43,6 @@ if ! command -v npm >/dev/null 2>&1; then node_packages+=(npm); fi
 if [ "${#node_packages[@]}" -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${node_packages[@]}"
 fi
+
+# The end-to-end tests of the window: keys and clicks, and screenshots of the virtual screen.
+$SUDO apt-get install -y -qq --no-install-recommends xdotool x11-apps

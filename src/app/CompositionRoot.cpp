@@ -1,5 +1,9 @@
 #include "app/CompositionRoot.h"
 
+#include "app/TipManager.h"
+#include "app/navigation/Router.h"
+#include "app/shell/AppStorage.h"
+
 #include "audio/engine/Engine.h"
 #include "audio/players/LocalAudioPlayerManager.h"
 #include "audio/players/PlaylistManager.h"
@@ -118,6 +122,9 @@ struct CompositionRoot::Parts {
     std::unique_ptr<NotificationService> notifications;
     std::unique_ptr<PushNotificationService> pushNotifications;
     std::unique_ptr<AuthenticationManager> authentication;
+    std::unique_ptr<Router> router;
+    std::unique_ptr<TipManager> tips;
+    std::unique_ptr<AppStorage> appStorage;
 
     // Takes `object` into `slot`, installs it as its class's instance and records the order.
     template<typename T, typename Owned = T>
@@ -256,6 +263,11 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     TokenProvider::setShared(&authentication);
     p.step(QStringLiteral("TokenProvider"), [] { TokenProvider::setShared(nullptr); });
 
+    // The shell: the navigation stack, the player tips already seen, the window's stored switches.
+    p.keep<Router>(p.router, std::make_unique<Router>());
+    p.keep<TipManager>(p.tips, std::make_unique<TipManager>(defaults));
+    p.keep<AppStorage>(p.appStorage, std::make_unique<AppStorage>(defaults));
+
     logger().debug(QStringLiteral("Built: ") + p.order.join(QStringLiteral(", ")));
 }
 
@@ -296,5 +308,8 @@ CachedImageLoader &CompositionRoot::images() const { return *m->images; }
 platform::DesktopNotifications &CompositionRoot::desktopNotifications() const { return *m->desktopNotifications; }
 NotificationService &CompositionRoot::notifications() const { return *m->notifications; }
 AuthenticationManager &CompositionRoot::authentication() const { return *m->authentication; }
+Router &CompositionRoot::router() const { return *m->router; }
+TipManager &CompositionRoot::tips() const { return *m->tips; }
+AppStorage &CompositionRoot::appStorage() const { return *m->appStorage; }
 
 } // namespace sv

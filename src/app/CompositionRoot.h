@@ -33,6 +33,7 @@ class TelemetryBridge;
 
 namespace sv {
 
+class AppStorage;
 class AuthenticationManager;
 class CachedImageLoader;
 class ConfigurationService;
@@ -51,6 +52,8 @@ class SonvaleRepository;
 class SonvaleTrackLocationService;
 class SVActionQueueService;
 class TaskManager;
+class TipManager;
+class Router;
 
 // Where the composition root gets what the machine provides. The application passes the real ones;
 // tests pass a temporary settings file, an offline engine and a private bus.
@@ -108,6 +111,9 @@ public:
     platform::DesktopNotifications &desktopNotifications() const;
     NotificationService &notifications() const;
     AuthenticationManager &authentication() const;
+    Router &router() const;
+    TipManager &tips() const;
+    AppStorage &appStorage() const;
 
 private:
     struct Parts;

@@ -1,5 +1,9 @@
 #include "app/QmlTypes.h"
 
+#include "app/TipManager.h"
+#include "app/navigation/Router.h"
+#include "app/shell/AppStorage.h"
+
 #include "auth/AuthenticationManager.h"
 #include "playback/LayerManager.h"
 #include "playback/MusicManager.h"
@@ -35,6 +39,9 @@ void registerSharedManagers()
     registerShared<TaskManager>("TaskManager");
     registerShared<ConfigurationService>("ConfigurationService");
     registerShared<AuthenticationManager>("AuthenticationManager");
+    registerShared<Router>("Router");
+    registerShared<TipManager>("TipManager");
+    registerShared<AppStorage>("AppStorage");
     qmlRegisterType<PulseViewModel>(kCoreUri, kCoreMajor, kCoreMinor, "PulseViewModel");
 }
 

@@ -1,5 +1,10 @@
 #include "app/Application.h"
 
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_AppPlugin)
+
 int main(int argc, char **argv)
 {
     sv::Application application;

@@ -79,6 +79,9 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
             QStringLiteral("DesktopNotifications"),  QStringLiteral("NotificationService"),
             QStringLiteral("PushNotificationService"), QStringLiteral("AuthenticationManager"),
             QStringLiteral("TokenProvider"),
+            QStringLiteral("Router"),
+            QStringLiteral("TipManager"),
+            QStringLiteral("AppStorage"),
         };
         EXPECT_EQ(root.buildOrder(), expected);
 

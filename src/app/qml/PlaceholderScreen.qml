@@ -1,0 +1,17 @@
+import QtQuick
+import Sonvale.DesignSystem
+
+// Stands for a screen still to come: the window's background and the route's name, dimmed.
+Rectangle {
+    property var route: ({})
+    color: ColorTokens.background
+
+    SVText {
+        objectName: "placeholderName"
+        anchors.centerIn: parent
+        face: "Gilroy-Regular"
+        size: 14
+        color: ColorTokens.secondaryText
+        text: parent.route && parent.route.name ? parent.route.name : ""
+    }
+}

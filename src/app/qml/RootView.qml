@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import Sonvale.Core
+import Sonvale.DesignSystem
+import Sonvale.App
+
+// The window's content: the navigation stack over the router's paths. Until the stored session has
+// been checked the stack is empty and only the spinner shows.
+Item {
+    id: rootView
+
+    property alias model: viewModel
+    readonly property alias stack: stack
+
+    RootViewModel { id: viewModel }
+
+    Rectangle {
+        anchors.fill: parent
+        color: ColorTokens.background
+    }
+
+    BusyIndicator {
+        objectName: "rootSpinner"
+        anchors.centerIn: parent
+        height: 16
+        width: 16
+        running: stack.depth === 0
+        visible: running
+        palette.dark: ColorTokens.white
+    }
+
+    StackView {
+        id: stack
+        objectName: "navigationStack"
+        anchors.fill: parent
+
+        // Each route's screen keeps its item (and view model) for as long as it stays on the stack.
+        function sync() {
+            const paths = Router.paths
+            let keep = 0
+            while (keep < depth && keep < paths.length && get(keep, StackView.DontLoad).routeName === paths[keep].name)
+                ++keep
+            // Elements kept in place take the values the router now holds.
+            for (let i = 0; i < keep; ++i)
+                get(i, StackView.DontLoad).route = paths[i]
+            if (keep < depth) {
+                if (keep === 0)
+                    clear(StackView.Immediate)
+                else
+                    pop(get(keep - 1, StackView.DontLoad), paths.length === keep && routeFactory.fades(currentItem.routeName)
+                        ? StackView.Transition : StackView.Immediate)
+            }
+            for (let j = keep; j < paths.length; ++j) {
+                const last = j === paths.length - 1
+                push(routeComponent, { route: paths[j] },
+                     last && routeFactory.fades(paths[j].name) ? StackView.Transition : StackView.Immediate)
+            }
+        }
+
+        pushEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutQuad } }
+        pushExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.OutQuad } }
+        popEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutQuad } }
+        popExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.OutQuad } }
+        replaceEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutQuad } }
+        replaceExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.OutQuad } }
+
+        Connections {
+            target: Router
+            function onPathsChanged() { stack.sync() }
+        }
+    }
+
+    RouteFactory { id: routeFactory }
+
+    Component {
+        id: routeComponent
+        RouteScreen { factory: routeFactory }
+    }
+
+    Component.onCompleted: viewModel.appeared()
+}

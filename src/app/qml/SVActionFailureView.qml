@@ -1,0 +1,71 @@
+import QtQuick
+import Sonvale.DesignSystem
+
+// The full-window notice shown while the desktop's media keys interrupted playback: the audio device
+// changed, and one control resumes the sound.
+Item {
+    id: notice
+
+    property bool isLoading: false
+    signal action()
+
+    Rectangle {
+        anchors.fill: parent
+        color: ColorTokens.background
+    }
+
+    Column {
+        anchors.centerIn: parent
+        width: parent.width
+        spacing: 16
+
+        SVText {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            face: "Gilroy-Regular"; size: 20
+            // The empty key keeps its line.
+            text: Strings.localized("") || " "
+        }
+
+        Column {
+            x: 40
+            width: parent.width - 80
+            spacing: 30
+            bottomPadding: 40
+            SVText {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                face: "Gilroy-Regular"; size: 20
+                text: Strings.localized("A change in your audio device has been detected")
+            }
+            SVText {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                face: "Gilroy-Regular"; size: 20
+                text: Strings.localized("Click here to continue")
+            }
+        }
+
+        SVGradientButton {
+            objectName: "failurePlayButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 300
+            text: Strings.localized("Play")
+            onTriggered: notice.action()
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
+        }
+    }
+
+    SVCircleWave {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 30
+        height: 50
+        width: 50
+        opacity: notice.isLoading ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.OutQuad } }
+    }
+}
