@@ -58,20 +58,6 @@ LayerManager::LayerManager(SonvaleRepository &repository, const QString &catalog
 
 LayerManager::~LayerManager() = default;
 
-void LayerManager::setDelegate(LayerManagerDelegate *delegate)
-{
-    m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject *>(delegate);
-    m_delegateIsObject = m_delegateObject != nullptr;
-}
-
-LayerManagerDelegate *LayerManager::delegate() const
-{
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
-}
-
 std::optional<QList<SonvaleLayerModel>> LayerManager::readCatalogue(const QString &path)
 {
     if (path.isEmpty())
@@ -243,8 +229,7 @@ void LayerManager::setSelectedLayerModels(QList<LayerSelectedModel> layers)
     m_selectedLayerModels = std::move(layers);
     Q_EMIT selectedLayerModelsChanged();
     m_analytics.send(AnalyticEvent::layerChanged(idList(m_selectedLayerModels)));
-    if (auto *d = delegate())
-        d->layersDidChange(m_selectedLayerModels);
+    Q_EMIT layersDidChange(m_selectedLayerModels);
 }
 
 void LayerManager::toggleFavorite(const QString &id)

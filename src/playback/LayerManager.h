@@ -21,13 +21,6 @@
 
 namespace sv {
 
-// Told after every change of the selection, on the main thread (the playback coordinator).
-class LayerManagerDelegate {
-public:
-    virtual ~LayerManagerDelegate() = default;
-    virtual void layersDidChange(const QList<LayerSelectedModel> &layers) = 0;
-};
-
 // The layer catalogue, its nine categories, the category the listener browses, the selection, the
 // favourites and the ids whose files are being fetched or were kept by a cache reset. Main thread only.
 class LayerManager final : public QObject {
@@ -56,9 +49,6 @@ public:
                  AnalyticManager analytics = AnalyticManager(), QObject *parent = nullptr);
     ~LayerManager() override;
 
-    // Held weakly when it is a QObject; otherwise its owner clears it before it goes.
-    void setDelegate(LayerManagerDelegate *delegate);
-    LayerManagerDelegate *delegate() const;
 
     // Published state.
     const std::optional<SonvaleCategoryModel> &selectedCategory() const { return m_selectedCategory; }
@@ -121,6 +111,8 @@ public:
     static std::optional<QList<SonvaleLayerModel>> readCatalogue(const QString &path);
 
 Q_SIGNALS:
+    // After every change of the selection (the playback coordinator follows it).
+    void layersDidChange(const QList<LayerSelectedModel> &layers);
     void selectedCategoryChanged();
     void selectedLayerModelsChanged();
     void favoriteLayersChanged();
@@ -142,9 +134,6 @@ private:
     AnalyticManager m_analytics;
     QString m_catalogueFile;
 
-    LayerManagerDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsObject = false;
 
     std::optional<SonvaleCategoryModel> m_selectedCategory;
     QList<LayerSelectedModel> m_selectedLayerModels;

@@ -27,20 +27,6 @@ LayerPlayerManager::~LayerPlayerManager()
         p->setDelegate(nullptr);
 }
 
-void LayerPlayerManager::setDelegate(LayerPlayerManagerDelegate *delegate)
-{
-    m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject *>(delegate);
-    m_delegateIsObject = m_delegateObject != nullptr;
-}
-
-LayerPlayerManagerDelegate *LayerPlayerManager::delegate() const
-{
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
-}
-
 QList<qint64> LayerPlayerManager::layerIds() const
 {
     QList<qint64> ids;
@@ -242,8 +228,7 @@ void LayerPlayerManager::dropPlayer(qint64 layerId, quint64 serial)
     if (m_players.size() == before)
         return;
     Q_EMIT playersChanged();
-    if (auto *d = delegate())
-        d->layerPlayerDidLeave(layerId);
+    Q_EMIT layerPlayerDidLeave(layerId);
 }
 
 void LayerPlayerManager::fetchForCrossfade(Player *p)

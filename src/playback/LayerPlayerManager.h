@@ -23,17 +23,6 @@ class MixerNode;
 
 namespace sv {
 
-// The owner of the layer players (the playback coordinator).
-class LayerPlayerManagerDelegate {
-public:
-    virtual ~LayerPlayerManagerDelegate() = default;
-    // A removed layer's fade-out has ended and its player has left the set, so the set has room again.
-    // Called on the main thread after the player is gone from `players()`. The coordinator answers by
-    // running its selection diff again (layersDidChange with the current selection): a layer refused
-    // while four players still existed gets its player now.
-    virtual void layerPlayerDidLeave(qint64 layerId) = 0;
-};
-
 // The players of the sounding layers, at most four, in the order they were added; one per layer id.
 // Each loops its file without end. Main thread only.
 class LayerPlayerManager final : public QObject, public audio::MultipleLayerCrossfadeMusicPlayerDelegate {
@@ -54,9 +43,6 @@ public:
                                 AnalyticManager analytics = AnalyticManager(), QObject *parent = nullptr);
     ~LayerPlayerManager() override;
 
-    // Held weakly when it is a QObject; otherwise its owner clears it before it goes.
-    void setDelegate(LayerPlayerManagerDelegate *delegate);
-    LayerPlayerManagerDelegate *delegate() const;
 
     const QList<PlayerPtr> &players() const { return m_players; }
     QList<qint64> layerIds() const;
@@ -95,6 +81,10 @@ public:
     void queueIsEmptyEvent(Player *) override {}
 
 Q_SIGNALS:
+    // A removed layer's fade-out has ended and its player has left the set, so the set has room again
+    // (after the player is gone from `players()`). The coordinator answers by running its selection
+    // diff again: a layer refused while four players still existed gets its player now.
+    void layerPlayerDidLeave(qint64 layerId);
     void playersChanged();
 
 private:
@@ -118,9 +108,6 @@ private:
     QHash<qint64, Leaving> m_leaving;
     quint64 m_leaveSerial = 0;
 
-    LayerPlayerManagerDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsObject = false;
 };
 
 // A URL as the stream players take it: a local path for a file URL, else the address.

@@ -69,20 +69,6 @@ MainPlayerManager::MainPlayerManager(audio::CrossfadeMusicPlayer &player, Networ
 
 MainPlayerManager::~MainPlayerManager() = default;
 
-MainPlayerManagerDelegate *MainPlayerManager::delegate() const
-{
-    if (m_delegateIsObject && m_delegateObject.isNull())
-        return nullptr; // a QObject delegate that has gone
-    return m_delegate;
-}
-
-void MainPlayerManager::setDelegate(MainPlayerManagerDelegate *delegate)
-{
-    m_delegate = delegate;
-    m_delegateObject = delegate ? dynamic_cast<QObject *>(delegate) : nullptr;
-    m_delegateIsObject = !m_delegateObject.isNull();
-}
-
 bool MainPlayerManager::isCacheFile(const QUrl &url) const
 {
     if (!url.isLocalFile())
@@ -165,8 +151,7 @@ void MainPlayerManager::startFetchingSongForCrossfade()
         if (!self)
             return;
         if (self->m_networkConnection.isConnected()) {
-            if (MainPlayerManagerDelegate *delegate = self->delegate())
-                delegate->mainPlayerManagerDidFinishPlaying();
+            Q_EMIT self->nextTrackNeeded();
         } else {
             self->replayWithoutConnection();
         }

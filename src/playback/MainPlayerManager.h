@@ -21,16 +21,6 @@ namespace audio {
 class CrossfadeMusicPlayer;
 }
 
-// Whoever brings in the next main track when the main player asks for one with a network connection
-// (the playback coordinator). Held weakly: a delegate that is a QObject is forgotten when it goes;
-// any other must clear itself before it goes.
-class MainPlayerManagerDelegate {
-public:
-    virtual ~MainPlayerManagerDelegate() = default;
-    // The current item is 25 s from its end: put the next track on the queue and crossfade into it.
-    virtual void mainPlayerManagerDidFinishPlaying() = 0;
-};
-
 // The endless main track on its crossfade player: 25.0 s before an item ends, the player asks for a
 // successor; online the delegate brings one in, offline the current track is queued again and
 // crossfaded into. Downloaded tracks are kept in the media cache under a fresh UUID name, one at a
@@ -58,8 +48,6 @@ public:
     // Storing a location deletes the replaced one's file when that is a file of the media cache.
     void setLocalTrackURL(const std::optional<QUrl> &url);
 
-    MainPlayerManagerDelegate *delegate() const;
-    void setDelegate(MainPlayerManagerDelegate *delegate);
 
     bool isPreparingPlayer() const { return m_isPreparingPlayer; }
 
@@ -80,6 +68,9 @@ public:
     static QString trackLocation(const QUrl &url);
 
 Q_SIGNALS:
+    // The current item is 25 s from its end with a network connection: whoever brings in the next main
+    // track (the playback coordinator) puts it on the queue and crossfades into it.
+    void nextTrackNeeded();
     void currentTimeChanged();
     void queueVolumeChanged();
     void volumeChanged();
@@ -96,9 +87,6 @@ private:
     SonvaleRepository &m_sonvale;
     audio::CrossfadeMusicPlayer &m_player;
     std::optional<QUrl> m_localTrackURL;
-    QPointer<QObject> m_delegateObject; // set when the delegate is a QObject, to see it go
-    MainPlayerManagerDelegate *m_delegate = nullptr;
-    bool m_delegateIsObject = false;
     DebounceManager m_manager{kVolumeEventDebounceSeconds};
     bool m_isPreparingPlayer = false;
     CrashlyticsManager &m_crash;

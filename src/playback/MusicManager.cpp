@@ -74,11 +74,11 @@ MusicManager::MusicManager(Services services, QObject *parent)
     m_layerPlayer = std::make_unique<LayerPlayerManager>(m_engine, nullptr, m_analytics);
     m_weatherPlayer = std::make_unique<WeatherPlayerManager>(*m_weatherStream, m_configuration,
                                                              *m_playlistRepository, m_analytics);
-    m_mainPlayer->setDelegate(this);
+    connect(m_mainPlayer.get(), &MainPlayerManager::nextTrackNeeded, this, &MusicManager::mainPlayerManagerDidFinishPlaying);
     platform::runLaterOnMain(this, [this] { setupCallbacks(); });
-    m_weatherPlayer->setDelegate(this);
-    m_layer.setDelegate(this);
-    m_layerPlayer->setDelegate(this);
+    connect(m_weatherPlayer.get(), &WeatherPlayerManager::weatherSyncDidChange, this, &MusicManager::weatherSyncDidChange);
+    connect(&m_layer, &LayerManager::layersDidChange, this, &MusicManager::layersDidChange);
+    connect(m_layerPlayer.get(), &LayerPlayerManager::layerPlayerDidLeave, this, &MusicManager::layerPlayerDidLeave);
     // The countdown's pause mark holds the sleep stop; its resume re-arms it for the moved end.
     connect(&m_scheduler, &TaskManager::pausedDateChanged, this, &MusicManager::countdownPauseChanged);
 }
@@ -86,8 +86,6 @@ MusicManager::MusicManager(Services services, QObject *parent)
 MusicManager::~MusicManager()
 {
     m_sleepTimer.stop();
-    if (m_layer.delegate() == this)
-        m_layer.setDelegate(nullptr);
     m_mainStream->stateChanged = nullptr;
     m_mainStream->stateChangedForUI = nullptr;
     m_mainStream->crossfadeState = nullptr;

@@ -50,11 +50,7 @@ public:
 // the main, layer and weather managers, holds the pulse player, the remote commands and the countdown,
 // and publishes whether playback is ready, paused or crossfading and the Now Playing session.
 // Main thread only.
-class MusicManager final : public QObject,
-                           public MainPlayerManagerDelegate,
-                           public LayerManagerDelegate,
-                           public LayerPlayerManagerDelegate,
-                           public WeatherPlayerManagerDelegate {
+class MusicManager final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isReady READ isReady NOTIFY isReadyChanged)
     Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
@@ -167,14 +163,14 @@ public:
     // The first track of a playback start: set on the main player, not started.
     QCoro::Task<> prepareMainTrack(std::optional<QUrl> url);
 
-    // MainPlayerManagerDelegate: the automatic track change.
-    void mainPlayerManagerDidFinishPlaying() override;
-    // LayerManagerDelegate: players follow the selection, additions first, then removals.
-    void layersDidChange(const QList<LayerSelectedModel> &layers) override;
-    // LayerPlayerManagerDelegate: a removal has made room, so a layer refused meanwhile gets its player.
-    void layerPlayerDidLeave(qint64 layerId) override;
-    // WeatherPlayerManagerDelegate.
-    void weatherSyncDidChange() override;
+    // The main player needs its next track: the automatic track change.
+    void mainPlayerManagerDidFinishPlaying();
+    // The selection changed: players follow it, additions first, then removals.
+    void layersDidChange(const QList<LayerSelectedModel> &layers);
+    // A removal has made room, so a layer refused meanwhile gets its player.
+    void layerPlayerDidLeave(qint64 layerId);
+    // Weather sync went on while the weather player was neither playing nor paused.
+    void weatherSyncDidChange();
 
 Q_SIGNALS:
     void isReadyChanged();

@@ -81,20 +81,6 @@ WeatherPlayerManager::WeatherPlayerManager(audio::CrossfadeMusicPlayer &player, 
 
 WeatherPlayerManager::~WeatherPlayerManager() = default;
 
-void WeatherPlayerManager::setDelegate(WeatherPlayerManagerDelegate *delegate)
-{
-    m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject *>(delegate);
-    m_delegateIsObject = m_delegateObject != nullptr;
-}
-
-WeatherPlayerManagerDelegate *WeatherPlayerManager::delegate() const
-{
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
-}
-
 void WeatherPlayerManager::setIsWeatherEnabled(bool value)
 {
     m_isWeatherEnabled = value;
@@ -166,8 +152,7 @@ QCoro::Task<> WeatherPlayerManager::onWeatherSyncChanged(std::optional<QString> 
             play();
         co_return;
     default:
-        if (auto *d = delegate())
-            d->weatherSyncDidChange();
+        Q_EMIT weatherSyncDidChange();
         co_return;
     }
 }

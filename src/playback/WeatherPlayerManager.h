@@ -21,15 +21,6 @@ namespace sv {
 
 class ConfigurationService;
 
-// The owner of the weather player (the playback coordinator).
-class WeatherPlayerManagerDelegate {
-public:
-    virtual ~WeatherPlayerManagerDelegate() = default;
-    // Weather sync was switched on with a matching recording while the weather player was neither
-    // playing nor paused (stopped or crossfading): the coordinator decides what to prepare.
-    virtual void weatherSyncDidChange() = 0;
-};
-
 // The weather bed under the main music: one of 26 built-in recordings chosen by the weather name,
 // switched with the weather-sync setting, kept going by crossfading into a fresh matching recording
 // before each one ends. Main thread only.
@@ -61,9 +52,6 @@ public:
 
     void setRandomIndex(RandomIndex random) { m_random = std::move(random); }
 
-    // Held weakly when it is a QObject; otherwise its owner clears it before it goes.
-    void setDelegate(WeatherPlayerManagerDelegate *delegate);
-    WeatherPlayerManagerDelegate *delegate() const;
 
     audio::CrossfadeMusicPlayer &player() const { return m_player; }
     double currentTime() const { return m_currentTime; }
@@ -85,6 +73,9 @@ public:
     void updateSliderState(bool hasCandidate);
 
 Q_SIGNALS:
+    // Weather sync was switched on with a matching recording while the weather player was neither
+    // playing nor paused (stopped or crossfading): the coordinator decides what to prepare.
+    void weatherSyncDidChange();
     void currentTimeChanged();
     void isWeatherEnabledChanged();
     void playerSliderStateChanged();
@@ -112,9 +103,6 @@ private:
     bool m_isPreparingPlayer = false;
     std::optional<QString> m_weatherNameToTrack;
 
-    WeatherPlayerManagerDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsObject = false;
 };
 
 } // namespace sv

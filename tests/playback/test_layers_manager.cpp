@@ -29,9 +29,9 @@ public:
     }
 };
 
-struct RecordingDelegate final : LayerManagerDelegate {
+struct RecordingDelegate final {
     QList<QList<qint64>> calls;
-    void layersDidChange(const QList<LayerSelectedModel> &layers) override
+    void layersDidChange(const QList<LayerSelectedModel> &layers)
     {
         QList<qint64> ids;
         for (const auto &l : layers)
@@ -69,7 +69,8 @@ protected:
         environment.crash = &crash;
         repositories.push_back(std::make_unique<SonvaleRepository>(environment));
         auto manager = std::make_unique<LayerManager>(*repositories.back(), catalogue, analytics.manager);
-        manager->setDelegate(&delegate);
+        QObject::connect(manager.get(), &LayerManager::layersDidChange, manager.get(),
+                         [this](const QList<LayerSelectedModel> &layers) { delegate.layersDidChange(layers); });
         drainEvents(); // the catalogue is grouped on a later turn
         return manager;
     }

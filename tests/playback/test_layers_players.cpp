@@ -14,10 +14,10 @@ using namespace sv::test;
 
 namespace {
 
-struct OwnerRecorder final : LayerPlayerManagerDelegate {
+struct OwnerRecorder final {
     std::function<void(qint64)> onLeave;
     QList<qint64> left;
-    void layerPlayerDidLeave(qint64 layerId) override
+    void layerPlayerDidLeave(qint64 layerId)
     {
         left.append(layerId);
         if (onLeave)
@@ -29,7 +29,8 @@ class LayerPlayersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        manager.setDelegate(&owner);
+        QObject::connect(&manager, &LayerPlayerManager::layerPlayerDidLeave, &context,
+                         [this](qint64 id) { owner.layerPlayerDidLeave(id); });
         platform::NotificationCenter::defaultCenter().observe(NotificationName::layerVolumeChanged, &context,
                                                               [this](const QVariantMap &) { ++announced; });
     }

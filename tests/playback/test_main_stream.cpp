@@ -45,12 +45,6 @@ private:
     Handler m_handler;
 };
 
-// A delegate that does nothing: the main player holds it weakly.
-class IdleDelegate final : public QObject, public MainPlayerManagerDelegate {
-public:
-    void mainPlayerManagerDidFinishPlaying() override {}
-};
-
 const QRegularExpression kTrackName(
     QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.(mp3|m4a)$"));
 
@@ -340,7 +334,7 @@ TEST_F(MainStreamTest, VolumeChangesPostEachAndSendOneEventAfterTheBurst)
     EXPECT_EQ(tracked(QStringLiteral("main_vol_change")), 1);
 }
 
-TEST_F(MainStreamTest, StartsAtATenthAndForgetsADelegateThatHasGone)
+TEST_F(MainStreamTest, StartsAtATenthAndForgetsAListenerThatHasGone)
 {
     CrossfadeMusicPlayer other{20, CrossfadeMusicPlayer::PlayerType::main, 10.0f, 25.0, *engine};
     MainPlayerManager fresh{other, network, repository, crash};
@@ -348,9 +342,12 @@ TEST_F(MainStreamTest, StartsAtATenthAndForgetsADelegateThatHasGone)
     QCoreApplication::processEvents(); // a later turn
     EXPECT_FLOAT_EQ(other.volume(), 0.1f);
 
-    auto gone = std::make_unique<IdleDelegate>();
-    fresh.setDelegate(gone.get());
-    EXPECT_EQ(fresh.delegate(), gone.get());
+    auto gone = std::make_unique<QObject>();
+    int heard = 0;
+    QObject::connect(&fresh, &MainPlayerManager::nextTrackNeeded, gone.get(), [&heard] { ++heard; });
+    Q_EMIT fresh.nextTrackNeeded();
+    EXPECT_EQ(heard, 1);
     gone.reset();
-    EXPECT_EQ(fresh.delegate(), nullptr);
+    Q_EMIT fresh.nextTrackNeeded(); // nobody left to hear it, and nothing touches what went
+    EXPECT_EQ(heard, 1);
 }

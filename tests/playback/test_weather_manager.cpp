@@ -20,16 +20,17 @@ using Slider = WeatherPlayerManager::WeatherSliderState;
 
 namespace {
 
-struct SyncDelegate final : WeatherPlayerManagerDelegate {
+struct SyncDelegate final {
     int calls = 0;
-    void weatherSyncDidChange() override { ++calls; }
+    void weatherSyncDidChange() { ++calls; }
 };
 
 class WeatherTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        manager.setDelegate(&delegate);
+        QObject::connect(&manager, &WeatherPlayerManager::weatherSyncDidChange, &context,
+                         [this] { delegate.weatherSyncDidChange(); });
         platform::NotificationCenter::defaultCenter().observe(NotificationName::weatherVolumeChanged, &context,
                                                               [this](const QVariantMap &) { ++announced; });
     }
