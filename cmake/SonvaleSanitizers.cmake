@@ -12,6 +12,11 @@ if(SONVALE_SANITIZE OR SONVALE_FUZZ)
                          -fno-optimize-sibling-calls)
   add_compile_options(${sonvale_sanitizers})
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang 14 cannot emit the function-type check's data for coroutines ("Cannot represent a
+    # difference across sections"); the project's warning flags are GCC's.
+    add_compile_options(-fno-sanitize=function -Wno-unknown-warning-option)
+  endif()
 endif()
 
 if(SONVALE_FUZZ)

@@ -22,6 +22,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth dbus dbus-x11
   # resources
   fonts-inter
+  # sanitizer and fuzz builds (scripts/sanitize.sh, scripts/fuzz.sh): clang with libFuzzer
+  clang libclang-rt-14-dev
 )
 
 SUDO=""
