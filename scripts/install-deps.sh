@@ -27,6 +27,8 @@ packages=(
   # resources
   fonts-inter
   fonts-material-design-icons-iconfont
+  # sanitizer and fuzz builds (scripts/sanitize.sh, scripts/fuzz.sh): clang with libFuzzer
+  clang libclang-rt-14-dev
 )
 
 SUDO=""

@@ -2,6 +2,7 @@
 # Installs what is needed, builds, and runs every test (unit, slow and end-to-end) and the benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 if [ "${SONVALE_SKIP_INSTALL:-}" != "1" ]; then bash scripts/install-deps.sh; fi
 bash scripts/build.sh
 build_dir=${SONVALE_BUILD_DIR:-build}
@@ -12,3 +13,7 @@ ctest --output-on-failure --parallel "$(nproc)" --timeout 600
 if [ "${SONVALE_SKIP_BENCH:-}" != "1" ] && [ -x bench/run-benchmarks.sh ]; then
   bench/run-benchmarks.sh
 fi
+# Opt-in, each in a build folder of its own: the whole suite under AddressSanitizer and UBSan
+# (SONVALE_SANITIZE=1), and a short run of every fuzz target (SONVALE_FUZZ=1).
+if [ "${SONVALE_SANITIZE:-}" = "1" ]; then bash "$root/scripts/sanitize.sh"; fi
+if [ "${SONVALE_FUZZ:-}" = "1" ]; then bash "$root/scripts/fuzz.sh"; fi

@@ -99,10 +99,12 @@ TEST_F(BufferingTest, TheTimeOutEndsTheWait)
             player.replaceCurrentItem(server.url("never.mp3"));
         PlayerBufferManager manager;
         bool done = false;
-        auto task = [&]() -> QCoro::Task<> {
-            co_await manager.forceBuffer(c.withPlayer ? &player : nullptr);
-            done = true;
-        }();
+        // The coroutine outlives this statement, so it takes what it uses as parameters: a lambda's
+        // captures die with the lambda object at the end of the statement.
+        auto task = [](PlayerBufferManager &buffering, StreamPlayer *target, bool &finished) -> QCoro::Task<> {
+            co_await buffering.forceBuffer(target);
+            finished = true;
+        }(manager, c.withPlayer ? &player : nullptr, done);
         clock.clock.advance(PlayerBufferManager::kTimeoutMs - 1);
         EXPECT_FALSE(done) << c.name;
         clock.clock.advance(1);

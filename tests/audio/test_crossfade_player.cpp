@@ -260,7 +260,9 @@ TEST_F(CrossfadePlayerTest, StatusRechecksRestartForEveryItem)
         while (auto *s = server.nextPendingConnection())
             held.push_back(s);
     });
-    const auto url = [&](const char *name) {
+    // A QString, not the string builder the concatenation makes: that would refer to the temporary
+    // address text after the return.
+    const auto url = [&](const char *name) -> QString {
         return QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()) + QLatin1String(name);
     };
 
@@ -271,10 +273,12 @@ TEST_F(CrossfadePlayerTest, StatusRechecksRestartForEveryItem)
         StdoutCapture out;
         for (const char *item : {"slow-1.mp3", "slow-2.mp3"}) {
             bool prepared = false;
-            auto task = [&]() -> QCoro::Task<> {
-                co_await p->prepare(url(item));
-                prepared = true;
-            }();
+            // The coroutine outlives this statement, so it takes what it uses as parameters: a lambda's
+            // captures die with the lambda object at the end of the statement.
+            auto task = [](CrossfadeMusicPlayer &player, QString location, bool &finished) -> QCoro::Task<> {
+                co_await player.prepare(location);
+                finished = true;
+            }(*p, url(item), prepared);
             // The first check and six re-checks one second apart; then the buffering's time-out.
             clock.clock.advance(20000);
             attempts.push_back(prepared ? p->attemptsToCheckStatus() : -1);
@@ -307,11 +311,14 @@ TEST_F(CrossfadePlayerTest, FadeAsyncReturnsAtTheFadesEndOrAfterFiveSeconds)
         bool done = false;
         const auto started = clock.clock.monotonicMs();
         qint64 finished = -1;
-        auto task = [&]() -> QCoro::Task<> {
-            co_await p->fadeAsync(0.5f);
-            done = true;
-            finished = clock.clock.monotonicMs();
-        }();
+        // The coroutine outlives this statement, so it takes what it uses as parameters: a lambda's
+        // captures die with the lambda object at the end of the statement.
+        auto task = [](CrossfadeMusicPlayer &player, ManualClock &manual, bool &ended,
+                       qint64 &endedAt) -> QCoro::Task<> {
+            co_await player.fadeAsync(0.5f);
+            ended = true;
+            endedAt = manual.monotonicMs();
+        }(*p, clock.clock, done, finished);
         if (c.overtaken) {
             clock.clock.advance(500);
             p->play();
