@@ -1,0 +1,390 @@
+// The full mix played in real time into the null output by the application's own players, with the
+// parameters the playback coordinator gives them: the main stream (20 steps a second, 10 s crossfade,
+// next item 25 s before the end) crossfading between the built-in songs, the weather bed (10, 2 s, 2 s),
+// four layers (10, 1 s, 5 s) crossfading into themselves, and the pulse looping through its low-pass.
+// Beside it, in the same run, decoding the same audio with FFmpeg as fast as it goes: the floor.
+//
+// Each side runs in a child process of its own, rounds interleaved (mix, floor, idle, paused, mix, ...),
+// so a busy neighbour on a shared machine weighs on both sides alike; compare the ratios of one run.
+// Reported per side: CPU share of one core over the measured window (after a short warm-up), peak
+// resident memory, and wake-ups a second (voluntary context switches of all the process's threads).
+// "idle" is the engine with the players made and nothing loaded; "paused" is the full mix after a
+// pause of every player.
+//
+// Options: --seconds S (120), --rounds N (4), --idle-seconds S (30), --short (20 s, 1 round, 10 s
+// idle; what scripts/test.sh runs). Internal: --role mix|floor|idle|paused --out FILE.
+#include "audio/engine/Engine.h"
+#include "audio/engine/Media.h"
+#include "audio/engine/StreamPlayer.h"
+#include "audio/players/CrossfadeMusicPlayer.h"
+#include "audio/players/LocalAudioPlayerManager.h"
+#include "audio/players/MultipleLayerCrossfadeMusicPlayer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace sv::audio;
+
+namespace {
+
+constexpr double kWarmUp = 5.0; // seconds before the window opens: every player started and filled
+
+QString resource(const QString &name) { return QStringLiteral(SV_RESOURCE_DIR "/") + name; }
+
+struct Usage {
+    double cpu = 0;       // seconds, user and system, every thread
+    long voluntary = 0;   // context switches the threads asked for: each one a sleep, so a wake-up
+    long involuntary = 0;
+    double maxRssMb = 0;
+    double wall = 0;
+    static Usage now()
+    {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        Usage r;
+        r.cpu = double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        r.voluntary = u.ru_nvcsw;
+        r.involuntary = u.ru_nivcsw;
+        r.maxRssMb = double(u.ru_maxrss) / 1024.0;
+        r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        return r;
+    }
+};
+
+// One lane of the mix: the files it plays in turn and how many crossfades it ran inside the window.
+struct Lane {
+    QString name;
+    QStringList files;
+    double fadeSeconds = 0;
+    int next = 1;           // the file the next crossfade goes to
+    int fadesInWindow = 0;
+    QString nextFile() { return files[next++ % files.size()]; }
+};
+
+struct Mix final : MultipleLayerCrossfadeMusicPlayerDelegate {
+    explicit Mix(Engine &engine)
+        : main(20, CrossfadeMusicPlayer::PlayerType::main, 10.0f, 25.0, engine),
+          weather(10, CrossfadeMusicPlayer::PlayerType::weather, 2.0f, 2.0, engine),
+          pulse(engine, 0.0)
+    {
+        lanes.push_back({QStringLiteral("main"),
+                         {resource(QStringLiteral("free.mp3")), resource(QStringLiteral("free-2.mp3")),
+                          resource(QStringLiteral("free-3.mp3"))},
+                         10.0});
+        lanes.push_back({QStringLiteral("weather"),
+                         {resource(QStringLiteral("heavy_rain_1.mp3")), resource(QStringLiteral("heavy_rain_2.mp3"))},
+                         2.0});
+        const QStringList layerFiles{resource(QStringLiteral("Layer101.mp3")),
+                                     resource(QStringLiteral("standin-media/Layer102.mp3")),
+                                     resource(QStringLiteral("standin-media/Layer103.mp3")),
+                                     resource(QStringLiteral("standin-media/Layer104.mp3"))};
+        for (int i = 0; i < 4; ++i) {
+            layers.push_back(std::make_unique<MultipleLayerCrossfadeMusicPlayer>(10, 101 + i, 1.0f, 5.0, engine));
+            layers.back()->setDelegate(this);
+            lanes.push_back({QStringLiteral("layer%1").arg(i + 1), {layerFiles[i]}, 1.0});
+        }
+        // What the owners do when asked for the next item: queue it and crossfade.
+        main.startFetchingSongForCrossfade = [this] { queueAndCrossfade(main, lanes[0], MusicPlayerState::autocrossfade); };
+        weather.startFetchingSongForCrossfade = [this] {
+            queueAndCrossfade(weather, lanes[1], MusicPlayerState::crossfading);
+        };
+    }
+
+    void fetchForCrossfade(MultipleLayerCrossfadeMusicPlayer *player) override
+    {
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            if (layers[i].get() == player)
+                queueAndCrossfade(*player, lanes[2 + i], MusicPlayerState::autocrossfade);
+    }
+    void progressTimeChanged(MultipleLayerCrossfadeMusicPlayer *) override {}
+    void queueIsEmptyEvent(MultipleLayerCrossfadeMusicPlayer *) override {}
+
+    void queueAndCrossfade(CrossfadePlayerBase &p, Lane &lane, MusicPlayerState state)
+    {
+        auto slot = p.crossfadePlayer();
+        p.setupQueuePlayer(lane.nextFile(), slot);
+        p.setCrossfadePlayer(slot);
+        p.crossfade(state);
+        if (windowOpen)
+            ++lane.fadesInWindow;
+    }
+
+    // As the coordinator starts the sound: each stream prepared on its first file, then played.
+    void start()
+    {
+        main.setVolume(0.8f);
+        weather.setVolume(0.5f);
+        (void)main.prepare(lanes[0].files[0]);
+        (void)weather.prepare(lanes[1].files[0]);
+        main.play();
+        weather.play();
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            layers[i]->setVolume(0.5f);
+            (void)layers[i]->prepare(lanes[2 + i].files[0]);
+            layers[i]->play();
+        }
+        pulse.canPlay = true;
+        pulse.setVolume(0.4);
+        pulse.play(QStringLiteral("pulse_1_60_320"));
+        pulse.eq().setBypass(false); // the pulse through its low-pass
+        pulse.eq().setFrequency(1200.0f);
+    }
+
+    void pauseAll()
+    {
+        main.pause(1);
+        weather.pause(1);
+        for (auto &l : layers)
+            l->pause(1);
+        pulse.pause();
+    }
+
+    CrossfadeMusicPlayer main;
+    CrossfadeMusicPlayer weather;
+    std::vector<std::unique_ptr<MultipleLayerCrossfadeMusicPlayer>> layers;
+    LocalAudioPlayerManager pulse;
+    std::vector<Lane> lanes;
+    bool windowOpen = false;
+};
+
+void writeResult(const QString &path, const Usage &from, const Usage &to, const QStringList &extra)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QTextStream out(&f);
+    const double window = to.wall - from.wall;
+    out << "window " << window << '\n'
+        << "cpu " << (to.cpu - from.cpu) << '\n'
+        << "voluntary " << (to.voluntary - from.voluntary) << '\n'
+        << "involuntary " << (to.involuntary - from.involuntary) << '\n'
+        << "rss " << to.maxRssMb << '\n';
+    for (const auto &line : extra)
+        out << line << '\n';
+}
+
+// The engine side: the mix (or, for "idle", the same players with nothing loaded) in real time.
+int runEngine(const QString &role, double seconds, const QString &outPath)
+{
+    Engine engine(QStringLiteral("null"));
+    Mix mix(engine);
+    if (role != QLatin1String("idle"))
+        mix.start();
+    Usage from;
+    QTimer::singleShot(int(kWarmUp * 1000), [&] {
+        if (role == QLatin1String("paused"))
+            mix.pauseAll(); // its 1 s fade-out ends well inside the warm-up below
+        QTimer::singleShot(role == QLatin1String("paused") ? 3000 : 0, [&] {
+            mix.windowOpen = true;
+            from = Usage::now();
+            QTimer::singleShot(int(seconds * 1000), [&] {
+                const Usage to = Usage::now();
+                QStringList lanes;
+                const double window = to.wall - from.wall;
+                for (const auto &lane : mix.lanes)
+                    lanes << QStringLiteral("lane %1 %2 %3")
+                                 .arg(lane.name)
+                                 .arg(window + lane.fadesInWindow * lane.fadeSeconds)
+                                 .arg(lane.files.join(QLatin1Char('|')));
+                writeResult(outPath, from, to, role == QLatin1String("mix") ? lanes : QStringList{});
+                QCoreApplication::quit();
+            });
+        });
+    });
+    return QCoreApplication::exec();
+}
+
+// The floor: each lane's seconds of sound decoded with FFmpeg (to the engine's format, as the mix
+// needs it) as fast as one thread goes, its files in turn, each from its start.
+int runFloor(const QStringList &lanes, const QString &outPath)
+{
+    const Usage from = Usage::now();
+    constexpr int kRoom = 16384;
+    std::vector<float> scratch(std::size_t(kRoom) * 2);
+    for (const auto &spec : lanes) {
+        const QStringList parts = spec.split(QLatin1Char(' '));
+        if (parts.size() < 4)
+            continue;
+        const double seconds = parts[2].toDouble();
+        const QStringList files = parts[3].split(QLatin1Char('|'));
+        std::int64_t left = std::int64_t(seconds * 48000);
+        for (int i = 0; left > 0; ++i) {
+            MediaDecoder decoder(48000);
+            if (!decoder.open(MediaPolicy::check(files[i % files.size()]), nullptr)) {
+                std::fprintf(stderr, "cannot open %s\n", qPrintable(files[i % files.size()]));
+                return 1;
+            }
+            for (;;) {
+                const int n = decoder.decodeInto(scratch.data(), kRoom, nullptr);
+                if (n <= 0 && (decoder.atEnd() || n < 0))
+                    break;
+                left -= n;
+                if (left <= 0)
+                    break;
+            }
+        }
+    }
+    // Its CPU share is taken over the mix's window: the real time the decoded sound stands for.
+    writeResult(outPath, from, Usage::now(), {});
+    return 0;
+}
+
+std::map<QString, double> readResult(const QString &path, QStringList *lanes = nullptr)
+{
+    std::map<QString, double> values;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return values;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const auto &line : lines) {
+        if (line.startsWith(QLatin1String("lane "))) {
+            if (lanes)
+                *lanes << line;
+            continue;
+        }
+        const auto parts = line.split(QLatin1Char(' '));
+        if (parts.size() == 2)
+            values[parts[0]] = parts[1].toDouble();
+    }
+    return values;
+}
+
+bool runChild(const QStringList &args, const QString &outPath)
+{
+    QProcess p;
+    p.setProgram(QCoreApplication::applicationFilePath());
+    p.setArguments(args + QStringList{QStringLiteral("--out"), outPath});
+    p.setStandardOutputFile(QProcess::nullDevice()); // the players' console and log lines
+    p.start();
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "child %s failed:\n%s\n", qPrintable(args.join(QLatin1Char(' '))),
+                     p.readAllStandardError().right(4000).constData());
+        return false;
+    }
+    return true;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double minimum(const std::vector<double> &v) { return v.empty() ? NAN : *std::min_element(v.begin(), v.end()); }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("SONVALE_RESOURCES", SV_RESOURCE_DIR);
+    QCoreApplication app(argc, argv);
+
+    double seconds = 120, idleSeconds = 30;
+    int rounds = 4;
+    QString role, outPath;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const bool more = i + 1 < args.size();
+        if (a == QLatin1String("--seconds") && more)
+            seconds = std::max(5.0, args[++i].toDouble());
+        else if (a == QLatin1String("--rounds") && more)
+            rounds = std::max(1, args[++i].toInt());
+        else if (a == QLatin1String("--idle-seconds") && more)
+            idleSeconds = std::max(2.0, args[++i].toDouble());
+        else if (a == QLatin1String("--short")) {
+            seconds = 20;
+            rounds = 1;
+            idleSeconds = 10;
+        } else if (a == QLatin1String("--role") && more)
+            role = args[++i];
+        else if (a == QLatin1String("--out") && more)
+            outPath = args[++i];
+        else if (a == QLatin1String("--lane") && more)
+            ++i; // read below
+    }
+
+    if (role == QLatin1String("mix") || role == QLatin1String("idle") || role == QLatin1String("paused"))
+        return runEngine(role, seconds, outPath);
+    if (role == QLatin1String("floor")) {
+        QStringList lanes;
+        for (int i = 1; i + 1 < args.size(); ++i)
+            if (args[i] == QLatin1String("--lane"))
+                lanes << args[i + 1];
+        return runFloor(lanes, outPath);
+    }
+
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("result"));
+    std::vector<double> mixCpu, floorCpu, ratio, mixWake, idleCpu, idleWake, pausedCpu, pausedWake, rss;
+    std::printf("real-time mix: %.0f s windows, %d round(s), interleaved with the floor; idle and paused %.0f s\n",
+                seconds, rounds, idleSeconds);
+    for (int r = 0; r < rounds; ++r) {
+        const QString secs = QString::number(seconds);
+        if (!runChild({QStringLiteral("--role"), QStringLiteral("mix"), QStringLiteral("--seconds"), secs}, out))
+            return 1;
+        QStringList lanes;
+        auto mix = readResult(out, &lanes);
+        QStringList floorArgs{QStringLiteral("--role"), QStringLiteral("floor")};
+        for (const auto &lane : lanes)
+            floorArgs << QStringLiteral("--lane") << lane;
+        if (!runChild(floorArgs, out))
+            return 1;
+        auto floor = readResult(out);
+        const QString idleSecs = QString::number(idleSeconds);
+        if (!runChild({QStringLiteral("--role"), QStringLiteral("idle"), QStringLiteral("--seconds"), idleSecs}, out))
+            return 1;
+        auto idle = readResult(out);
+        if (!runChild({QStringLiteral("--role"), QStringLiteral("paused"), QStringLiteral("--seconds"), idleSecs}, out))
+            return 1;
+        auto paused = readResult(out);
+
+        const double window = mix.at(QStringLiteral("window"));
+        mixCpu.push_back(100.0 * mix.at(QStringLiteral("cpu")) / window);
+        floorCpu.push_back(100.0 * floor.at(QStringLiteral("cpu")) / window);
+        ratio.push_back(mix.at(QStringLiteral("cpu")) / floor.at(QStringLiteral("cpu")));
+        mixWake.push_back(mix.at(QStringLiteral("voluntary")) / window);
+        rss.push_back(mix.at(QStringLiteral("rss")));
+        idleCpu.push_back(100.0 * idle.at(QStringLiteral("cpu")) / idle.at(QStringLiteral("window")));
+        idleWake.push_back(idle.at(QStringLiteral("voluntary")) / idle.at(QStringLiteral("window")));
+        pausedCpu.push_back(100.0 * paused.at(QStringLiteral("cpu")) / paused.at(QStringLiteral("window")));
+        pausedWake.push_back(paused.at(QStringLiteral("voluntary")) / paused.at(QStringLiteral("window")));
+        std::printf("round %d: mix %.2f %% of a core, floor %.2f %%, ratio %.2fx, mix %.1f wake-ups/s, peak RSS "
+                    "%.1f MB; idle %.3f %% and %.1f wake-ups/s; paused %.3f %% and %.1f wake-ups/s\n",
+                    r + 1, mixCpu.back(), floorCpu.back(), ratio.back(), mixWake.back(), rss.back(), idleCpu.back(),
+                    idleWake.back(), pausedCpu.back(), pausedWake.back());
+        std::fflush(stdout);
+    }
+    auto row = [](const char *what, const std::vector<double> &v, const char *unit, int decimals) {
+        std::printf("  %-22s min %.*f%s  median %.*f%s\n", what, decimals, minimum(v), unit, decimals, median(v), unit);
+    };
+    std::printf("real-time mix summary over %d round(s):\n", rounds);
+    row("full mix CPU", mixCpu, " %", 2);
+    row("floor (decoding) CPU", floorCpu, " %", 2);
+    row("ratio mix/floor", ratio, "x", 2);
+    row("full mix wake-ups/s", mixWake, "", 1);
+    row("full mix peak RSS", rss, " MB", 1);
+    row("idle CPU", idleCpu, " %", 3);
+    row("idle wake-ups/s", idleWake, "", 1);
+    row("paused CPU", pausedCpu, " %", 3);
+    row("paused wake-ups/s", pausedWake, "", 1);
+    return 0;
+}
