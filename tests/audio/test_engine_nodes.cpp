@@ -220,3 +220,19 @@ TEST(EngineOutput, NullAndWavSinksPullInRealTime)
     Engine sdl(QStringLiteral("sdl"));
     EXPECT_TRUE(sdl.outputName() == QStringLiteral("sdl") || sdl.outputName() == QStringLiteral("null"));
 }
+
+TEST(EngineOutput, ARealTimeOutputRestsWhileIdleAndReportsWithoutBeingPumped)
+{
+    Engine engine(QStringLiteral("null"));
+    PlayerNode player(engine);
+    engine.connect(player, engine.mainMixer());
+    EXPECT_TRUE(waitUntil([&] { return engine.isOutputResting(); }, 3000)); // nothing can sound
+
+    // A command wakes the output; the completion reaches the main thread by itself.
+    int done = 0;
+    player.scheduleBuffer(sineBuffer(440, 4800), PlayerNode::Loop::once, [&] { ++done; });
+    player.play();
+    EXPECT_TRUE(waitUntil([&] { return done == 1; }, 3000));
+    EXPECT_EQ(player.sampleTime(), 4800);
+    EXPECT_TRUE(waitUntil([&] { return engine.isOutputResting(); }, 3000));
+}

@@ -152,6 +152,9 @@ class NodeImpl {
 public:
     virtual ~NodeImpl() = default;
     virtual bool mixInto(float *acc, int frames) = 0;
+    // Whether the node may produce sound in a later block without a further command (a source that
+    // plays, or a node that feeds from one). When no node of the graph is active, the output may rest.
+    virtual bool active() const { return false; }
     virtual void handle(const Command &command, EventSink &events) = 0;
     // The node leaves the graph: hand back what it holds.
     virtual void retire(EventSink &events) { (void)events; }

@@ -52,6 +52,8 @@ public:
         return true;
     }
 
+    bool active() const override { return playing && current.buffer; }
+
     void handle(const Command &c, EventSink &events) override
     {
         sink = &events;
@@ -150,6 +152,14 @@ public:
         return true;
     }
 
+    bool active() const override
+    {
+        for (int i = 0; i < count; ++i)
+            if (inputs[i]->active())
+                return true;
+        return false;
+    }
+
     void handle(const Command &c, EventSink &) override
     {
         if (c.type == CommandType::gain)
@@ -199,6 +209,8 @@ public:
         filter(acc, buf, frames);
         return true;
     }
+
+    bool active() const override { return input && input->active(); }
 
     // Transposed direct form II; both channels in one pass, so their two chains overlap.
     void filter(float *__restrict acc, const float *__restrict in, int frames)

@@ -182,6 +182,8 @@ public:
         return true;
     }
 
+    bool active() const override { return playing && !ended; }
+
     void handle(const Command &c, EventSink &events) override
     {
         sink = &events;
