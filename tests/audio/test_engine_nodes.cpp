@@ -112,20 +112,56 @@ TEST(EngineLoop, OneShotIsFollowedGaplesslyAndStopDropsWhatIsScheduled)
         ASSERT_EQ(out[2 * i], 0.0f);
     EXPECT_EQ(done, (std::vector<char>{'a', 'b'}));
 
-    // Stop runs the completion of the buffer it held; a paused node keeps its place.
+    // Stop runs the completion of the buffer it held; a paused node keeps its place (where its
+    // fade-out ended) and goes on from there.
     bool cut = false;
     g.player.scheduleBuffer(a, PlayerNode::Loop::loops, [&] { cut = true; });
     renderFrames(*g.engine, 100);
     g.player.pause();
-    auto paused = renderFrames(*g.engine, 100);
-    EXPECT_EQ(rmsLeft(paused), 0.0);
+    renderFrames(*g.engine, detail::kRampFrames);
+    const auto at = g.player.framePosition();
+    EXPECT_EQ(at, (100 + detail::kRampFrames) % 300);
+    EXPECT_EQ(rmsLeft(renderFrames(*g.engine, 100)), 0.0);
+    EXPECT_EQ(g.player.framePosition(), at);
     g.player.play();
-    auto resumed = renderFrames(*g.engine, 1, 1);
-    EXPECT_EQ(resumed[0], a->samples[2 * 100]);
+    auto resumed = renderFrames(*g.engine, detail::kRampFrames + 1, 1);
+    EXPECT_NEAR(resumed[0], a->samples[2 * at] / detail::kRampFrames, 1e-7); // faded in from there
+    EXPECT_EQ(resumed[2 * detail::kRampFrames], a->samples[2 * ((at + detail::kRampFrames) % 300)]);
     g.player.stop();
     renderFrames(*g.engine, 10);
     EXPECT_TRUE(cut);
     EXPECT_FALSE(g.player.isPlaying());
+}
+
+TEST(EngineLoop, PauseStopAndAStartAtOnceRampOutInsteadOfCutting)
+{
+    // A steady level makes the output the envelope itself: every change of the node's state is spread
+    // over one ramp, sample by sample, whatever block it falls in.
+    const float level = 0.5f;
+    const double perSample = level / detail::kRampFrames * 1.0001;
+    for (int block : {64, 480, 1024}) {
+        Graph g;
+        auto steady = makeBuffer(4800, [&](int) { return level; });
+        g.player.scheduleBuffer(steady, PlayerNode::Loop::loops);
+        g.player.play();
+        std::vector<float> all = renderFrames(*g.engine, 1000, block);
+        auto add = [&](int frames) {
+            auto part = renderFrames(*g.engine, frames, block);
+            all.insert(all.end(), part.begin(), part.end());
+            return part;
+        };
+        g.player.pause(); // fades out, then holds
+        auto paused = add(1000);
+        EXPECT_EQ(rmsLeft(paused, detail::kRampFrames), 0.0) << block;
+        g.player.play(); // resumed mid-buffer: fades in
+        add(1000);
+        g.player.stop(); // fades out beside what starts next: here a buffer at once
+        g.player.scheduleBuffer(makeBuffer(4800, [](int) { return 0.0; }), PlayerNode::Loop::loops);
+        g.player.play();
+        auto stopped = add(1000);
+        EXPECT_EQ(rmsLeft(stopped, detail::kRampFrames), 0.0) << block;
+        EXPECT_LE(largestStep(all), perSample) << block;
+    }
 }
 
 TEST(EngineMixer, SumsInputsAndSkipsPausedOnes)
@@ -144,8 +180,8 @@ TEST(EngineMixer, SumsInputsAndSkipsPausedOnes)
     auto out = renderFrames(*engine, 2000);
     EXPECT_NEAR(out[2 * 1999], (0.25 + 0.125) * 0.5, 1e-6);
     p2.pause();
-    out = renderFrames(*engine, 10);
-    EXPECT_NEAR(out[2 * 9], 0.25 * 0.5, 1e-6);
+    out = renderFrames(*engine, detail::kRampFrames + 10); // after its fade-out
+    EXPECT_NEAR(out[out.size() - 2], 0.25 * 0.5, 1e-6);
     // A node destroyed while connected leaves the mix.
     {
         PlayerNode p3(*engine);
