@@ -42,11 +42,11 @@ inline double maxStep(const std::vector<float> &s)
     return m;
 }
 
-// Waits (in real time) until each player holds enough decoded sound for the next render.
+// Waits (in real time) until each player that decodes holds enough decoded sound for the next render.
 inline void waitForDecoders(std::initializer_list<audio::StreamPlayer *> players, double seconds = 0.15)
 {
     for (auto *p : players) {
-        if (!p || !p->hasItem() || p->status() == audio::ItemStatus::failed)
+        if (!p || !p->hasItem() || !p->isLoading() || p->status() == audio::ItemStatus::failed)
             continue;
         waitUntil([&] { return p->bufferedSeconds() >= seconds || p->isFullyBuffered() ||
                                p->status() == audio::ItemStatus::failed; },

@@ -4,17 +4,27 @@
 
 #include "platform/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <cmath>
 #include <cstring>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QMetaObject>
 #include <QMutex>
+#include <QPointer>
 #include <QUrl>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include <cmath>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +111,51 @@ int64_t seekFd(void *opaque, int64_t offset, int whence)
     const off_t r = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
     return r < 0 ? AVERROR(errno) : int64_t(r);
 }
+
+// Whole files are decoded here, one after another, off the main thread. The thread starts with the
+// first job and ends when it has had none for a while.
+class FileLoader {
+public:
+    static FileLoader &instance()
+    {
+        static auto *loader = new FileLoader; // never destroyed: an idle thread is simply left waiting
+        return *loader;
+    }
+    void run(std::function<void()> job)
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+        if (!m_running) {
+            m_running = true;
+            std::thread([this] { work(); }).detach();
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void work()
+    {
+        pthread_setname_np(pthread_self(), "sv-load");
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (!m_wake.wait_for(lock, std::chrono::seconds(30), [this] { return !m_jobs.empty(); })) {
+                m_running = false;
+                return;
+            }
+            auto job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr;
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_running = false;
+};
 
 } // namespace
 
@@ -198,6 +253,10 @@ bool MediaDecoder::openLocal(const QString &path, QString *error)
         *error = QStringLiteral("file outside the allowed folders");
         return false;
     }
+    m_fileId[0] = std::uint64_t(st.st_dev);
+    m_fileId[1] = std::uint64_t(st.st_ino);
+    m_fileId[2] = std::uint64_t(st.st_size);
+    m_fileId[3] = std::uint64_t(st.st_mtim.tv_sec) * 1000000000u + std::uint64_t(st.st_mtim.tv_nsec);
     constexpr int kIoBuffer = 64 * 1024;
     auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBuffer));
     m_io = avio_alloc_context(buffer, kIoBuffer, 0, &m_fd, readFd, nullptr, seekFd);
@@ -291,6 +350,35 @@ bool MediaDecoder::open(const MediaPolicy::Decision &decision, QString *error, c
     m_packet = av_packet_alloc();
     m_frame = av_frame_alloc();
     return true;
+}
+
+bool MediaDecoder::rewind()
+{
+    // MP3 comes back bit for bit; the AAC decoder's state after a seek differs from a fresh one.
+    if (!m_format || !m_codec || !m_swr || std::strcmp(m_format->iformat->name, "mp3") != 0)
+        return false;
+    const AVStream *stream = m_format->streams[m_stream];
+    const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    if (av_seek_frame(m_format, m_stream, start, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    avcodec_flush_buffers(m_codec);
+    av_frame_unref(m_frame);
+    swr_close(m_swr);
+    if (swr_init(m_swr) < 0)
+        return false;
+    m_draining = m_haveFrame = m_flushing = m_finished = false;
+    m_roomNeeded = 0;
+    return true;
+}
+
+bool MediaDecoder::isSameFile(const QString &path) const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return m_fileId[0] == std::uint64_t(st.st_dev) && m_fileId[1] == std::uint64_t(st.st_ino)
+        && m_fileId[2] == std::uint64_t(st.st_size)
+        && m_fileId[3] == std::uint64_t(st.st_mtim.tv_sec) * 1000000000u + std::uint64_t(st.st_mtim.tv_nsec);
 }
 
 int MediaDecoder::decodeSome(std::vector<float> &out, QString *error)
@@ -406,6 +494,24 @@ bool AudioFile::open(const QString &path, int sampleRate, QString *error)
     buffer->samples.shrink_to_fit();
     m_buffer = std::move(buffer);
     return true;
+}
+
+void AudioFile::load(const QString &path, int sampleRate, QObject *context, Loaded done)
+{
+    QPointer<QObject> guard(context);
+    FileLoader::instance().run([path, sampleRate, guard, done = std::move(done)]() mutable {
+        AudioFile file;
+        QString error;
+        PcmBufferPtr buffer = file.open(path, sampleRate, &error) ? file.buffer() : nullptr;
+        // Delivered on the main thread, where the context is checked.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard = std::move(guard), done = std::move(done), buffer = std::move(buffer), error]() {
+                if (guard)
+                    done(buffer, error);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace sv::audio

@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
+
+class QObject;
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -77,6 +80,11 @@ public:
     int decodeInto(float *out, int room, QString *error);
     int roomNeeded() const { return m_roomNeeded; }
     bool atEnd() const { return m_finished; }
+    // Back to the first frame, as if just opened (the same frames follow). False when the item cannot
+    // be brought back exactly (only MP3 can); the decoder is then unusable.
+    bool rewind();
+    // Whether `path` still names the file this decoder opened (same file, same size and time).
+    bool isSameFile(const QString &path) const;
 
 private:
     bool openLocal(const QString &path, QString *error);
@@ -89,6 +97,7 @@ private:
     AVPacket *m_packet = nullptr;
     AVFrame *m_frame = nullptr;
     int m_fd = -1;
+    std::uint64_t m_fileId[4] = {}; // device, inode, size, modification time of the opened file
     int m_stream = -1;
     int m_sourceRate = 0;
     double m_duration = 0;
@@ -110,6 +119,11 @@ public:
     int sampleRate() const { return m_buffer ? m_buffer->sampleRate : 0; }
     double duration() const { return sampleRate() ? double(length()) / sampleRate() : 0; }
     const PcmBufferPtr &buffer() const { return m_buffer; }
+
+    // Opens and decodes `path` on a background thread, then calls `done` on the main thread (not at
+    // all once `context` is gone) with the sound, or with nullptr and the reason.
+    using Loaded = std::function<void(PcmBufferPtr buffer, QString error)>;
+    static void load(const QString &path, int sampleRate, QObject *context, Loaded done);
 
 private:
     PcmBufferPtr m_buffer;

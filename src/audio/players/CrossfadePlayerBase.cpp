@@ -152,7 +152,10 @@ void CrossfadePlayerBase::setupQueuePlayer(const QString &url, PlayerPtr &slot)
     // ramped by the engine, so it must not start loud and be turned down).
     player->setVolume(0.0f);
     player->setReadAhead(2.0);
-    player->replaceCurrentItem(url);
+    // The current player decodes at once (its status is checked); a queued one only once it is played,
+    // so a queued item that is replaced before its crossfade costs nothing, and the ring of one that
+    // is crossfaded into is sized for the read-ahead the crossfade asks for.
+    player->replaceCurrentItem(url, &slot == &m_player ? StreamPlayer::Loading::now : StreamPlayer::Loading::onPlay);
     if (slot)
         slot->replaceCurrentItem({});
     if (&slot == &m_player)
