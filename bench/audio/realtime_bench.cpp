@@ -21,6 +21,7 @@
 #include "audio/players/MultipleLayerCrossfadeMusicPlayer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -162,6 +164,30 @@ struct Mix final : MultipleLayerCrossfadeMusicPlayerDelegate {
     bool windowOpen = false;
 };
 
+// CPU seconds of the process's threads so far, by thread name (the main thread under "main").
+std::map<QString, double> threadSeconds()
+{
+    std::map<QString, double> by;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(stat.readAll());
+        const int open = text.indexOf(QLatin1Char('(')), close = text.lastIndexOf(QLatin1Char(')'));
+        if (open < 0 || close < open)
+            continue;
+        QString name = text.mid(open + 1, close - open - 1);
+        if (tid == QString::number(getpid()))
+            name = QStringLiteral("main");
+        const QStringList fields = text.mid(close + 2).split(QLatin1Char(' '));
+        if (fields.size() > 12) // utime and stime: fields 14 and 15 of the line
+            by[name] += (fields[11].toDouble() + fields[12].toDouble()) / tick;
+    }
+    return by;
+}
+
 void writeResult(const QString &path, const Usage &from, const Usage &to, const QStringList &extra)
 {
     QFile f(path);
@@ -186,22 +212,26 @@ int runEngine(const QString &role, double seconds, const QString &outPath)
     if (role != QLatin1String("idle"))
         mix.start();
     Usage from;
+    std::map<QString, double> threadsFrom;
     QTimer::singleShot(int(kWarmUp * 1000), [&] {
         if (role == QLatin1String("paused"))
             mix.pauseAll(); // its 1 s fade-out ends well inside the warm-up below
         QTimer::singleShot(role == QLatin1String("paused") ? 3000 : 0, [&] {
             mix.windowOpen = true;
             from = Usage::now();
+            threadsFrom = threadSeconds();
             QTimer::singleShot(int(seconds * 1000), [&] {
                 const Usage to = Usage::now();
                 QStringList lanes;
+                for (const auto &[name, secs] : threadSeconds())
+                    lanes << QStringLiteral("thread %1 %2").arg(name).arg(secs - threadsFrom[name]);
                 const double window = to.wall - from.wall;
                 for (const auto &lane : mix.lanes)
                     lanes << QStringLiteral("lane %1 %2 %3")
                                  .arg(lane.name)
                                  .arg(window + lane.fadesInWindow * lane.fadeSeconds)
                                  .arg(lane.files.join(QLatin1Char('|')));
-                writeResult(outPath, from, to, role == QLatin1String("mix") ? lanes : QStringList{});
+                writeResult(outPath, from, to, lanes);
                 QCoreApplication::quit();
             });
         });
@@ -255,6 +285,12 @@ std::map<QString, double> readResult(const QString &path, QStringList *lanes = n
         if (line.startsWith(QLatin1String("lane "))) {
             if (lanes)
                 *lanes << line;
+            continue;
+        }
+        if (line.startsWith(QLatin1String("thread "))) {
+            const auto parts = line.split(QLatin1Char(' '));
+            if (parts.size() == 3)
+                values[QStringLiteral("thread:") + parts[1]] = parts[2].toDouble();
             continue;
         }
         const auto parts = line.split(QLatin1Char(' '));
@@ -335,6 +371,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("result"));
     std::vector<double> mixCpu, floorCpu, ratio, mixWake, idleCpu, idleWake, pausedCpu, pausedWake, rss;
+    std::map<QString, std::vector<double>> threadShare; // of the mix's CPU, by thread
     std::printf("real-time mix: %.0f s windows, %d round(s), interleaved with the floor; idle and paused %.0f s\n",
                 seconds, rounds, idleSeconds);
     for (int r = 0; r < rounds; ++r) {
@@ -358,6 +395,14 @@ int main(int argc, char **argv)
         auto paused = readResult(out);
 
         const double window = mix.at(QStringLiteral("window"));
+        double named = 0;
+        for (const auto &[key, value] : mix)
+            if (key.startsWith(QLatin1String("thread:"))) {
+                threadShare[key.mid(7)].push_back(100.0 * value / mix.at(QStringLiteral("cpu")));
+                named += value;
+            }
+        threadShare[QStringLiteral("(ended threads)")].push_back(
+            std::max(0.0, 100.0 * (mix.at(QStringLiteral("cpu")) - named) / mix.at(QStringLiteral("cpu"))));
         mixCpu.push_back(100.0 * mix.at(QStringLiteral("cpu")) / window);
         floorCpu.push_back(100.0 * floor.at(QStringLiteral("cpu")) / window);
         ratio.push_back(mix.at(QStringLiteral("cpu")) / floor.at(QStringLiteral("cpu")));
@@ -386,5 +431,9 @@ int main(int argc, char **argv)
     row("idle wake-ups/s", idleWake, "", 1);
     row("paused CPU", pausedCpu, " %", 3);
     row("paused wake-ups/s", pausedWake, "", 1);
+    std::printf("  the mix's CPU by thread (median share):");
+    for (const auto &[name, shares] : threadShare)
+        std::printf(" %s %.0f %%;", qPrintable(name), median(shares));
+    std::printf("\n");
     return 0;
 }

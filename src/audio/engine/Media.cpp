@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <QFileInfo>
@@ -393,6 +394,18 @@ int MediaDecoder::decodeSome(std::vector<float> &out, QString *error)
             return n;
         room = m_roomNeeded;
     }
+}
+
+int MediaDecoder::decodeInto(std::int16_t *out, int room, QString *error)
+{
+    m_scratch.resize(std::size_t(std::max(room, 0)) * 2);
+    const int n = decodeInto(m_scratch.data(), room, error);
+    const float *in = m_scratch.data();
+    for (int k = 0; k < 2 * n; ++k) {
+        const float y = std::clamp(in[k] * kInt16Unit, -32768.0f, 32767.0f);
+        out[k] = static_cast<std::int16_t>(y + (y >= 0.0f ? 0.5f : -0.5f));
+    }
+    return n;
 }
 
 int MediaDecoder::decodeInto(float *out, int room, QString *error)

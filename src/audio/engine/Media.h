@@ -58,6 +58,10 @@ public:
 // so a file deleted while it plays goes on playing.
 class MediaDecoder {
 public:
+    // 16-bit frames (what a read-ahead ring holds: half the memory of floats) carry a unit of half of
+    // full scale, so a hot master's peaks above full scale survive until the mix.
+    static constexpr float kInt16Unit = 16384.0f;
+
     explicit MediaDecoder(int outputRate);
     ~MediaDecoder();
     MediaDecoder(const MediaDecoder &) = delete;
@@ -78,6 +82,8 @@ public:
     // frames written; 0 at the end (atEnd()) or when the next frames need more room than that
     // (roomNeeded() then says how much); -1 on a read or decode error.
     int decodeInto(float *out, int room, QString *error);
+    // The same as 16-bit frames (see kInt16Unit).
+    int decodeInto(std::int16_t *out, int room, QString *error);
     int roomNeeded() const { return m_roomNeeded; }
     bool atEnd() const { return m_finished; }
     // Back to the first frame, as if just opened (the same frames follow). False when the item cannot
@@ -108,6 +114,7 @@ private:
     int m_roomNeeded = 0;
     bool m_finished = false;
     const std::atomic<bool> *m_abort = nullptr;
+    std::vector<float> m_scratch; // for 16-bit output
 };
 
 // A whole local file decoded to PCM in the engine format (a stand-in for the platform's audio file).

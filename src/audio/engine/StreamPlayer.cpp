@@ -28,49 +28,14 @@ const platform::Logger &logger()
 }
 
 constexpr int kMinDecodeSpace = 16384; // frames free before another packet is decoded; also the ring's slack
-constexpr double kVisitSeconds = 0.5;  // the most the shared worker decodes for one item before it looks round
+constexpr float kRingScale = 1.0f / MediaDecoder::kInt16Unit; // a ring frame's worth in the mix
+
+// Decoded sound waits in 16-bit frames: half the memory of floats for the same read-ahead.
+using Ring = SampleRingOf<std::int16_t>;
 
 } // namespace
 
 namespace {
-
-// Ring storage handed from one item to the next, so a new item does not fault in fresh pages. Taken
-// and given back on the main thread (never the audio thread); a few buffers are kept at most.
-class RingStore {
-public:
-    static std::unique_ptr<float[]> take(std::size_t floats)
-    {
-        std::lock_guard lock(mutex());
-        auto &kept = buffers();
-        for (auto it = kept.begin(); it != kept.end(); ++it)
-            if (it->first == floats) {
-                auto buffer = std::move(it->second);
-                kept.erase(it);
-                return buffer;
-            }
-        return std::unique_ptr<float[]>(new float[floats]);
-    }
-    static void give(std::unique_ptr<float[]> buffer, std::size_t floats)
-    {
-        std::lock_guard lock(mutex());
-        auto &kept = buffers();
-        if (buffer && kept.size() < kKept)
-            kept.emplace_back(floats, std::move(buffer));
-    }
-
-private:
-    static constexpr std::size_t kKept = 4;
-    static std::mutex &mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<std::pair<std::size_t, std::unique_ptr<float[]>>> &buffers()
-    {
-        static auto *kept = new std::vector<std::pair<std::size_t, std::unique_ptr<float[]>>>;
-        return *kept;
-    }
-};
 
 // Opened decoders of local MP3 files whose item has gone, kept a while: a layer that crossfades into
 // its own file takes its last decoder back to the start instead of opening the file again.
@@ -151,14 +116,10 @@ struct StreamPlayer::Item {
     }
     ~Item();
 
-    static std::size_t storageFloats(std::size_t capacityFrames)
-    {
-        return (capacityFrames + kMinDecodeSpace) * SampleRing::kChannels;
-    }
     bool started() const { return ring != nullptr; }
     std::size_t available() const { return ring ? ring->available() : 0; }
 
-    std::unique_ptr<SampleRing> ring;
+    std::unique_ptr<Ring> ring;
     std::atomic<std::int64_t> fillTarget{0};
     std::atomic<bool> abort{false};
     std::atomic<bool> endOfData{false};
@@ -203,6 +164,7 @@ public:
         item->worker = this;
         m_items.push_back(item);
         m_started = true;
+        m_waitingOpens.fetch_add(1, std::memory_order_relaxed);
         m_poked = true;
         m_wake.notify_one();
     }
@@ -212,6 +174,8 @@ public:
         std::unique_lock lock(m_mutex);
         m_done.wait(lock, [item] { return !item->busy; });
         std::erase(m_items, item);
+        if (!item->opened)
+            m_waitingOpens.fetch_sub(1, std::memory_order_relaxed);
         m_poked = true;
         m_wake.notify_one();
     }
@@ -295,23 +259,24 @@ private:
         delete this;
     }
 
-    // Opens the item, or decodes up to its read-ahead (a dedicated worker) or a visit's worth of it.
+    // Opens the item, or decodes up to its read-ahead in one go (with its decoder's memory warm), unless
+    // a new item is waiting to start.
     void serve(StreamPlayer::Item &item)
     {
         if (!item.opened) {
             open(item);
             return;
         }
-        const auto limit = m_dedicated ? INT64_MAX : std::int64_t(kVisitSeconds * item.rate);
         std::int64_t produced = 0;
         QString error;
-        while (!item.abort.load(std::memory_order_relaxed) && produced < limit) {
+        while (!item.abort.load(std::memory_order_relaxed)
+               && (produced == 0 || m_waitingOpens.load(std::memory_order_relaxed) == 0)) {
             if (std::int64_t(item.ring->available()) >= item.fillTarget.load(std::memory_order_relaxed)) {
                 item.filling = false;
                 return;
             }
             std::size_t room = 0;
-            float *region = item.ring->writeRegion(room);
+            std::int16_t *region = item.ring->writeRegion(room);
             if (room < std::size_t(kMinDecodeSpace) || item.decoder->roomNeeded() > int(room))
                 return; // full: the read-ahead is as large as the ring allows
             // Decoded and resampled straight into the ring.
@@ -348,6 +313,7 @@ private:
     void open(StreamPlayer::Item &item)
     {
         item.opened = true;
+        m_waitingOpens.fetch_sub(1, std::memory_order_relaxed);
         if (item.decision.kind == MediaPolicy::Kind::local)
             item.decoder = DecoderCache::take(item.decision.localPath);
         if (!item.decoder) {
@@ -381,6 +347,7 @@ private:
     std::vector<StreamPlayer::Item *> m_items;
     bool m_poked = false;
     bool m_batch = false;
+    std::atomic<int> m_waitingOpens{0}; // items added and not yet opened
 };
 
 } // namespace
@@ -392,8 +359,6 @@ StreamPlayer::Item::~Item()
         worker->remove(this); // a dedicated worker ends with this
     if (decoder && decision.kind == MediaPolicy::Kind::local && !finished)
         DecoderCache::give(decision.localPath, std::move(decoder));
-    if (ring)
-        RingStore::give(ring->takeStorage(), storageFloats(ring->capacity()));
 }
 
 namespace {
@@ -404,7 +369,7 @@ public:
     {
         if (!playing || ended)
             return false;
-        SampleRing::Span spans[2];
+        Ring::Span spans[2];
         const std::size_t n = item->ring->peek(std::size_t(frames), spans);
         if (n == 0) {
             checkEnd();
@@ -413,8 +378,8 @@ public:
         if (gain.silent()) {
             gain.skip(int(n));
         } else {
-            gain.mixInto(acc, spans[0].data, int(spans[0].frames));
-            gain.mixInto(acc + 2 * spans[0].frames, spans[1].data, int(spans[1].frames));
+            gain.mixInto(acc, spans[0].data, int(spans[0].frames), kRingScale);
+            gain.mixInto(acc + 2 * spans[0].frames, spans[1].data, int(spans[1].frames), kRingScale);
         }
         item->ring->consume(n);
         played.fetch_add(std::int64_t(n), std::memory_order_relaxed);
@@ -541,8 +506,7 @@ void StreamPlayer::startLoading()
     // Sized for the read-ahead asked for so far (at least 2 s), with room to spare.
     const int rate = m_engine.sampleRate();
     const auto capacity = std::size_t((std::max(m_readAhead, 2.0) + 0.5) * rate);
-    item.ring = std::make_unique<SampleRing>(RingStore::take(Item::storageFloats(capacity)), capacity,
-                                             std::size_t(kMinDecodeSpace));
+    item.ring = std::make_unique<Ring>(capacity, std::size_t(kMinDecodeSpace));
     item.fillTarget.store(std::int64_t(m_readAhead * rate));
     item.playing.store(m_rate != 0.0f);
     if (item.decision.kind == MediaPolicy::Kind::remote)
