@@ -12,4 +12,6 @@ cd "$build_dir"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:3
 if [ "${SONVALE_SKIP_BENCH:-}" != "1" ] && [ -x bench/run-benchmarks.sh ]; then
   bench/run-benchmarks.sh
+  # The full mix in real time against decoding alone, in short (figures printed, not judged).
+  bench/audio/audio_realtime_bench --short
 fi

@@ -12,7 +12,9 @@
 // pause of every player.
 //
 // Options: --seconds S (120), --rounds N (4), --idle-seconds S (30), --short (20 s, 1 round, 10 s
-// idle; what scripts/test.sh runs). Internal: --role mix|floor|idle|paused --out FILE.
+// idle; what scripts/test.sh runs), --against PROGRAM (another build of this benchmark whose mix, idle
+// and paused sides run in the same rounds, against the same floor: before and after a change).
+// Internal: --role mix|floor|idle|paused --out FILE.
 #include "audio/engine/Engine.h"
 #include "audio/engine/Media.h"
 #include "audio/engine/StreamPlayer.h"
@@ -240,37 +242,46 @@ int runEngine(const QString &role, double seconds, const QString &outPath)
 }
 
 // The floor: each lane's seconds of sound decoded with FFmpeg (to the engine's format, as the mix
-// needs it) as fast as one thread goes, its files in turn, each from its start.
+// needs it) as fast as one thread goes, its files in turn, each from its start. A fraction of a second
+// of work is easily disturbed on a shared machine: it runs three times and the fastest counts.
 int runFloor(const QStringList &lanes, const QString &outPath)
 {
-    const Usage from = Usage::now();
     constexpr int kRoom = 16384;
     std::vector<float> scratch(std::size_t(kRoom) * 2);
-    for (const auto &spec : lanes) {
-        const QStringList parts = spec.split(QLatin1Char(' '));
-        if (parts.size() < 4)
-            continue;
-        const double seconds = parts[2].toDouble();
-        const QStringList files = parts[3].split(QLatin1Char('|'));
-        std::int64_t left = std::int64_t(seconds * 48000);
-        for (int i = 0; left > 0; ++i) {
-            MediaDecoder decoder(48000);
-            if (!decoder.open(MediaPolicy::check(files[i % files.size()]), nullptr)) {
-                std::fprintf(stderr, "cannot open %s\n", qPrintable(files[i % files.size()]));
-                return 1;
+    Usage best, bestFrom;
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        const Usage from = Usage::now();
+        for (const auto &spec : lanes) {
+            const QStringList parts = spec.split(QLatin1Char(' '));
+            if (parts.size() < 4)
+                continue;
+            const double seconds = parts[2].toDouble();
+            const QStringList files = parts[3].split(QLatin1Char('|'));
+            std::int64_t left = std::int64_t(seconds * 48000);
+            for (int i = 0; left > 0; ++i) {
+                MediaDecoder decoder(48000);
+                if (!decoder.open(MediaPolicy::check(files[i % files.size()]), nullptr)) {
+                    std::fprintf(stderr, "cannot open %s\n", qPrintable(files[i % files.size()]));
+                    return 1;
+                }
+                for (;;) {
+                    const int n = decoder.decodeInto(scratch.data(), kRoom, nullptr);
+                    if (n <= 0 && (decoder.atEnd() || n < 0))
+                        break;
+                    left -= n;
+                    if (left <= 0)
+                        break;
+                }
             }
-            for (;;) {
-                const int n = decoder.decodeInto(scratch.data(), kRoom, nullptr);
-                if (n <= 0 && (decoder.atEnd() || n < 0))
-                    break;
-                left -= n;
-                if (left <= 0)
-                    break;
-            }
+        }
+        const Usage to = Usage::now();
+        if (repeat == 0 || to.cpu - from.cpu < best.cpu - bestFrom.cpu) {
+            best = to;
+            bestFrom = from;
         }
     }
     // Its CPU share is taken over the mix's window: the real time the decoded sound stands for.
-    writeResult(outPath, from, Usage::now(), {});
+    writeResult(outPath, bestFrom, best, {});
     return 0;
 }
 
@@ -300,10 +311,10 @@ std::map<QString, double> readResult(const QString &path, QStringList *lanes = n
     return values;
 }
 
-bool runChild(const QStringList &args, const QString &outPath)
+bool runChild(const QStringList &args, const QString &outPath, const QString &program = {})
 {
     QProcess p;
-    p.setProgram(QCoreApplication::applicationFilePath());
+    p.setProgram(program.isEmpty() ? QCoreApplication::applicationFilePath() : program);
     p.setArguments(args + QStringList{QStringLiteral("--out"), outPath});
     p.setStandardOutputFile(QProcess::nullDevice()); // the players' console and log lines
     p.start();
@@ -335,7 +346,7 @@ int main(int argc, char **argv)
 
     double seconds = 120, idleSeconds = 30;
     int rounds = 4;
-    QString role, outPath;
+    QString role, outPath, against;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -354,6 +365,8 @@ int main(int argc, char **argv)
             role = args[++i];
         else if (a == QLatin1String("--out") && more)
             outPath = args[++i];
+        else if (a == QLatin1String("--against") && more)
+            against = args[++i];
         else if (a == QLatin1String("--lane") && more)
             ++i; // read below
     }
@@ -370,70 +383,99 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("result"));
-    std::vector<double> mixCpu, floorCpu, ratio, mixWake, idleCpu, idleWake, pausedCpu, pausedWake, rss;
-    std::map<QString, std::vector<double>> threadShare; // of the mix's CPU, by thread
+    // The figures of one build across the rounds.
+    struct Side {
+        QString name, program;
+        std::vector<double> mixCpu, ratio, mixWake, rss, idleCpu, idleWake, pausedCpu, pausedWake;
+        std::map<QString, std::vector<double>> threadShare; // of the mix's CPU, by thread
+    };
+    std::vector<Side> sides(against.isEmpty() ? 1 : 2);
+    sides[0].name = QStringLiteral("this build");
+    if (!against.isEmpty()) {
+        sides[1].name = QStringLiteral("against");
+        sides[1].program = against;
+    }
+    std::vector<double> floorCpu;
     std::printf("real-time mix: %.0f s windows, %d round(s), interleaved with the floor; idle and paused %.0f s\n",
                 seconds, rounds, idleSeconds);
+    if (!against.isEmpty())
+        std::printf("against: %s\n", qPrintable(against));
+    const QString secs = QString::number(seconds), idleSecs = QString::number(idleSeconds);
     for (int r = 0; r < rounds; ++r) {
-        const QString secs = QString::number(seconds);
-        if (!runChild({QStringLiteral("--role"), QStringLiteral("mix"), QStringLiteral("--seconds"), secs}, out))
-            return 1;
+        std::vector<std::map<QString, double>> mixes;
         QStringList lanes;
-        auto mix = readResult(out, &lanes);
+        for (auto &side : sides) {
+            if (!runChild({QStringLiteral("--role"), QStringLiteral("mix"), QStringLiteral("--seconds"), secs}, out,
+                          side.program))
+                return 1;
+            mixes.push_back(readResult(out, lanes.isEmpty() ? &lanes : nullptr));
+        }
         QStringList floorArgs{QStringLiteral("--role"), QStringLiteral("floor")};
         for (const auto &lane : lanes)
             floorArgs << QStringLiteral("--lane") << lane;
         if (!runChild(floorArgs, out))
             return 1;
-        auto floor = readResult(out);
-        const QString idleSecs = QString::number(idleSeconds);
-        if (!runChild({QStringLiteral("--role"), QStringLiteral("idle"), QStringLiteral("--seconds"), idleSecs}, out))
-            return 1;
-        auto idle = readResult(out);
-        if (!runChild({QStringLiteral("--role"), QStringLiteral("paused"), QStringLiteral("--seconds"), idleSecs}, out))
-            return 1;
-        auto paused = readResult(out);
-
-        const double window = mix.at(QStringLiteral("window"));
-        double named = 0;
-        for (const auto &[key, value] : mix)
-            if (key.startsWith(QLatin1String("thread:"))) {
-                threadShare[key.mid(7)].push_back(100.0 * value / mix.at(QStringLiteral("cpu")));
-                named += value;
-            }
-        threadShare[QStringLiteral("(ended threads)")].push_back(
-            std::max(0.0, 100.0 * (mix.at(QStringLiteral("cpu")) - named) / mix.at(QStringLiteral("cpu"))));
-        mixCpu.push_back(100.0 * mix.at(QStringLiteral("cpu")) / window);
+        const auto floor = readResult(out);
+        const double window = mixes.front().at(QStringLiteral("window"));
         floorCpu.push_back(100.0 * floor.at(QStringLiteral("cpu")) / window);
-        ratio.push_back(mix.at(QStringLiteral("cpu")) / floor.at(QStringLiteral("cpu")));
-        mixWake.push_back(mix.at(QStringLiteral("voluntary")) / window);
-        rss.push_back(mix.at(QStringLiteral("rss")));
-        idleCpu.push_back(100.0 * idle.at(QStringLiteral("cpu")) / idle.at(QStringLiteral("window")));
-        idleWake.push_back(idle.at(QStringLiteral("voluntary")) / idle.at(QStringLiteral("window")));
-        pausedCpu.push_back(100.0 * paused.at(QStringLiteral("cpu")) / paused.at(QStringLiteral("window")));
-        pausedWake.push_back(paused.at(QStringLiteral("voluntary")) / paused.at(QStringLiteral("window")));
-        std::printf("round %d: mix %.2f %% of a core, floor %.2f %%, ratio %.2fx, mix %.1f wake-ups/s, peak RSS "
-                    "%.1f MB; idle %.3f %% and %.1f wake-ups/s; paused %.3f %% and %.1f wake-ups/s\n",
-                    r + 1, mixCpu.back(), floorCpu.back(), ratio.back(), mixWake.back(), rss.back(), idleCpu.back(),
-                    idleWake.back(), pausedCpu.back(), pausedWake.back());
-        std::fflush(stdout);
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            Side &side = sides[i];
+            const auto &mix = mixes[i];
+            if (!runChild({QStringLiteral("--role"), QStringLiteral("idle"), QStringLiteral("--seconds"), idleSecs},
+                          out, side.program))
+                return 1;
+            const auto idle = readResult(out);
+            if (!runChild({QStringLiteral("--role"), QStringLiteral("paused"), QStringLiteral("--seconds"), idleSecs},
+                          out, side.program))
+                return 1;
+            const auto paused = readResult(out);
+            const double cpu = mix.at(QStringLiteral("cpu")), mixWindow = mix.at(QStringLiteral("window"));
+            double named = 0;
+            for (const auto &[key, value] : mix)
+                if (key.startsWith(QLatin1String("thread:"))) {
+                    side.threadShare[key.mid(7)].push_back(100.0 * value / cpu);
+                    named += value;
+                }
+            if (named > 0)
+                side.threadShare[QStringLiteral("(ended threads)")].push_back(std::max(0.0, 100.0 * (cpu - named) / cpu));
+            side.mixCpu.push_back(100.0 * cpu / mixWindow);
+            // The floor decoded the sound of the first build's window; both windows are as long.
+            side.ratio.push_back(side.mixCpu.back() / floorCpu.back());
+            side.mixWake.push_back(mix.at(QStringLiteral("voluntary")) / mixWindow);
+            side.rss.push_back(mix.at(QStringLiteral("rss")));
+            side.idleCpu.push_back(100.0 * idle.at(QStringLiteral("cpu")) / idle.at(QStringLiteral("window")));
+            side.idleWake.push_back(idle.at(QStringLiteral("voluntary")) / idle.at(QStringLiteral("window")));
+            side.pausedCpu.push_back(100.0 * paused.at(QStringLiteral("cpu")) / paused.at(QStringLiteral("window")));
+            side.pausedWake.push_back(paused.at(QStringLiteral("voluntary")) / paused.at(QStringLiteral("window")));
+            std::printf("round %d, %s: mix %.2f %% of a core, floor %.2f %%, ratio %.2fx, mix %.1f wake-ups/s, peak "
+                        "RSS %.1f MB; idle %.3f %% and %.1f wake-ups/s; paused %.3f %% and %.1f wake-ups/s\n",
+                        r + 1, qPrintable(side.name), side.mixCpu.back(), floorCpu.back(), side.ratio.back(),
+                        side.mixWake.back(), side.rss.back(), side.idleCpu.back(), side.idleWake.back(),
+                        side.pausedCpu.back(), side.pausedWake.back());
+            std::fflush(stdout);
+        }
     }
     auto row = [](const char *what, const std::vector<double> &v, const char *unit, int decimals) {
         std::printf("  %-22s min %.*f%s  median %.*f%s\n", what, decimals, minimum(v), unit, decimals, median(v), unit);
     };
     std::printf("real-time mix summary over %d round(s):\n", rounds);
-    row("full mix CPU", mixCpu, " %", 2);
     row("floor (decoding) CPU", floorCpu, " %", 2);
-    row("ratio mix/floor", ratio, "x", 2);
-    row("full mix wake-ups/s", mixWake, "", 1);
-    row("full mix peak RSS", rss, " MB", 1);
-    row("idle CPU", idleCpu, " %", 3);
-    row("idle wake-ups/s", idleWake, "", 1);
-    row("paused CPU", pausedCpu, " %", 3);
-    row("paused wake-ups/s", pausedWake, "", 1);
-    std::printf("  the mix's CPU by thread (median share):");
-    for (const auto &[name, shares] : threadShare)
-        std::printf(" %s %.0f %%;", qPrintable(name), median(shares));
-    std::printf("\n");
+    for (const auto &side : sides) {
+        std::printf(" %s:\n", qPrintable(side.name));
+        row("full mix CPU", side.mixCpu, " %", 2);
+        row("ratio mix/floor", side.ratio, "x", 2);
+        row("full mix wake-ups/s", side.mixWake, "", 1);
+        row("full mix peak RSS", side.rss, " MB", 1);
+        row("idle CPU", side.idleCpu, " %", 3);
+        row("idle wake-ups/s", side.idleWake, "", 1);
+        row("paused CPU", side.pausedCpu, " %", 3);
+        row("paused wake-ups/s", side.pausedWake, "", 1);
+        if (!side.threadShare.empty()) {
+            std::printf("  the mix's CPU by thread (median share):");
+            for (const auto &[name, shares] : side.threadShare)
+                std::printf(" %s %.0f %%;", qPrintable(name), median(shares));
+            std::printf("\n");
+        }
+    }
     return 0;
 }

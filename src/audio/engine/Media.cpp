@@ -353,6 +353,13 @@ bool MediaDecoder::open(const MediaPolicy::Decision &decision, QString *error, c
     return true;
 }
 
+void MediaDecoder::setAbortFlag(const std::atomic<bool> *abort)
+{
+    m_abort = abort;
+    if (m_format)
+        m_format->interrupt_callback.opaque = const_cast<std::atomic<bool> *>(abort);
+}
+
 bool MediaDecoder::rewind()
 {
     // MP3 comes back bit for bit; the AAC decoder's state after a seek differs from a fresh one.
@@ -398,7 +405,10 @@ int MediaDecoder::decodeSome(std::vector<float> &out, QString *error)
 
 int MediaDecoder::decodeInto(std::int16_t *out, int room, QString *error)
 {
-    m_scratch.resize(std::size_t(std::max(room, 0)) * 2);
+    // Through a small float buffer: a packet's frames at a time (more than any admitted codec makes).
+    constexpr int kScratchFrames = 16384;
+    room = std::clamp(room, 0, kScratchFrames);
+    m_scratch.resize(std::size_t(kScratchFrames) * 2);
     const int n = decodeInto(m_scratch.data(), room, error);
     const float *in = m_scratch.data();
     for (int k = 0; k < 2 * n; ++k) {
@@ -504,7 +514,9 @@ bool AudioFile::open(const QString &path, int sampleRate, QString *error)
         *error = QStringLiteral("no audio decoded");
         return false;
     }
-    buffer->samples.shrink_to_fit();
+    // Trimmed only when the guess of its length was well off: a copy costs the memory twice meanwhile.
+    if (buffer->samples.capacity() > buffer->samples.size() + buffer->samples.size() / 32)
+        buffer->samples.shrink_to_fit();
     m_buffer = std::move(buffer);
     return true;
 }

@@ -69,12 +69,15 @@ public:
 
     // `abort` (optional) interrupts a blocking network open or read when set.
     bool open(const MediaPolicy::Decision &decision, QString *error, const std::atomic<bool> *abort = nullptr);
+    // Another flag to interrupt reads with (nullptr: none), for a decoder handed to a new owner.
+    void setAbortFlag(const std::atomic<bool> *abort);
     // Seconds, or NaN when the container does not say.
     double duration() const { return m_duration; }
     // True when the container states the playable length exactly (an MP4 edit list), so decoded
     // frames past it are encoder padding.
     bool hasExactDuration() const { return m_exactDuration; }
     int sourceRate() const { return m_sourceRate; }
+    int outputRate() const { return m_outputRate; }
     // Appends the next decoded frames to `out`. Returns the frames appended (0 only at the end), or -1 on
     // a read or decode error (`error` says which).
     int decodeSome(std::vector<float> &out, QString *error);

@@ -43,8 +43,9 @@ class DecoderCache {
 public:
     static void give(const QString &path, std::unique_ptr<MediaDecoder> decoder)
     {
-        if (!decoder)
-            return;
+        if (!decoder || !decoder->isSameFile(path))
+            return; // (a file deleted meanwhile is not opened by that name again)
+        decoder->setAbortFlag(nullptr); // its item's flag goes with the item
         std::unique_ptr<MediaDecoder> evicted;
         {
             std::lock_guard lock(mutex());
@@ -57,8 +58,8 @@ public:
             kept.push_back({path, std::move(decoder), Clock::now()});
         }
     }
-    // A decoder of `path` at its first frame, or nullptr.
-    static std::unique_ptr<MediaDecoder> take(const QString &path)
+    // A decoder of `path` to `rate` at its first frame, or nullptr.
+    static std::unique_ptr<MediaDecoder> take(const QString &path, int rate)
     {
         std::unique_ptr<MediaDecoder> decoder;
         {
@@ -66,7 +67,7 @@ public:
             auto &kept = entries();
             expire(kept);
             for (auto it = kept.begin(); it != kept.end(); ++it)
-                if (it->path == path) {
+                if (it->path == path && it->decoder->outputRate() == rate) {
                     decoder = std::move(it->decoder);
                     kept.erase(it);
                     break;
@@ -315,8 +316,10 @@ private:
         item.opened = true;
         m_waitingOpens.fetch_sub(1, std::memory_order_relaxed);
         if (item.decision.kind == MediaPolicy::Kind::local)
-            item.decoder = DecoderCache::take(item.decision.localPath);
-        if (!item.decoder) {
+            item.decoder = DecoderCache::take(item.decision.localPath, item.rate);
+        if (item.decoder) {
+            item.decoder->setAbortFlag(&item.abort);
+        } else {
             item.decoder = std::make_unique<MediaDecoder>(item.rate);
             QString error;
             if (!item.decoder->open(item.decision, &error, &item.abort)) {
