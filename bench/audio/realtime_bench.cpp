@@ -9,7 +9,8 @@
 // Reported per side: CPU share of one core over the measured window (after a short warm-up), peak
 // resident memory, and wake-ups a second (voluntary context switches of all the process's threads).
 // "idle" is the engine with the players made and nothing loaded; "paused" is the full mix after a
-// pause of every player.
+// pause of every player. The floor is also run paced in real time (see runFloor), which shows what
+// pacing alone costs on the machine.
 //
 // Options: --seconds S (120), --rounds N (4), --idle-seconds S (30), --short (20 s, 1 round, 10 s
 // idle; what scripts/test.sh runs), --against PROGRAM (another build of this benchmark whose mix, idle
@@ -40,6 +41,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace sv::audio;
@@ -47,6 +49,7 @@ using namespace sv::audio;
 namespace {
 
 constexpr double kWarmUp = 5.0; // seconds before the window opens: every player started and filled
+constexpr double kPacedBurst = 1.0; // what a playing ring of 2 s is topped up by, from its low-water mark
 
 QString resource(const QString &name) { return QStringLiteral(SV_RESOURCE_DIR "/") + name; }
 
@@ -244,36 +247,77 @@ int runEngine(const QString &role, double seconds, const QString &outPath)
 // The floor: each lane's seconds of sound decoded with FFmpeg (to the engine's format, as the mix
 // needs it) as fast as one thread goes, its files in turn, each from its start. A fraction of a second
 // of work is easily disturbed on a shared machine: it runs three times and the fastest counts.
-int runFloor(const QStringList &lanes, const QString &outPath)
+//
+// Paced (`burstSeconds` > 0), the same decoding is spread over the window the way a real-time player
+// must spread it: each lane's next `burstSeconds` of sound every `burstSeconds`, asleep between. What
+// that costs beyond the floor is the price of pacing on this machine (cold caches and cores after each
+// sleep), which any real-time player pays; what the mix costs beyond it is the engine's own.
+int runFloor(const QStringList &lanes, const QString &outPath, double burstSeconds = 0)
 {
     constexpr int kRoom = 16384;
     std::vector<float> scratch(std::size_t(kRoom) * 2);
-    Usage best, bestFrom;
-    for (int repeat = 0; repeat < 3; ++repeat) {
-        const Usage from = Usage::now();
+    struct Lane {
+        QStringList files;
+        std::int64_t left = 0;
+        int file = 0;
+        std::unique_ptr<MediaDecoder> decoder;
+    };
+    auto parse = [&] {
+        std::vector<Lane> parsed;
         for (const auto &spec : lanes) {
             const QStringList parts = spec.split(QLatin1Char(' '));
-            if (parts.size() < 4)
-                continue;
-            const double seconds = parts[2].toDouble();
-            const QStringList files = parts[3].split(QLatin1Char('|'));
-            std::int64_t left = std::int64_t(seconds * 48000);
-            for (int i = 0; left > 0; ++i) {
-                MediaDecoder decoder(48000);
-                if (!decoder.open(MediaPolicy::check(files[i % files.size()]), nullptr)) {
-                    std::fprintf(stderr, "cannot open %s\n", qPrintable(files[i % files.size()]));
-                    return 1;
-                }
-                for (;;) {
-                    const int n = decoder.decodeInto(scratch.data(), kRoom, nullptr);
-                    if (n <= 0 && (decoder.atEnd() || n < 0))
-                        break;
-                    left -= n;
-                    if (left <= 0)
-                        break;
+            if (parts.size() >= 4)
+                parsed.push_back({parts[3].split(QLatin1Char('|')), std::int64_t(parts[2].toDouble() * 48000), 0, {}});
+        }
+        return parsed;
+    };
+    // Decodes up to `frames` more of the lane; false on a file that cannot be opened.
+    auto decode = [&](Lane &lane, std::int64_t frames) {
+        frames = std::min(frames, lane.left);
+        while (frames > 0) {
+            if (!lane.decoder) {
+                const QString &file = lane.files[lane.file++ % lane.files.size()];
+                lane.decoder = std::make_unique<MediaDecoder>(48000);
+                if (!lane.decoder->open(MediaPolicy::check(file), nullptr)) {
+                    std::fprintf(stderr, "cannot open %s\n", qPrintable(file));
+                    return false;
                 }
             }
+            const int n = lane.decoder->decodeInto(scratch.data(), kRoom, nullptr);
+            if (n <= 0 && (lane.decoder->atEnd() || n < 0)) {
+                lane.decoder.reset(); // the next file of the lane, from its start
+                continue;
+            }
+            frames -= n;
+            lane.left -= n;
         }
+        return true;
+    };
+    if (burstSeconds > 0) {
+        auto paced = parse();
+        const Usage from = Usage::now();
+        const auto start = std::chrono::steady_clock::now();
+        for (int round = 1;; ++round) {
+            bool more = false;
+            for (auto &lane : paced) {
+                if (!decode(lane, std::int64_t(burstSeconds * 48000)))
+                    return 1;
+                more = more || lane.left > 0;
+            }
+            if (!more)
+                break;
+            std::this_thread::sleep_until(start + std::chrono::duration<double>(round * burstSeconds));
+        }
+        writeResult(outPath, from, Usage::now(), {});
+        return 0;
+    }
+    Usage best, bestFrom;
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        auto all = parse();
+        const Usage from = Usage::now();
+        for (auto &lane : all)
+            if (!decode(lane, lane.left))
+                return 1;
         const Usage to = Usage::now();
         if (repeat == 0 || to.cpu - from.cpu < best.cpu - bestFrom.cpu) {
             best = to;
@@ -373,12 +417,12 @@ int main(int argc, char **argv)
 
     if (role == QLatin1String("mix") || role == QLatin1String("idle") || role == QLatin1String("paused"))
         return runEngine(role, seconds, outPath);
-    if (role == QLatin1String("floor")) {
+    if (role == QLatin1String("floor") || role == QLatin1String("paced-floor")) {
         QStringList lanes;
         for (int i = 1; i + 1 < args.size(); ++i)
             if (args[i] == QLatin1String("--lane"))
                 lanes << args[i + 1];
-        return runFloor(lanes, outPath);
+        return runFloor(lanes, outPath, role == QLatin1String("floor") ? 0.0 : kPacedBurst);
     }
 
     QTemporaryDir dir;
@@ -395,7 +439,7 @@ int main(int argc, char **argv)
         sides[1].name = QStringLiteral("against");
         sides[1].program = against;
     }
-    std::vector<double> floorCpu;
+    std::vector<double> floorCpu, pacedCpu;
     std::printf("real-time mix: %.0f s windows, %d round(s), interleaved with the floor; idle and paused %.0f s\n",
                 seconds, rounds, idleSeconds);
     if (!against.isEmpty())
@@ -418,6 +462,11 @@ int main(int argc, char **argv)
         const auto floor = readResult(out);
         const double window = mixes.front().at(QStringLiteral("window"));
         floorCpu.push_back(100.0 * floor.at(QStringLiteral("cpu")) / window);
+        floorArgs[1] = QStringLiteral("paced-floor");
+        if (!runChild(floorArgs, out))
+            return 1;
+        const auto paced = readResult(out);
+        pacedCpu.push_back(100.0 * paced.at(QStringLiteral("cpu")) / window);
         for (std::size_t i = 0; i < sides.size(); ++i) {
             Side &side = sides[i];
             const auto &mix = mixes[i];
@@ -447,9 +496,10 @@ int main(int argc, char **argv)
             side.idleWake.push_back(idle.at(QStringLiteral("voluntary")) / idle.at(QStringLiteral("window")));
             side.pausedCpu.push_back(100.0 * paused.at(QStringLiteral("cpu")) / paused.at(QStringLiteral("window")));
             side.pausedWake.push_back(paused.at(QStringLiteral("voluntary")) / paused.at(QStringLiteral("window")));
-            std::printf("round %d, %s: mix %.2f %% of a core, floor %.2f %%, ratio %.2fx, mix %.1f wake-ups/s, peak "
-                        "RSS %.1f MB; idle %.3f %% and %.1f wake-ups/s; paused %.3f %% and %.1f wake-ups/s\n",
-                        r + 1, qPrintable(side.name), side.mixCpu.back(), floorCpu.back(), side.ratio.back(),
+            std::printf("round %d, %s: mix %.2f %% of a core, floor %.2f %% (paced %.2f %%), ratio %.2fx, mix %.1f "
+                        "wake-ups/s, peak RSS %.1f MB; idle %.3f %% and %.1f wake-ups/s; paused %.3f %% and %.1f "
+                        "wake-ups/s\n",
+                        r + 1, qPrintable(side.name), side.mixCpu.back(), floorCpu.back(), pacedCpu.back(), side.ratio.back(),
                         side.mixWake.back(), side.rss.back(), side.idleCpu.back(), side.idleWake.back(),
                         side.pausedCpu.back(), side.pausedWake.back());
             std::fflush(stdout);
@@ -460,6 +510,7 @@ int main(int argc, char **argv)
     };
     std::printf("real-time mix summary over %d round(s):\n", rounds);
     row("floor (decoding) CPU", floorCpu, " %", 2);
+    row("paced floor CPU", pacedCpu, " %", 2);
     for (const auto &side : sides) {
         std::printf(" %s:\n", qPrintable(side.name));
         row("full mix CPU", side.mixCpu, " %", 2);

@@ -3,11 +3,16 @@
 #include "AudioTestUtil.h"
 
 #include "audio/engine/Engine.h"
+#include "audio/engine/Queues.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace sv::audio;
 using namespace sv::test;
@@ -271,4 +276,58 @@ TEST(EngineOutput, ARealTimeOutputRestsWhileIdleAndReportsWithoutBeingPumped)
     EXPECT_TRUE(waitUntil([&] { return done == 1; }, 3000));
     EXPECT_EQ(player.sampleTime(), 4800);
     EXPECT_TRUE(waitUntil([&] { return engine.isOutputResting(); }, 3000));
+}
+
+TEST(SampleRing, UnreadFramesSurviveTheReleaseOfTheFreePages)
+{
+    // A ring of 16-bit frames as the read-ahead uses: write, read part, release, round and round.
+    using Ring = SampleRingOf<std::int16_t>;
+    constexpr std::size_t kCapacity = 48000, kSlack = 4096, kFrameBytes = 2 * sizeof(std::int16_t);
+    Ring ring(kCapacity, kSlack);
+    std::size_t unused = 0;
+    const auto base = reinterpret_cast<std::uintptr_t>(ring.writeRegion(unused)); // a new ring writes at its start
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    // Resident pages wholly inside frames [from, to) of the mapping.
+    auto resident = [&](std::size_t from, std::size_t to) {
+        const std::uintptr_t a = (base + from * kFrameBytes + page - 1) / page * page;
+        const std::uintptr_t b = (base + to * kFrameBytes) / page * page;
+        if (b <= a)
+            return std::size_t(0);
+        std::vector<unsigned char> in((b - a) / page);
+        EXPECT_EQ(mincore(reinterpret_cast<void *>(a), b - a, in.data()), 0);
+        return std::size_t(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+    };
+    // Resident pages of the free part: from the write position round to the read position, slack included.
+    std::size_t written = 0;
+    auto residentFree = [&] {
+        const std::size_t w = written % kCapacity, r = std::size_t(ring.readCount() % kCapacity);
+        if (ring.available() == 0 || w < r)
+            return w < r ? resident(w, r) : resident(0, kCapacity + kSlack);
+        return resident(w, kCapacity + kSlack) + resident(0, r);
+    };
+    std::int16_t next = 0, expect = 0;
+    for (int round = 0; round < 6; ++round) {
+        std::size_t room = 0;
+        std::int16_t *region = ring.writeRegion(room);
+        const std::size_t n = std::min<std::size_t>(room, 30000);
+        for (std::size_t i = 0; i < 2 * n; ++i)
+            region[i] = next++;
+        ring.commit(n);
+        written += n;
+        Ring::Span spans[2];
+        const std::size_t got = ring.peek(20000, spans);
+        for (const auto &span : spans)
+            for (std::size_t i = 0; i < 2 * span.frames; ++i)
+                ASSERT_EQ(span.data[i], expect++) << round;
+        ring.consume(got);
+        EXPECT_GT(residentFree(), 0u) << round; // what was read still takes memory
+        ring.releaseFree();
+        EXPECT_EQ(residentFree(), 0u) << round;
+        // What is still unread is intact.
+        ring.peek(kCapacity, spans);
+        std::int16_t check = expect;
+        for (const auto &span : spans)
+            for (std::size_t i = 0; i < 2 * span.frames; ++i)
+                ASSERT_EQ(span.data[i], check++) << round;
+    }
 }

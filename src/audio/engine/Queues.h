@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace sv::audio {
 
@@ -114,6 +115,20 @@ public:
         m_written.store(w + frames, std::memory_order_release);
     }
 
+    // Writer side: hands the pages that hold no unread frames back to the system (they read as zero
+    // until written again), so that a ring takes memory for what it holds, not for its capacity.
+    void releaseFree()
+    {
+        const auto w = m_written.load(std::memory_order_relaxed);
+        const auto r = m_read.load(std::memory_order_acquire); // the reader only frees more meanwhile
+        const std::size_t freeFrames = m_capacity - std::size_t(w - r);
+        const std::size_t start = std::size_t(w % m_capacity);
+        const std::size_t first = freeFrames < m_capacity - start ? freeFrames : m_capacity - start;
+        // Up to the end, and the slack past it when the free part reaches the end.
+        release(start, first + (first == m_capacity - start ? m_slack : 0));
+        release(0, freeFrames - first);
+    }
+
     // Reader side: up to two contiguous spans of readable frames.
     struct Span {
         const T *data;
@@ -133,6 +148,17 @@ public:
     void consume(std::size_t frames) { m_read.fetch_add(frames, std::memory_order_release); }
 
 private:
+    void release(std::size_t fromFrame, std::size_t frames)
+    {
+        static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+        const std::size_t frameBytes = kChannels * sizeof(T);
+        const auto base = reinterpret_cast<std::uintptr_t>(m_data);
+        const std::uintptr_t from = (base + fromFrame * frameBytes + page - 1) / page * page;
+        const std::uintptr_t to = (base + (fromFrame + frames) * frameBytes) / page * page;
+        if (to > from)
+            ::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+    }
+
     const std::size_t m_capacity;
     const std::size_t m_slack;
     const std::size_t m_bytes;

@@ -244,6 +244,8 @@ private:
                 next->busy = true;
                 lock.unlock();
                 serve(*next);
+                if (next->ring)
+                    next->ring->releaseFree();
                 lock.lock();
                 next->busy = false;
                 m_done.notify_all();

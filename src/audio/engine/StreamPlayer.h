@@ -57,7 +57,8 @@ public:
 
     // How many seconds of decoded sound to keep ready ahead of playback (the forward buffer). The ring
     // of an item is sized when it starts decoding, for at least 2 s; a later, larger target is held to
-    // it. A playing ring is topped up from half its target, so it holds between half and all of it.
+    // it. A playing ring is topped up from half its target, so it holds between half and all of it, and
+    // takes memory for what it holds.
     void setReadAhead(double seconds);
     double readAhead() const { return m_readAhead; }
     // Seconds decoded and waiting to be played; whether the whole item has been decoded.
