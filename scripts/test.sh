@@ -12,6 +12,8 @@ cd "$build_dir"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600
 if [ "${SONVALE_SKIP_BENCH:-}" != "1" ] && [ -x bench/run-benchmarks.sh ]; then
   bench/run-benchmarks.sh
+  # The full mix in real time against decoding alone, in short (figures printed, not judged).
+  bench/audio/audio_realtime_bench --short
 fi
 # Opt-in, each in a build folder of its own: the whole suite under AddressSanitizer and UBSan
 # (SONVALE_SANITIZE=1), and a short run of every fuzz target (SONVALE_FUZZ=1).

@@ -51,7 +51,8 @@ inline double maxStep(const std::vector<float> &s)
 inline void waitForDecoders(std::initializer_list<audio::StreamPlayer *> players, double seconds = 0.15)
 {
     for (auto *p : players) {
-        if (!p || !p->hasItem())
+        // A queued item decodes only once it plays: nothing to wait for before that.
+        if (!p || !p->hasItem() || !p->isLoading() || p->status() == audio::ItemStatus::failed)
             continue;
         const bool ready = waitUntil(
             [&] {

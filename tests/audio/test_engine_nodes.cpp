@@ -3,11 +3,16 @@
 #include "AudioTestUtil.h"
 
 #include "audio/engine/Engine.h"
+#include "audio/engine/Queues.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace sv::audio;
 using namespace sv::test;
@@ -112,20 +117,56 @@ TEST(EngineLoop, OneShotIsFollowedGaplesslyAndStopDropsWhatIsScheduled)
         ASSERT_EQ(out[2 * i], 0.0f);
     EXPECT_EQ(done, (std::vector<char>{'a', 'b'}));
 
-    // Stop runs the completion of the buffer it held; a paused node keeps its place.
+    // Stop runs the completion of the buffer it held; a paused node keeps its place (where its
+    // fade-out ended) and goes on from there.
     bool cut = false;
     g.player.scheduleBuffer(a, PlayerNode::Loop::loops, [&] { cut = true; });
     renderFrames(*g.engine, 100);
     g.player.pause();
-    auto paused = renderFrames(*g.engine, 100);
-    EXPECT_EQ(rmsLeft(paused), 0.0);
+    renderFrames(*g.engine, detail::kRampFrames);
+    const auto at = g.player.framePosition();
+    EXPECT_EQ(at, (100 + detail::kRampFrames) % 300);
+    EXPECT_EQ(rmsLeft(renderFrames(*g.engine, 100)), 0.0);
+    EXPECT_EQ(g.player.framePosition(), at);
     g.player.play();
-    auto resumed = renderFrames(*g.engine, 1, 1);
-    EXPECT_EQ(resumed[0], a->samples[2 * 100]);
+    auto resumed = renderFrames(*g.engine, detail::kRampFrames + 1, 1);
+    EXPECT_NEAR(resumed[0], a->samples[2 * at] / detail::kRampFrames, 1e-7); // faded in from there
+    EXPECT_EQ(resumed[2 * detail::kRampFrames], a->samples[2 * ((at + detail::kRampFrames) % 300)]);
     g.player.stop();
     renderFrames(*g.engine, 10);
     EXPECT_TRUE(cut);
     EXPECT_FALSE(g.player.isPlaying());
+}
+
+TEST(EngineLoop, PauseStopAndAStartAtOnceRampOutInsteadOfCutting)
+{
+    // A steady level makes the output the envelope itself: every change of the node's state is spread
+    // over one ramp, sample by sample, whatever block it falls in.
+    const float level = 0.5f;
+    const double perSample = level / detail::kRampFrames * 1.0001;
+    for (int block : {64, 480, 1024}) {
+        Graph g;
+        auto steady = makeBuffer(4800, [&](int) { return level; });
+        g.player.scheduleBuffer(steady, PlayerNode::Loop::loops);
+        g.player.play();
+        std::vector<float> all = renderFrames(*g.engine, 1000, block);
+        auto add = [&](int frames) {
+            auto part = renderFrames(*g.engine, frames, block);
+            all.insert(all.end(), part.begin(), part.end());
+            return part;
+        };
+        g.player.pause(); // fades out, then holds
+        auto paused = add(1000);
+        EXPECT_EQ(rmsLeft(paused, detail::kRampFrames), 0.0) << block;
+        g.player.play(); // resumed mid-buffer: fades in
+        add(1000);
+        g.player.stop(); // fades out beside what starts next: here a buffer at once
+        g.player.scheduleBuffer(makeBuffer(4800, [](int) { return 0.0; }), PlayerNode::Loop::loops);
+        g.player.play();
+        auto stopped = add(1000);
+        EXPECT_EQ(rmsLeft(stopped, detail::kRampFrames), 0.0) << block;
+        EXPECT_LE(largestStep(all), perSample) << block;
+    }
 }
 
 TEST(EngineMixer, SumsInputsAndSkipsPausedOnes)
@@ -144,8 +185,8 @@ TEST(EngineMixer, SumsInputsAndSkipsPausedOnes)
     auto out = renderFrames(*engine, 2000);
     EXPECT_NEAR(out[2 * 1999], (0.25 + 0.125) * 0.5, 1e-6);
     p2.pause();
-    out = renderFrames(*engine, 10);
-    EXPECT_NEAR(out[2 * 9], 0.25 * 0.5, 1e-6);
+    out = renderFrames(*engine, detail::kRampFrames + 10); // after its fade-out
+    EXPECT_NEAR(out[out.size() - 2], 0.25 * 0.5, 1e-6);
     // A node destroyed while connected leaves the mix.
     {
         PlayerNode p3(*engine);
@@ -219,4 +260,74 @@ TEST(EngineOutput, NullAndWavSinksPullInRealTime)
     // Under the test environment SDL has only its dummy driver; either way an output opens.
     Engine sdl(QStringLiteral("sdl"));
     EXPECT_TRUE(sdl.outputName() == QStringLiteral("sdl") || sdl.outputName() == QStringLiteral("null"));
+}
+
+TEST(EngineOutput, ARealTimeOutputRestsWhileIdleAndReportsWithoutBeingPumped)
+{
+    Engine engine(QStringLiteral("null"));
+    PlayerNode player(engine);
+    engine.connect(player, engine.mainMixer());
+    EXPECT_TRUE(waitUntil([&] { return engine.isOutputResting(); }, 3000)); // nothing can sound
+
+    // A command wakes the output; the completion reaches the main thread by itself.
+    int done = 0;
+    player.scheduleBuffer(sineBuffer(440, 4800), PlayerNode::Loop::once, [&] { ++done; });
+    player.play();
+    EXPECT_TRUE(waitUntil([&] { return done == 1; }, 3000));
+    EXPECT_EQ(player.sampleTime(), 4800);
+    EXPECT_TRUE(waitUntil([&] { return engine.isOutputResting(); }, 3000));
+}
+
+TEST(SampleRing, UnreadFramesSurviveTheReleaseOfTheFreePages)
+{
+    // A ring of 16-bit frames as the read-ahead uses: write, read part, release, round and round.
+    using Ring = SampleRingOf<std::int16_t>;
+    constexpr std::size_t kCapacity = 48000, kSlack = 4096, kFrameBytes = 2 * sizeof(std::int16_t);
+    Ring ring(kCapacity, kSlack);
+    std::size_t unused = 0;
+    const auto base = reinterpret_cast<std::uintptr_t>(ring.writeRegion(unused)); // a new ring writes at its start
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    // Resident pages wholly inside frames [from, to) of the mapping.
+    auto resident = [&](std::size_t from, std::size_t to) {
+        const std::uintptr_t a = (base + from * kFrameBytes + page - 1) / page * page;
+        const std::uintptr_t b = (base + to * kFrameBytes) / page * page;
+        if (b <= a)
+            return std::size_t(0);
+        std::vector<unsigned char> in((b - a) / page);
+        EXPECT_EQ(mincore(reinterpret_cast<void *>(a), b - a, in.data()), 0);
+        return std::size_t(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+    };
+    // Resident pages of the free part: from the write position round to the read position, slack included.
+    std::size_t written = 0;
+    auto residentFree = [&] {
+        const std::size_t w = written % kCapacity, r = std::size_t(ring.readCount() % kCapacity);
+        if (ring.available() == 0 || w < r)
+            return w < r ? resident(w, r) : resident(0, kCapacity + kSlack);
+        return resident(w, kCapacity + kSlack) + resident(0, r);
+    };
+    std::int16_t next = 0, expect = 0;
+    for (int round = 0; round < 6; ++round) {
+        std::size_t room = 0;
+        std::int16_t *region = ring.writeRegion(room);
+        const std::size_t n = std::min<std::size_t>(room, 30000);
+        for (std::size_t i = 0; i < 2 * n; ++i)
+            region[i] = next++;
+        ring.commit(n);
+        written += n;
+        Ring::Span spans[2];
+        const std::size_t got = ring.peek(20000, spans);
+        for (const auto &span : spans)
+            for (std::size_t i = 0; i < 2 * span.frames; ++i)
+                ASSERT_EQ(span.data[i], expect++) << round;
+        ring.consume(got);
+        EXPECT_GT(residentFree(), 0u) << round; // what was read still takes memory
+        ring.releaseFree();
+        EXPECT_EQ(residentFree(), 0u) << round;
+        // What is still unread is intact.
+        ring.peek(kCapacity, spans);
+        std::int16_t check = expect;
+        for (const auto &span : spans)
+            for (std::size_t i = 0; i < 2 * span.frames; ++i)
+                ASSERT_EQ(span.data[i], check++) << round;
+    }
 }

@@ -1,6 +1,6 @@
 // The onboarding guide player: fade-in steps, the low-pass following frequency and detune only for the
 // "onboarding" sound, a crossfade to another sound at once, pause with fade and a resumed sound that
-// keeps repeating.
+// keeps repeating, a pause that comes during a crossfade.
 #include "PlayerTestUtil.h"
 
 #include "audio/players/OnboardingPlayer.h"
@@ -23,6 +23,11 @@ protected:
         clock.clock.advance(ms);
         return renderFrames(*engine, kRate * ms / 1000, 480);
     }
+    // Files are decoded off the main thread: waits until the one asked for is in place.
+    static void waitForLoad(const OnboardingPlayer &p)
+    {
+        ASSERT_TRUE(waitUntil([&] { return !p.isLoading(); }, 10000));
+    }
 
     ScopedManualClock clock;
     ScopedResources resources{QStringLiteral(SV_PLAYER_FIXTURES "/res")};
@@ -35,6 +40,7 @@ TEST_F(OnboardingPlayerTest, FadesInIn11StepsWithTheFilterActive)
 {
     OnboardingPlayer p(*engine, 0.5, 1.0);
     p.play(File::onboarding);
+    waitForLoad(p);
     EXPECT_FALSE(p.eq().bypass());
     EXPECT_EQ(p.eq().frequency(), 8000.0f);
     EXPECT_EQ(p.currentPlayer().volume(), 0.0f);
@@ -51,6 +57,7 @@ TEST_F(OnboardingPlayerTest, CutoffFollowsFrequencyAndDetuneOnlyForTheOnboarding
 {
     OnboardingPlayer p(*engine, 0.5, 1.0);
     p.play(File::onboarding);
+    waitForLoad(p);
     struct Case {
         float frequency, detune, cutoff;
     };
@@ -63,6 +70,7 @@ TEST_F(OnboardingPlayerTest, CutoffFollowsFrequencyAndDetuneOnlyForTheOnboarding
 
     OnboardingPlayer squares(*engine, 0.5, 1.0);
     squares.play(File::two);
+    waitForLoad(squares);
     squares.setFrequency(1000);
     EXPECT_EQ(squares.frequency(), 1000.0f);
     EXPECT_TRUE(squares.eq().bypass());
@@ -77,10 +85,12 @@ TEST_F(OnboardingPlayerTest, AnotherSoundCrossfadesAtOnce)
     const double full300 = fileToneLevel(playerFixture("res/1.mp3"), 300);
     const double full500 = fileToneLevel(playerFixture("res/2.mp3"), 500);
     p.play(File::one);
+    waitForLoad(p);
     for (int i = 0; i < 15; ++i)
         step();
     p.play(File::two);
     EXPECT_TRUE(p.isCrossfading());
+    waitForLoad(p);
     for (int i = 0; i <= 10; ++i) {
         const auto s = step();
         // 2400-frame halves hold whole periods of 300 and 500 Hz.
@@ -100,6 +110,7 @@ TEST_F(OnboardingPlayerTest, PauseWithFadeAndAResumedSoundKeepsRepeating)
     EXPECT_EQ(completions, 0);
 
     p.play(File::onboarding); // 14 s: its crossfade is due after 3 s
+    waitForLoad(p);
     for (int i = 0; i < 10; ++i)
         step();
     p.pauseWithFade([&] { ++completions; });
@@ -120,4 +131,45 @@ TEST_F(OnboardingPlayerTest, PauseWithFadeAndAResumedSoundKeepsRepeating)
     EXPECT_EQ(p.currentAudio(), File::onboarding);
     EXPECT_TRUE(p.isTrackTimerArmed());
     EXPECT_GT(rmsLeft(step()), 0.05);
+}
+
+TEST_F(OnboardingPlayerTest, APauseDuringACrossfadeSilencesBothAndTheIncomingSoundResumes)
+{
+    OnboardingPlayer p(*engine, 1.0, 1.0);
+    const double full300 = fileToneLevel(playerFixture("res/1.mp3"), 300);
+    const double full500 = fileToneLevel(playerFixture("res/2.mp3"), 500);
+    p.play(File::one);
+    waitForLoad(p);
+    for (int i = 0; i < 15; ++i)
+        step();
+    p.play(File::two);
+    waitForLoad(p);
+    for (int i = 0; i < 6; ++i) // half way: both at about half
+        step();
+    int completions = 0;
+    p.pauseWithFade([&] { ++completions; });
+    double last300 = 1, last500 = 1;
+    for (int i = 0; i <= 10; ++i) { // both fade out together, from where they were
+        const auto s = step();
+        const double a = toneAmplitude(s, 300, 2400, 4800), b = toneAmplitude(s, 500, 2400, 4800);
+        EXPECT_LE(a, std::min(last300, full300 * 0.55) + 0.004) << i;
+        EXPECT_LE(b, std::min(last500, full500 * 0.55) + 0.004) << i;
+        last300 = a;
+        last500 = b;
+    }
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(p.isPaused());
+    EXPECT_FALSE(p.isCrossfading());
+    EXPECT_EQ(p.currentAudio(), File::two);
+    for (int i = 0; i < 30; ++i) // the engine is paused: nothing sounds
+        EXPECT_EQ(rmsLeft(step()), 0.0) << i;
+
+    p.play(File::two); // the incoming pass resumes, fading in, and repeats
+    EXPECT_FALSE(p.isPaused());
+    EXPECT_TRUE(p.isTrackTimerArmed());
+    for (int i = 0; i < 11; ++i)
+        step();
+    const auto s = step();
+    EXPECT_NEAR(toneAmplitude(s, 500, 2400, 4800), full500, 0.004);
+    EXPECT_LT(toneAmplitude(s, 300, 2400, 4800), 0.002);
 }

@@ -1,5 +1,6 @@
 // The stream player on an offline engine: readiness, tone and level, the end of an item, failures,
-// a file deleted while it plays, the periodic time callback on the manual clock, loopback streaming.
+// a file deleted while it plays, the periodic time callback on the manual clock, loopback streaming,
+// an item that loads when played, a decoder brought back to the start of its file.
 #include "AudioTestUtil.h"
 #include "ManualClock.h"
 
@@ -213,4 +214,70 @@ TEST_F(StreamPlayerTest, ALongItemStaysContinuousAcrossManyTurnsOfItsRing)
     EXPECT_LT(largestStep, 0.03f);
     EXPECT_NEAR(frequencyLeft(out, 48000, 4800, out.size() / 2), 440.0, 0.5);
     EXPECT_NEAR(player.currentTime(), 12.0, 1e-6);
+}
+
+TEST_F(StreamPlayerTest, AnItemThatLoadsOnPlayDecodesNothingBeforeAndHoldsTheReadAheadAskedForByThen)
+{
+    const QString media = qEnvironmentVariable("SONVALE_RESOURCES") + QStringLiteral("/standin-media");
+    MediaPolicy::addAllowedFolder(media);
+    StreamPlayer player(*engine);
+    player.replaceCurrentItem(media + QStringLiteral("/tone-440.mp3"), StreamPlayer::Loading::onPlay);
+    EXPECT_TRUE(player.hasItem());
+    EXPECT_FALSE(player.isLoading());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(player.status(), ItemStatus::unknown);
+    EXPECT_EQ(player.bufferedSeconds(), 0.0);
+
+    player.setReadAhead(10.0); // what a crossfade asks of its incoming item, after the item was made
+    player.play();
+    EXPECT_TRUE(player.isLoading());
+    ASSERT_EQ(settle(player, 9.5), ItemStatus::readyToPlay);
+    EXPECT_GE(player.bufferedSeconds(), 9.5);
+
+    // Played down past half of it, the ring is topped up to the full read-ahead again.
+    const auto out = renderFrames(*engine, 6 * 48000, 4096);
+    EXPECT_NEAR(frequencyLeft(out, 48000, 4800, out.size() / 2), 440.0, 0.5);
+    EXPECT_TRUE(waitUntil([&] { return player.bufferedSeconds() >= 9.5; }, 10000));
+}
+
+TEST_F(StreamPlayerTest, AnMp3DecoderComesBackToItsFirstFrameExactlyAndAReplacedFileIsNotTheSame)
+{
+    QTemporaryDir dir;
+    MediaPolicy::addAllowedFolder(dir.path());
+    const QString path = dir.filePath(QStringLiteral("layer.mp3"));
+    ASSERT_TRUE(QFile::copy(fixture("tone440.mp3"), path));
+    auto decodeAll = [](MediaDecoder &d) {
+        std::vector<float> out;
+        while (d.decodeSome(out, nullptr) > 0 || !d.atEnd()) {
+        }
+        return out;
+    };
+    MediaDecoder fresh(48000);
+    ASSERT_TRUE(fresh.open(MediaPolicy::check(path), nullptr));
+    const auto reference = decodeAll(fresh);
+    ASSERT_GT(reference.size(), 48000u * 2);
+
+    MediaDecoder used(48000);
+    ASSERT_TRUE(used.open(MediaPolicy::check(path), nullptr));
+    std::vector<float> part;
+    while (part.size() < 48000 * 2)
+        used.decodeSome(part, nullptr);
+    ASSERT_TRUE(used.rewind());
+    EXPECT_EQ(decodeAll(used), reference); // bit for bit
+    ASSERT_TRUE(fresh.rewind()); // from its end too
+    EXPECT_EQ(decodeAll(fresh), reference);
+
+    // AAC is not brought back (its decoder's state after a seek differs).
+    MediaDecoder aac(48000);
+    ASSERT_TRUE(aac.open(MediaPolicy::check(fixture("tone660.m4a")), nullptr));
+    std::vector<float> some;
+    aac.decodeSome(some, nullptr);
+    EXPECT_FALSE(aac.rewind());
+
+    // A decoder kept for a path only serves it while the path names the file it opened.
+    EXPECT_TRUE(used.isSameFile(path));
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_FALSE(used.isSameFile(path));
+    ASSERT_TRUE(QFile::copy(fixture("tone440.mp3"), path));
+    EXPECT_FALSE(used.isSameFile(path));
 }

@@ -69,8 +69,11 @@ inline double rms(const std::vector<float> &s, std::size_t fromFrame = 0, std::s
 // what the status report set off.
 inline void waitForDecoder(audio::StreamPlayer *p, double seconds = 0.3)
 {
-    if (!p || !p->hasItem())
+    // A queued item decodes only once it plays: nothing to wait for before that.
+    if (!p || !p->hasItem() || !p->isLoading()) {
+        settle();
         return;
+    }
     const bool ready = waitUntil(
         [&] {
             return p->status() == audio::ItemStatus::failed ||

@@ -7,10 +7,18 @@
 #include "platform/Logger.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
 #include <algorithm>
 #include <cstring>
 #include <thread>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
 
 namespace sv::audio {
 
@@ -21,6 +29,19 @@ const platform::Logger &logger()
     static const platform::Logger log("AudioEngine", "engine");
     return log;
 }
+
+// Denormal numbers (a filter's memory decaying through silence) cost a hundred times the normal ones
+// on x86: while the engine renders, they are flushed to zero.
+class FlushDenormals {
+public:
+#if defined(__x86_64__) || defined(__i386__)
+    FlushDenormals() : m_saved(_mm_getcsr()) { _mm_setcsr(m_saved | 0x8040); } // FTZ | DAZ
+    ~FlushDenormals() { _mm_setcsr(m_saved); }
+
+private:
+    unsigned m_saved;
+#endif
+};
 
 } // namespace
 
@@ -55,19 +76,32 @@ Engine::Engine(const QString &output, int preferredRate, QObject *parent) : QObj
     m_main = std::make_unique<MixerNode>(*this);
     m_root = m_main->m_impl;
     if (m_sink) {
-        m_pumpTimer.setInterval(20);
-        QObject::connect(&m_pumpTimer, &QTimer::timeout, this, &Engine::pump);
-        m_pumpTimer.start();
-        m_sink->start([this](float *out, int frames) { renderDevice(out, frames); });
+        m_eventFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (m_eventFd >= 0) {
+            m_eventNotifier = new QSocketNotifier(m_eventFd, QSocketNotifier::Read, this);
+            QObject::connect(m_eventNotifier, &QSocketNotifier::activated, this, [this] {
+                std::uint64_t count = 0;
+                (void)!::read(m_eventFd, &count, sizeof count);
+                pump();
+            });
+        } else {
+            logger().error(QStringLiteral("No event channel for the audio output: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+        }
+        m_sink->start([this](float *out, int frames) { return renderDevice(out, frames); },
+                      [this] { waitWhileIdle(); });
         logger().info(QStringLiteral("Audio output %1 at %2 Hz").arg(m_outputName).arg(m_sampleRate));
     }
 }
 
 Engine::~Engine()
 {
-    if (m_sink)
-        m_sink->stop();
+    stopOutput();
     m_sink.reset();
+    delete m_eventNotifier;
+    m_eventNotifier = nullptr;
+    if (m_eventFd >= 0)
+        ::close(m_eventFd);
+    m_eventFd = -1;
     m_root = nullptr;
     m_main.reset();
     processCommands(); // no audio thread any more: apply what is left here
@@ -81,6 +115,18 @@ void Engine::connect(Node &source, Node &destination)
 
 void Engine::disconnect(Node &source) { send({detail::CommandType::disconnect, false, source.m_impl}); }
 
+void Engine::stopOutput()
+{
+    if (!m_sink)
+        return;
+    {
+        std::lock_guard lock(m_idleMutex);
+        m_stopping = true;
+    }
+    m_idleWake.notify_all();
+    m_sink->stop();
+}
+
 void Engine::send(const detail::Command &command)
 {
     while (!m_commands.push(command)) {
@@ -89,6 +135,25 @@ void Engine::send(const detail::Command &command)
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // Pairs with the fence in waitWhileIdle: either the output sees this command before it rests, or
+    // this sees it resting and wakes it.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_outputResting.load(std::memory_order_relaxed)) {
+        std::lock_guard lock(m_idleMutex);
+        m_idleWoken = true;
+        m_idleWake.notify_one();
+    }
+}
+
+void Engine::waitWhileIdle()
+{
+    std::unique_lock lock(m_idleMutex);
+    m_outputResting.store(true, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_commands.empty())
+        m_idleWake.wait(lock, [this] { return m_idleWoken || m_stopping; });
+    m_idleWoken = false;
+    m_outputResting.store(false, std::memory_order_relaxed);
 }
 
 void Engine::retain(const PcmBufferPtr &buffer)
@@ -100,8 +165,15 @@ void Engine::retain(const PcmBufferPtr &buffer)
 
 void Engine::post(const detail::Event &event)
 {
-    if (!m_events.push(event))
+    if (!m_events.push(event)) {
         m_droppedEvents.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    // One signal until the main thread has pumped: a burst of events costs one wake-up.
+    if (m_eventFd >= 0 && !m_eventsSignalled.exchange(true, std::memory_order_acq_rel)) {
+        const std::uint64_t one = 1;
+        (void)!::write(m_eventFd, &one, sizeof one);
+    }
 }
 
 void Engine::processCommands()
@@ -134,29 +206,34 @@ void Engine::processCommands()
     }
 }
 
-void Engine::renderBlock(float *out, int frames)
+bool Engine::renderBlock(float *out, int frames)
 {
     processCommands();
     std::memset(out, 0, sizeof(float) * std::size_t(frames) * kChannels);
-    if (m_root)
-        m_root->mixInto(out, frames);
+    return m_root && m_root->mixInto(out, frames);
 }
 
-void Engine::renderDevice(float *interleaved, int frames)
+bool Engine::renderDevice(float *interleaved, int frames)
 {
+    const FlushDenormals flush;
+    bool produced = false;
     while (frames > 0) {
         const int n = std::min(frames, detail::kMaxBlock);
-        renderBlock(interleaved, n);
-        for (int i = 0; i < n * kChannels; ++i) // the device takes -1..1; a loud sum is held there
-            interleaved[i] = std::clamp(interleaved[i], -1.0f, 1.0f);
+        if (renderBlock(interleaved, n)) {
+            produced = true;
+            for (int i = 0; i < n * kChannels; ++i) // the device takes -1..1; a loud sum is held there
+                interleaved[i] = std::clamp(interleaved[i], -1.0f, 1.0f);
+        }
         interleaved += n * kChannels;
         frames -= n;
     }
+    return produced || (m_root && m_root->active());
 }
 
 void Engine::render(float *interleaved, int frames)
 {
     Q_ASSERT(!m_sink);
+    const FlushDenormals flush;
     while (frames > 0) {
         const int n = std::min(frames, detail::kMaxBlock);
         renderBlock(interleaved, n);
@@ -167,6 +244,7 @@ void Engine::render(float *interleaved, int frames)
 
 void Engine::pump()
 {
+    m_eventsSignalled.store(false, std::memory_order_release); // events posted from here on signal again
     detail::Event e;
     while (m_events.pop(e)) {
         switch (e.type) {

@@ -7,11 +7,14 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
+
+class QSocketNotifier;
 
 namespace sv::audio {
 
@@ -43,24 +46,32 @@ public:
     MixerNode &mainMixer() { return *m_main; }
 
     // Routes `source` into `destination` (a MixerNode or an EqNode), leaving its previous destination.
+    // Whether a paced output is resting because nothing can sound.
+    bool isOutputResting() const { return m_outputResting.load(std::memory_order_relaxed); }
+
     void connect(Node &source, Node &destination);
     void disconnect(Node &source);
 
     // Offline engines only: renders `frames` interleaved stereo frames (commands sent so far apply first).
     void render(float *interleaved, int frames);
     // Delivers what the audio thread reported (loop passes, ends, completions) and frees what it gave
-    // back. Runs by itself every 20 ms with a real-time output; offline tests call it after render().
+    // back. With a real-time output it runs by itself as soon as there is something to deliver;
+    // offline tests call it after render().
     void pump();
 
     // Internal to the engine's classes.
     void send(const detail::Command &command);
     void retain(const PcmBufferPtr &buffer);
-    void renderDevice(float *interleaved, int frames); // the output's thread
+    // The output's thread: renders `frames` frames; false when nothing can sound until a command comes.
+    bool renderDevice(float *interleaved, int frames);
 
 private:
     void post(const detail::Event &event) override;
     void processCommands();
-    void renderBlock(float *out, int frames);
+    // Whether anything was added to `out`.
+    bool renderBlock(float *out, int frames);
+    void waitWhileIdle(); // the output's thread
+    void stopOutput();
 
     int m_sampleRate = 48000;
     QString m_outputName;
@@ -71,7 +82,18 @@ private:
     std::unordered_map<const PcmBuffer *, std::pair<PcmBufferPtr, int>> m_retained;
     std::unique_ptr<MixerNode> m_main;
     detail::NodeImpl *m_root = nullptr;
-    QTimer m_pumpTimer;
+
+    // Events reach the main thread through an eventfd, written once until pump() runs.
+    int m_eventFd = -1;
+    QSocketNotifier *m_eventNotifier = nullptr;
+    std::atomic<bool> m_eventsSignalled{false};
+
+    // A paced output rests while the graph is idle; a command wakes it.
+    std::mutex m_idleMutex;
+    std::condition_variable m_idleWake;
+    std::atomic<bool> m_outputResting{false};
+    bool m_idleWoken = false; // under m_idleMutex
+    bool m_stopping = false;  // under m_idleMutex
 };
 
 } // namespace sv::audio

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 namespace sv::audio {
 
@@ -83,33 +84,11 @@ struct GainRamp {
     bool silent() const { return remaining == 0 && current == 0.0f; }
 
     // acc[i] += src[i] * gain, over `frames` stereo frames.
-    void mixInto(float *__restrict acc, const float *__restrict src, int frames)
+    void mixInto(float *__restrict acc, const float *__restrict src, int frames) { mixScaled(acc, src, frames, 1.0f); }
+    // The same from 16-bit samples worth `scale` each (the scale folds into the gain).
+    void mixInto(float *__restrict acc, const std::int16_t *__restrict src, int frames, float scale)
     {
-        int i = 0;
-        if (remaining > 0) {
-            // The gain of frame i of the ramp is computed, not accumulated, so the loop vectorises.
-            const int n = frames < remaining ? frames : remaining;
-            const float start = current;
-            const float s = step;
-            for (; i + 4 <= n; i += 4)
-                for (int j = 0; j < 4; ++j) {
-                    const float g = start + s * float(i + j + 1);
-                    acc[2 * (i + j)] += src[2 * (i + j)] * g;
-                    acc[2 * (i + j) + 1] += src[2 * (i + j) + 1] * g;
-                }
-            for (; i < n; ++i) {
-                const float g = start + s * float(i + 1);
-                acc[2 * i] += src[2 * i] * g;
-                acc[2 * i + 1] += src[2 * i + 1] * g;
-            }
-            remaining -= n;
-            current = remaining == 0 ? target : start + s * float(n);
-        }
-        const float g = current;
-        if (g == 1.0f)
-            addInto(acc + 2 * i, src + 2 * i, 2 * (frames - i));
-        else if (g != 0.0f)
-            scaleInto(acc + 2 * i, src + 2 * i, 2 * (frames - i), g);
+        mixScaled(acc, src, frames, scale);
     }
     // Whether mixInto would add `src` unchanged.
     bool unity() const { return remaining == 0 && current == 1.0f; }
@@ -124,15 +103,53 @@ struct GainRamp {
         for (; k < count; ++k)
             acc[k] += src[k];
     }
-    static void scaleInto(float *__restrict acc, const float *__restrict src, int count, float g)
+    template<typename S>
+    static void scaleInto(float *__restrict acc, const S *__restrict src, int count, float g)
     {
         int k = 0;
         for (; k + 8 <= count; k += 8)
             for (int j = 0; j < 8; ++j)
-                acc[k + j] += src[k + j] * g;
+                acc[k + j] += float(src[k + j]) * g;
         for (; k < count; ++k)
-            acc[k] += src[k] * g;
+            acc[k] += float(src[k]) * g;
     }
+
+private:
+    template<typename S>
+    void mixScaled(float *__restrict acc, const S *__restrict src, int frames, float scale)
+    {
+        int i = 0;
+        if (remaining > 0) {
+            // The gain of frame i of the ramp is computed, not accumulated, so the loop vectorises.
+            const int n = frames < remaining ? frames : remaining;
+            const float start = current;
+            const float s = step;
+            for (; i + 4 <= n; i += 4)
+                for (int j = 0; j < 4; ++j) {
+                    const float g = (start + s * float(i + j + 1)) * scale;
+                    acc[2 * (i + j)] += float(src[2 * (i + j)]) * g;
+                    acc[2 * (i + j) + 1] += float(src[2 * (i + j) + 1]) * g;
+                }
+            for (; i < n; ++i) {
+                const float g = (start + s * float(i + 1)) * scale;
+                acc[2 * i] += float(src[2 * i]) * g;
+                acc[2 * i + 1] += float(src[2 * i + 1]) * g;
+            }
+            remaining -= n;
+            current = remaining == 0 ? target : start + s * float(n);
+        }
+        const float g = current * scale;
+        if constexpr (std::is_same_v<S, float>) {
+            if (g == 1.0f) {
+                addInto(acc + 2 * i, src + 2 * i, 2 * (frames - i));
+                return;
+            }
+        }
+        if (g != 0.0f)
+            scaleInto(acc + 2 * i, src + 2 * i, 2 * (frames - i), g);
+    }
+
+public:
     // Moves the ramp on by `frames` without producing sound.
     void skip(int frames)
     {
@@ -152,6 +169,9 @@ class NodeImpl {
 public:
     virtual ~NodeImpl() = default;
     virtual bool mixInto(float *acc, int frames) = 0;
+    // Whether the node may produce sound in a later block without a further command (a source that
+    // plays, or a node that feeds from one). When no node of the graph is active, the output may rest.
+    virtual bool active() const { return false; }
     virtual void handle(const Command &command, EventSink &events) = 0;
     // The node leaves the graph: hand back what it holds.
     virtual void retire(EventSink &events) { (void)events; }

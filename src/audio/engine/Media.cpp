@@ -4,17 +4,28 @@
 
 #include "platform/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QMetaObject>
 #include <QMutex>
+#include <QPointer>
 #include <QUrl>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include <cmath>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +112,51 @@ int64_t seekFd(void *opaque, int64_t offset, int whence)
     const off_t r = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
     return r < 0 ? AVERROR(errno) : int64_t(r);
 }
+
+// Whole files are decoded here, one after another, off the main thread. The thread starts with the
+// first job and ends when it has had none for a while.
+class FileLoader {
+public:
+    static FileLoader &instance()
+    {
+        static auto *loader = new FileLoader; // never destroyed: an idle thread is simply left waiting
+        return *loader;
+    }
+    void run(std::function<void()> job)
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+        if (!m_running) {
+            m_running = true;
+            std::thread([this] { work(); }).detach();
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void work()
+    {
+        pthread_setname_np(pthread_self(), "sv-load");
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (!m_wake.wait_for(lock, std::chrono::seconds(30), [this] { return !m_jobs.empty(); })) {
+                m_running = false;
+                return;
+            }
+            auto job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr;
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_running = false;
+};
 
 } // namespace
 
@@ -198,6 +254,10 @@ bool MediaDecoder::openLocal(const QString &path, QString *error)
         *error = QStringLiteral("file outside the allowed folders");
         return false;
     }
+    m_fileId[0] = std::uint64_t(st.st_dev);
+    m_fileId[1] = std::uint64_t(st.st_ino);
+    m_fileId[2] = std::uint64_t(st.st_size);
+    m_fileId[3] = std::uint64_t(st.st_mtim.tv_sec) * 1000000000u + std::uint64_t(st.st_mtim.tv_nsec);
     constexpr int kIoBuffer = 64 * 1024;
     auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBuffer));
     m_io = avio_alloc_context(buffer, kIoBuffer, 0, &m_fd, readFd, nullptr, seekFd);
@@ -293,6 +353,42 @@ bool MediaDecoder::open(const MediaPolicy::Decision &decision, QString *error, c
     return true;
 }
 
+void MediaDecoder::setAbortFlag(const std::atomic<bool> *abort)
+{
+    m_abort = abort;
+    if (m_format)
+        m_format->interrupt_callback.opaque = const_cast<std::atomic<bool> *>(abort);
+}
+
+bool MediaDecoder::rewind()
+{
+    // MP3 comes back bit for bit; the AAC decoder's state after a seek differs from a fresh one.
+    if (!m_format || !m_codec || !m_swr || std::strcmp(m_format->iformat->name, "mp3") != 0)
+        return false;
+    const AVStream *stream = m_format->streams[m_stream];
+    const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    if (av_seek_frame(m_format, m_stream, start, AVSEEK_FLAG_BACKWARD) < 0)
+        return false;
+    avcodec_flush_buffers(m_codec);
+    av_frame_unref(m_frame);
+    swr_close(m_swr);
+    if (swr_init(m_swr) < 0)
+        return false;
+    m_draining = m_haveFrame = m_flushing = m_finished = false;
+    m_roomNeeded = 0;
+    return true;
+}
+
+bool MediaDecoder::isSameFile(const QString &path) const
+{
+    struct stat st {};
+    if (m_fd < 0 || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return m_fileId[0] == std::uint64_t(st.st_dev) && m_fileId[1] == std::uint64_t(st.st_ino)
+        && m_fileId[2] == std::uint64_t(st.st_size)
+        && m_fileId[3] == std::uint64_t(st.st_mtim.tv_sec) * 1000000000u + std::uint64_t(st.st_mtim.tv_nsec);
+}
+
 int MediaDecoder::decodeSome(std::vector<float> &out, QString *error)
 {
     const std::size_t start = out.size();
@@ -305,6 +401,21 @@ int MediaDecoder::decodeSome(std::vector<float> &out, QString *error)
             return n;
         room = m_roomNeeded;
     }
+}
+
+int MediaDecoder::decodeInto(std::int16_t *out, int room, QString *error)
+{
+    // Through a small float buffer: a packet's frames at a time (more than any admitted codec makes).
+    constexpr int kScratchFrames = 16384;
+    room = std::clamp(room, 0, kScratchFrames);
+    m_scratch.resize(std::size_t(kScratchFrames) * 2);
+    const int n = decodeInto(m_scratch.data(), room, error);
+    const float *in = m_scratch.data();
+    for (int k = 0; k < 2 * n; ++k) {
+        const float y = std::clamp(in[k] * kInt16Unit, -32768.0f, 32767.0f);
+        out[k] = static_cast<std::int16_t>(y + (y >= 0.0f ? 0.5f : -0.5f));
+    }
+    return n;
 }
 
 int MediaDecoder::decodeInto(float *out, int room, QString *error)
@@ -403,9 +514,29 @@ bool AudioFile::open(const QString &path, int sampleRate, QString *error)
         *error = QStringLiteral("no audio decoded");
         return false;
     }
-    buffer->samples.shrink_to_fit();
+    // Trimmed only when the guess of its length was well off: a copy costs the memory twice meanwhile.
+    if (buffer->samples.capacity() > buffer->samples.size() + buffer->samples.size() / 32)
+        buffer->samples.shrink_to_fit();
     m_buffer = std::move(buffer);
     return true;
+}
+
+void AudioFile::load(const QString &path, int sampleRate, QObject *context, Loaded done)
+{
+    QPointer<QObject> guard(context);
+    FileLoader::instance().run([path, sampleRate, guard, done = std::move(done)]() mutable {
+        AudioFile file;
+        QString error;
+        PcmBufferPtr buffer = file.open(path, sampleRate, &error) ? file.buffer() : nullptr;
+        // Delivered on the main thread, where the context is checked.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard = std::move(guard), done = std::move(done), buffer = std::move(buffer), error]() {
+                if (guard)
+                    done(buffer, error);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace sv::audio

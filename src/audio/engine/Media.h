@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
+
+class QObject;
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -55,6 +58,10 @@ public:
 // so a file deleted while it plays goes on playing.
 class MediaDecoder {
 public:
+    // 16-bit frames (what a read-ahead ring holds: half the memory of floats) carry a unit of half of
+    // full scale, so a hot master's peaks above full scale survive until the mix.
+    static constexpr float kInt16Unit = 16384.0f;
+
     explicit MediaDecoder(int outputRate);
     ~MediaDecoder();
     MediaDecoder(const MediaDecoder &) = delete;
@@ -62,12 +69,15 @@ public:
 
     // `abort` (optional) interrupts a blocking network open or read when set.
     bool open(const MediaPolicy::Decision &decision, QString *error, const std::atomic<bool> *abort = nullptr);
+    // Another flag to interrupt reads with (nullptr: none), for a decoder handed to a new owner.
+    void setAbortFlag(const std::atomic<bool> *abort);
     // Seconds, or NaN when the container does not say.
     double duration() const { return m_duration; }
     // True when the container states the playable length exactly (an MP4 edit list), so decoded
     // frames past it are encoder padding.
     bool hasExactDuration() const { return m_exactDuration; }
     int sourceRate() const { return m_sourceRate; }
+    int outputRate() const { return m_outputRate; }
     // Appends the next decoded frames to `out`. Returns the frames appended (0 only at the end), or -1 on
     // a read or decode error (`error` says which).
     int decodeSome(std::vector<float> &out, QString *error);
@@ -75,8 +85,15 @@ public:
     // frames written; 0 at the end (atEnd()) or when the next frames need more room than that
     // (roomNeeded() then says how much); -1 on a read or decode error.
     int decodeInto(float *out, int room, QString *error);
+    // The same as 16-bit frames (see kInt16Unit).
+    int decodeInto(std::int16_t *out, int room, QString *error);
     int roomNeeded() const { return m_roomNeeded; }
     bool atEnd() const { return m_finished; }
+    // Back to the first frame, as if just opened (the same frames follow). False when the item cannot
+    // be brought back exactly (only MP3 can); the decoder is then unusable.
+    bool rewind();
+    // Whether `path` still names the file this decoder opened (same file, same size and time).
+    bool isSameFile(const QString &path) const;
 
 private:
     bool openLocal(const QString &path, QString *error);
@@ -89,6 +106,7 @@ private:
     AVPacket *m_packet = nullptr;
     AVFrame *m_frame = nullptr;
     int m_fd = -1;
+    std::uint64_t m_fileId[4] = {}; // device, inode, size, modification time of the opened file
     int m_stream = -1;
     int m_sourceRate = 0;
     double m_duration = 0;
@@ -99,6 +117,7 @@ private:
     int m_roomNeeded = 0;
     bool m_finished = false;
     const std::atomic<bool> *m_abort = nullptr;
+    std::vector<float> m_scratch; // for 16-bit output
 };
 
 // A whole local file decoded to PCM in the engine format (a stand-in for the platform's audio file).
@@ -110,6 +129,11 @@ public:
     int sampleRate() const { return m_buffer ? m_buffer->sampleRate : 0; }
     double duration() const { return sampleRate() ? double(length()) / sampleRate() : 0; }
     const PcmBufferPtr &buffer() const { return m_buffer; }
+
+    // Opens and decodes `path` on a background thread, then calls `done` on the main thread (not at
+    // all once `context` is gone) with the sound, or with nullptr and the reason.
+    using Loaded = std::function<void(PcmBufferPtr buffer, QString error)>;
+    static void load(const QString &path, int sampleRate, QObject *context, Loaded done);
 
 private:
     PcmBufferPtr m_buffer;

@@ -13,6 +13,43 @@ using namespace detail;
 
 namespace {
 
+// A linear envelope that takes a node in or out over kRampFrames, so that starting mid-sound, pausing
+// and stopping never jump.
+struct Envelope {
+    float value = 1.0f;
+    float target = 1.0f;
+    float step = 0.0f;
+    int remaining = 0;
+
+    void rampTo(float to)
+    {
+        target = to;
+        remaining = kRampFrames;
+        step = (target - value) / float(kRampFrames);
+    }
+    void set(float v)
+    {
+        value = target = v;
+        remaining = 0;
+    }
+    // Multiplies `frames` stereo frames of `src` by the envelope and adds them to `acc`.
+    void applyInto(float *__restrict acc, const float *__restrict src, int frames)
+    {
+        const int n = std::min(frames, remaining);
+        for (int i = 0; i < n; ++i) {
+            const float g = value + step * float(i + 1);
+            acc[2 * i] += src[2 * i] * g;
+            acc[2 * i + 1] += src[2 * i + 1] * g;
+        }
+        if (n > 0) {
+            remaining -= n;
+            value = remaining == 0 ? target : value + step * float(n);
+        }
+        if (n < frames && value != 0.0f)
+            GainRamp::scaleInto(acc + 2 * n, src + 2 * n, 2 * (frames - n), value);
+    }
+};
+
 class PlayerImpl final : public NodeImpl {
 public:
     struct Segment {
@@ -21,36 +58,35 @@ public:
         bool loops = false;
     };
 
+    PlayerImpl() : scratch(new float[kMaxBlock * 2]) {}
+
     bool mixInto(float *acc, int frames) override
     {
+        bool any = tail.buffer && mixTail(acc, frames);
         if (!playing || !current.buffer)
-            return false;
-        int done = 0;
-        while (done < frames && current.buffer) {
-            const std::int64_t length = current.buffer->frames();
-            const int n = int(std::min<std::int64_t>(frames - done, length - position));
-            gain.mixInto(acc + 2 * done, current.buffer->samples.data() + 2 * position, n);
-            position += n;
-            done += n;
-            if (position < length)
-                continue;
-            // A pass ended here, exactly at the buffer's last frame.
-            position = 0;
-            if (next.buffer) {
-                finish(current);
-                current = next;
-                next = {};
-            } else if (current.loops) {
-                sink->post({EventType::wrapped, this, nullptr, current.id});
-            } else {
-                finish(current);
-                current = {};
-            }
+            return any;
+        if (envelope.remaining == 0 && envelope.value == 1.0f) {
+            const int done = render(acc, frames);
+            sampleTime.fetch_add(done, std::memory_order_relaxed);
+            return true;
         }
+        // Coming in or going out: through the scratch buffer, shaped by the envelope. A pause ends with
+        // its ramp, so the node keeps its place there.
+        const int n = pausing ? std::min(frames, envelope.remaining) : frames;
+        float *buf = scratch.get();
+        std::memset(buf, 0, sizeof(float) * std::size_t(n) * 2);
+        const int done = render(buf, n);
+        envelope.applyInto(acc, buf, done);
         sampleTime.fetch_add(done, std::memory_order_relaxed);
-        framePosition.store(position, std::memory_order_relaxed);
+        if (pausing && envelope.remaining == 0) {
+            playing = false;
+            pausing = false;
+            envelope.set(1.0f);
+        }
         return true;
     }
+
+    bool active() const override { return (playing && current.buffer) || tail.buffer; }
 
     void handle(const Command &c, EventSink &events) override
     {
@@ -60,15 +96,39 @@ public:
             c.flag ? gain.jump(c.value[0]) : gain.set(c.value[0]);
             break;
         case CommandType::play:
-            if (!playing)
+            if (!playing) {
                 gain.jump(gain.target);
+                // Resumed in the middle of a buffer: faded in. A buffer from its start starts as it is.
+                envelope.set(current.buffer && position > 0 ? 0.0f : 1.0f);
+                if (envelope.value < 1.0f)
+                    envelope.rampTo(1.0f);
+            } else if (pausing) {
+                envelope.rampTo(1.0f);
+            }
+            pausing = false;
             playing = true;
             break;
         case CommandType::pause:
-            playing = false;
+            if (playing && current.buffer && !pausing && !gain.silent() && envelope.value > 0.0f) {
+                pausing = true; // faded out first (see mixInto)
+                envelope.rampTo(0.0f);
+            } else if (!pausing) {
+                playing = false;
+                envelope.set(1.0f);
+            }
             break;
         case CommandType::stop:
+            if (playing && current.buffer && !gain.silent() && (envelope.value > 0.0f || envelope.remaining > 0)) {
+                // What sounded is faded out over the ramp from where it was, beside whatever starts next.
+                dropTail();
+                tail = {current.buffer, position, current.loops, gain, envelope};
+                tail.envelope.rampTo(0.0f);
+                sink->post({EventType::segmentDone, this, nullptr, current.id});
+                current = {};
+            }
             playing = false;
+            pausing = false;
+            envelope.set(1.0f);
             dropAll();
             sampleTime.store(0, std::memory_order_relaxed);
             break;
@@ -92,6 +152,7 @@ public:
     void retire(EventSink &events) override
     {
         sink = &events;
+        dropTail();
         dropAll();
     }
 
@@ -99,11 +160,82 @@ public:
     Segment current, next;
     std::int64_t position = 0;
     bool playing = false;
+    bool pausing = false;
+    Envelope envelope;
     EventSink *sink = nullptr;
     std::atomic<std::int64_t> sampleTime{0};
     std::atomic<std::int64_t> framePosition{0};
 
 private:
+    // What a stop cut off, fading out.
+    struct Tail {
+        const PcmBuffer *buffer = nullptr;
+        std::int64_t position = 0;
+        bool loops = false;
+        GainRamp gain;
+        Envelope envelope;
+    };
+
+    // Plays the scheduled segments into `out` for up to `frames` frames; returns the frames played
+    // (fewer only when the last segment ran out).
+    int render(float *out, int frames)
+    {
+        int done = 0;
+        while (done < frames && current.buffer) {
+            const std::int64_t length = current.buffer->frames();
+            const int n = int(std::min<std::int64_t>(frames - done, length - position));
+            gain.mixInto(out + 2 * done, current.buffer->samples.data() + 2 * position, n);
+            position += n;
+            done += n;
+            if (position < length)
+                continue;
+            // A pass ended here, exactly at the buffer's last frame.
+            position = 0;
+            if (next.buffer) {
+                finish(current);
+                current = next;
+                next = {};
+            } else if (current.loops) {
+                sink->post({EventType::wrapped, this, nullptr, current.id});
+            } else {
+                finish(current);
+                current = {};
+            }
+        }
+        framePosition.store(position, std::memory_order_relaxed);
+        return done;
+    }
+
+    bool mixTail(float *acc, int frames)
+    {
+        const int n = std::min(frames, tail.envelope.remaining);
+        float *buf = scratch.get();
+        std::memset(buf, 0, sizeof(float) * std::size_t(n) * 2);
+        int done = 0;
+        while (done < n) {
+            const std::int64_t length = tail.buffer->frames();
+            const int m = int(std::min<std::int64_t>(n - done, length - tail.position));
+            tail.gain.mixInto(buf + 2 * done, tail.buffer->samples.data() + 2 * tail.position, m);
+            tail.position += m;
+            done += m;
+            if (tail.position < length)
+                continue;
+            if (!tail.loops)
+                break;
+            tail.position = 0;
+        }
+        tail.envelope.applyInto(acc, buf, done);
+        if (done < n || tail.envelope.remaining == 0)
+            dropTail();
+        return done > 0;
+    }
+
+    void dropTail()
+    {
+        if (tail.buffer)
+            sink->post({EventType::releaseBuffer, this, tail.buffer, 0});
+        tail = {};
+    }
     void finish(const Segment &s)
     {
         sink->post({EventType::segmentDone, this, nullptr, s.id});
@@ -119,6 +251,9 @@ private:
         position = 0;
         framePosition.store(0, std::memory_order_relaxed);
     }
+
+    Tail tail;
+    std::unique_ptr<float[]> scratch;
 };
 
 class MixerImpl final : public NodeImpl {
@@ -148,6 +283,14 @@ public:
         }
         gain.mixInto(acc, buf, frames);
         return true;
+    }
+
+    bool active() const override
+    {
+        for (int i = 0; i < count; ++i)
+            if (inputs[i]->active())
+                return true;
+        return false;
     }
 
     void handle(const Command &c, EventSink &) override
@@ -199,6 +342,8 @@ public:
         filter(acc, buf, frames);
         return true;
     }
+
+    bool active() const override { return input && input->active(); }
 
     // Transposed direct form II; both channels in one pass, so their two chains overlap.
     void filter(float *__restrict acc, const float *__restrict in, int frames)

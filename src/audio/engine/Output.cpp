@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <pthread.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +17,7 @@ namespace sv::audio {
 namespace {
 
 constexpr int kDeviceFrames = 4096;
-constexpr int kPacedFrames = 2048;
+constexpr int kPacedFrames = kDeviceFrames; // paced like the device: as many wake-ups, as much latency
 
 // The platform's audio device through SDL: one callback thread, large buffers.
 class SdlSink final : public OutputSink {
@@ -54,8 +55,9 @@ public:
         return true;
     }
 
-    void start(Render render) override
+    void start(Render render, WaitWhileIdle) override
     {
+        // The device's thread runs on while nothing sounds (the device wants its buffers filled).
         m_render = std::move(render);
         SDL_PauseAudioDevice(m_device, 0);
     }
@@ -102,9 +104,10 @@ public:
         return true;
     }
 
-    void start(Render render) override
+    void start(Render render, WaitWhileIdle waitWhileIdle) override
     {
         m_render = std::move(render);
+        m_waitWhileIdle = std::move(waitWhileIdle);
         m_running = true;
         m_thread = std::thread([this] { run(); });
     }
@@ -125,13 +128,21 @@ public:
 private:
     void run()
     {
+        pthread_setname_np(pthread_self(), "sv-output");
         std::vector<float> block(kPacedFrames * 2);
         using Clock = std::chrono::steady_clock;
         const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(kPacedFrames) / m_rate));
         auto next = Clock::now();
         int sinceHeader = 0;
         while (m_running) {
-            m_render(block.data(), kPacedFrames);
+            const bool live = m_render(block.data(), kPacedFrames);
+            if (!live && !m_file && m_waitWhileIdle) {
+                // Nothing can sound: rest until the engine has work, then pace from there. (A WAV file
+                // keeps its timeline: it goes on taking silence.)
+                m_waitWhileIdle();
+                next = Clock::now();
+                continue;
+            }
             if (m_file) {
                 std::fwrite(block.data(), sizeof(float), block.size(), m_file);
                 m_dataBytes += block.size() * sizeof(float);
@@ -185,6 +196,7 @@ private:
     std::atomic<bool> m_running{false};
     std::thread m_thread;
     Render m_render;
+    WaitWhileIdle m_waitWhileIdle;
 };
 
 } // namespace

@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace sv::audio {
 
@@ -45,25 +49,26 @@ private:
     alignas(64) std::atomic<std::uint64_t> m_tail{0};
 };
 
-// A single-producer single-consumer ring of interleaved stereo float frames: a decoder thread writes,
-// the audio thread reads. Neither side locks or allocates.
-class SampleRing {
+// A single-producer single-consumer ring of interleaved stereo frames of `T`: a decoder thread writes,
+// the audio thread reads. Neither side locks or allocates. Its storage is mapped for it alone and
+// handed back to the system when it goes, so the memory a ring used leaves with it.
+template<typename T>
+class SampleRingOf {
 public:
     static constexpr int kChannels = 2;
 
     // `slackFrames` past the end let the writer fill a contiguous region across the wrap (see writeRegion).
-    explicit SampleRing(std::size_t capacityFrames, std::size_t slackFrames = 0)
-        : SampleRing(std::unique_ptr<float[]>(new float[(capacityFrames + slackFrames) * kChannels]), capacityFrames,
-                     slackFrames)
+    explicit SampleRingOf(std::size_t capacityFrames, std::size_t slackFrames = 0)
+        : m_capacity(capacityFrames), m_slack(slackFrames), m_bytes((capacityFrames + slackFrames) * kChannels * sizeof(T))
     {
+        void *p = ::mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        m_data = static_cast<T *>(p);
     }
-    // On storage the owner provides: (capacityFrames + slackFrames) * kChannels floats.
-    SampleRing(std::unique_ptr<float[]> storage, std::size_t capacityFrames, std::size_t slackFrames)
-        : m_capacity(capacityFrames), m_slack(slackFrames), m_data(std::move(storage))
-    {
-    }
-    // Hands the storage back (to be reused by another ring); the ring is unusable afterwards.
-    std::unique_ptr<float[]> takeStorage() { return std::move(m_data); }
+    ~SampleRingOf() { ::munmap(m_data, m_bytes); }
+    SampleRingOf(const SampleRingOf &) = delete;
+    SampleRingOf &operator=(const SampleRingOf &) = delete;
 
     std::size_t capacity() const { return m_capacity; }
     std::size_t available() const
@@ -75,29 +80,29 @@ public:
     std::uint64_t readCount() const { return m_read.load(std::memory_order_acquire); }
 
     // Writer side: copies up to `frames` frames, returns how many fitted.
-    std::size_t write(const float *src, std::size_t frames)
+    std::size_t write(const T *src, std::size_t frames)
     {
         const auto w = m_written.load(std::memory_order_relaxed);
         const auto free = m_capacity - std::size_t(w - m_read.load(std::memory_order_acquire));
         frames = frames < free ? frames : free;
         std::size_t start = std::size_t(w % m_capacity);
         std::size_t first = frames < m_capacity - start ? frames : m_capacity - start;
-        std::memcpy(m_data.get() + start * kChannels, src, first * kChannels * sizeof(float));
-        std::memcpy(m_data.get(), src + first * kChannels, (frames - first) * kChannels * sizeof(float));
+        std::memcpy(m_data + start * kChannels, src, first * kChannels * sizeof(T));
+        std::memcpy(m_data, src + first * kChannels, (frames - first) * kChannels * sizeof(T));
         m_written.store(w + frames, std::memory_order_release);
         return frames;
     }
 
     // Writer side, without a copy: where the next frames go, and how many fit there contiguously (a
     // region may run into the slack past the end). Fill some of it, then commit() what was filled.
-    float *writeRegion(std::size_t &frames) const
+    T *writeRegion(std::size_t &frames) const
     {
         const auto w = m_written.load(std::memory_order_relaxed);
         const auto free = m_capacity - std::size_t(w - m_read.load(std::memory_order_acquire));
         const std::size_t start = std::size_t(w % m_capacity);
         const std::size_t contiguous = m_capacity - start + m_slack;
         frames = free < contiguous ? free : contiguous;
-        return m_data.get() + start * kChannels;
+        return m_data + start * kChannels;
     }
     // Publishes `frames` frames written into the region writeRegion() gave; what ran past the end is
     // moved to the start, where the reader expects it.
@@ -106,14 +111,27 @@ public:
         const auto w = m_written.load(std::memory_order_relaxed);
         const std::size_t start = std::size_t(w % m_capacity);
         if (start + frames > m_capacity)
-            std::memcpy(m_data.get(), m_data.get() + m_capacity * kChannels,
-                        (start + frames - m_capacity) * kChannels * sizeof(float));
+            std::memcpy(m_data, m_data + m_capacity * kChannels, (start + frames - m_capacity) * kChannels * sizeof(T));
         m_written.store(w + frames, std::memory_order_release);
+    }
+
+    // Writer side: hands the pages that hold no unread frames back to the system (they read as zero
+    // until written again), so that a ring takes memory for what it holds, not for its capacity.
+    void releaseFree()
+    {
+        const auto w = m_written.load(std::memory_order_relaxed);
+        const auto r = m_read.load(std::memory_order_acquire); // the reader only frees more meanwhile
+        const std::size_t freeFrames = m_capacity - std::size_t(w - r);
+        const std::size_t start = std::size_t(w % m_capacity);
+        const std::size_t first = freeFrames < m_capacity - start ? freeFrames : m_capacity - start;
+        // Up to the end, and the slack past it when the free part reaches the end.
+        release(start, first + (first == m_capacity - start ? m_slack : 0));
+        release(0, freeFrames - first);
     }
 
     // Reader side: up to two contiguous spans of readable frames.
     struct Span {
-        const float *data;
+        const T *data;
         std::size_t frames;
     };
     std::size_t peek(std::size_t frames, Span spans[2]) const
@@ -123,18 +141,32 @@ public:
         frames = frames < avail ? frames : avail;
         std::size_t start = std::size_t(r % m_capacity);
         std::size_t first = frames < m_capacity - start ? frames : m_capacity - start;
-        spans[0] = {m_data.get() + start * kChannels, first};
-        spans[1] = {m_data.get(), frames - first};
+        spans[0] = {m_data + start * kChannels, first};
+        spans[1] = {m_data, frames - first};
         return frames;
     }
     void consume(std::size_t frames) { m_read.fetch_add(frames, std::memory_order_release); }
 
 private:
+    void release(std::size_t fromFrame, std::size_t frames)
+    {
+        static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+        const std::size_t frameBytes = kChannels * sizeof(T);
+        const auto base = reinterpret_cast<std::uintptr_t>(m_data);
+        const std::uintptr_t from = (base + fromFrame * frameBytes + page - 1) / page * page;
+        const std::uintptr_t to = (base + (fromFrame + frames) * frameBytes) / page * page;
+        if (to > from)
+            ::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+    }
+
     const std::size_t m_capacity;
     const std::size_t m_slack;
-    std::unique_ptr<float[]> m_data;
+    const std::size_t m_bytes;
+    T *m_data = nullptr;
     alignas(64) std::atomic<std::uint64_t> m_written{0};
     alignas(64) std::atomic<std::uint64_t> m_read{0};
 };
+
+using SampleRing = SampleRingOf<float>;
 
 } // namespace sv::audio

@@ -1,6 +1,7 @@
 #include "audio/engine/StreamPlayer.h"
 
 #include "audio/engine/Engine.h"
+#include "audio/engine/Ticker.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 
@@ -9,9 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
+
+#include <pthread.h>
 
 namespace sv::audio {
 
@@ -26,134 +28,343 @@ const platform::Logger &logger()
 }
 
 constexpr int kMinDecodeSpace = 16384; // frames free before another packet is decoded; also the ring's slack
+constexpr float kRingScale = 1.0f / MediaDecoder::kInt16Unit; // a ring frame's worth in the mix
+
+// Decoded sound waits in 16-bit frames: half the memory of floats for the same read-ahead.
+using Ring = SampleRingOf<std::int16_t>;
 
 } // namespace
 
 namespace {
 
-// Ring storage handed from one item to the next, so a new item does not fault in fresh pages. Taken
-// and given back on the main thread (never the audio thread); a few buffers are kept at most.
-class RingStore {
+// Opened decoders of local MP3 files whose item has gone, kept a while: a layer that crossfades into
+// its own file takes its last decoder back to the start instead of opening the file again.
+class DecoderCache {
 public:
-    static std::unique_ptr<float[]> take(std::size_t floats)
+    static void give(const QString &path, std::unique_ptr<MediaDecoder> decoder)
     {
-        std::lock_guard lock(mutex());
-        auto &kept = buffers();
-        for (auto it = kept.begin(); it != kept.end(); ++it)
-            if (it->first == floats) {
-                auto buffer = std::move(it->second);
-                kept.erase(it);
-                return buffer;
+        if (!decoder || !decoder->isSameFile(path))
+            return; // (a file deleted meanwhile is not opened by that name again)
+        decoder->setAbortFlag(nullptr); // its item's flag goes with the item
+        std::unique_ptr<MediaDecoder> evicted;
+        {
+            std::lock_guard lock(mutex());
+            auto &kept = entries();
+            expire(kept);
+            if (kept.size() >= kKept) {
+                evicted = std::move(kept.front().decoder);
+                kept.erase(kept.begin());
             }
-        return std::unique_ptr<float[]>(new float[floats]);
+            kept.push_back({path, std::move(decoder), Clock::now()});
+        }
     }
-    static void give(std::unique_ptr<float[]> buffer, std::size_t floats)
+    // A decoder of `path` to `rate` at its first frame, or nullptr.
+    static std::unique_ptr<MediaDecoder> take(const QString &path, int rate)
     {
-        std::lock_guard lock(mutex());
-        auto &kept = buffers();
-        if (buffer && kept.size() < kKept)
-            kept.emplace_back(floats, std::move(buffer));
+        std::unique_ptr<MediaDecoder> decoder;
+        {
+            std::lock_guard lock(mutex());
+            auto &kept = entries();
+            expire(kept);
+            for (auto it = kept.begin(); it != kept.end(); ++it)
+                if (it->path == path && it->decoder->outputRate() == rate) {
+                    decoder = std::move(it->decoder);
+                    kept.erase(it);
+                    break;
+                }
+        }
+        if (decoder && (!decoder->isSameFile(path) || !decoder->rewind()))
+            decoder.reset(); // replaced on disk since, or not to be brought back exactly
+        return decoder;
     }
 
 private:
-    static constexpr std::size_t kKept = 4;
+    using Clock = std::chrono::steady_clock;
+    struct Entry {
+        QString path;
+        std::unique_ptr<MediaDecoder> decoder;
+        Clock::time_point since;
+    };
+    static constexpr std::size_t kKept = 6;
+    static void expire(std::vector<Entry> &kept)
+    {
+        const auto old = Clock::now() - std::chrono::seconds(90);
+        std::erase_if(kept, [&](const Entry &e) { return e.since < old; });
+    }
     static std::mutex &mutex()
     {
         static std::mutex m;
         return m;
     }
-    static std::vector<std::pair<std::size_t, std::unique_ptr<float[]>>> &buffers()
+    static std::vector<Entry> &entries()
     {
-        static auto *kept = new std::vector<std::pair<std::size_t, std::unique_ptr<float[]>>>;
+        static auto *kept = new std::vector<Entry>;
         return *kept;
     }
 };
 
-// Decoder threads, kept after their item so the next item does not start a thread. Each running job
-// has a thread of its own (a blocking network read stalls no other item); a thread idle for a while
-// ends. Never destroyed: at exit its idle threads are simply left waiting.
-class DecoderPool {
-public:
-    static DecoderPool &instance()
+class DecodeWorker;
+
+} // namespace
+
+// What one item's decoding and the audio thread share. Made and destroyed on the main thread. Its
+// ring is made when decoding starts (sized for the read-ahead asked for by then), before the voice
+// can first play.
+struct StreamPlayer::Item {
+    Item(MediaPolicy::Decision d, int sampleRate, bool isOffline)
+        : decision(std::move(d)), rate(sampleRate), offline(isOffline)
     {
-        static auto *pool = new DecoderPool;
-        return *pool;
     }
-    void run(std::function<void()> job)
+    ~Item();
+
+    bool started() const { return ring != nullptr; }
+    std::size_t available() const { return ring ? ring->available() : 0; }
+
+    std::unique_ptr<Ring> ring;
+    std::atomic<std::int64_t> fillTarget{0};
+    std::atomic<bool> abort{false};
+    std::atomic<bool> endOfData{false};
+    std::atomic<bool> playing{false}; // the voice is asked to play (its ring drains in real time)
+    std::atomic<double> duration{std::nan("")};
+    QObject relay; // reports reach the main thread through it; gone with the item
+
+    // Only the worker serving the item touches these.
+    MediaPolicy::Decision decision;
+    int rate;
+    bool offline;
+    std::unique_ptr<MediaDecoder> decoder;
+    std::function<void(ItemStatus, QString)> report;
+    bool opened = false;
+    bool ready = false;
+    bool finished = false; // decoded to its end, or failed
+    bool filling = true;   // below its low-water mark since it was last full
+
+    DecodeWorker *worker = nullptr; // set once, on the main thread
+    bool busy = false;              // under the worker's mutex: being decoded right now
+};
+
+namespace {
+
+// Decodes items into their rings. One shared worker serves every local item: it sleeps until the first
+// ring that plays reaches its low-water mark (half its read-ahead), then tops that ring up to its
+// read-ahead and, in the same wake-up, every other ring below three quarters of its own, so the rings
+// drift into step and one wake-up serves them all. A remote item gets a worker of its own, since a
+// network read may block for seconds; that worker ends with its item.
+class DecodeWorker {
+public:
+    static DecodeWorker &shared()
+    {
+        static auto *worker = new DecodeWorker(false); // never destroyed: its thread waits at exit
+        return *worker;
+    }
+    static DecodeWorker *own() { return new DecodeWorker(true); }
+
+    void add(StreamPlayer::Item *item)
     {
         std::lock_guard lock(m_mutex);
-        m_jobs.push_back(std::move(job));
-        if (m_jobs.size() > m_idle)
-            std::thread([this] { work(); }).detach();
-        else
-            m_wake.notify_one();
+        item->worker = this;
+        m_items.push_back(item);
+        m_started = true;
+        m_waitingOpens.fetch_add(1, std::memory_order_relaxed);
+        m_poked = true;
+        m_wake.notify_one();
+    }
+    // Stops serving `item` (after the burst in hand, which the item's abort flag cuts short).
+    void remove(StreamPlayer::Item *item)
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [item] { return !item->busy; });
+        std::erase(m_items, item);
+        if (!item->opened)
+            m_waitingOpens.fetch_sub(1, std::memory_order_relaxed);
+        m_poked = true;
+        m_wake.notify_one();
+    }
+    // Something changed that moves the schedule (a ring starts or stops draining, a larger read-ahead).
+    void poke()
+    {
+        std::lock_guard lock(m_mutex);
+        m_poked = true;
+        m_wake.notify_one();
     }
 
 private:
-    void work()
+    using Clock = std::chrono::steady_clock;
+
+    explicit DecodeWorker(bool dedicated) : m_dedicated(dedicated)
     {
+        std::thread([this] { run(); }).detach();
+    }
+
+    void run()
+    {
+        pthread_setname_np(pthread_self(), m_dedicated ? "sv-decode-net" : "sv-decode");
         std::unique_lock lock(m_mutex);
         for (;;) {
-            ++m_idle;
-            const bool got = m_wake.wait_for(lock, std::chrono::seconds(30), [this] { return !m_jobs.empty(); });
-            --m_idle;
-            if (!got)
+            if (m_dedicated && m_started && m_items.empty())
+                break;
+            const auto now = Clock::now();
+            StreamPlayer::Item *next = nullptr;
+            double nextLeft = INFINITY;
+            auto wake = Clock::time_point::max();
+            bool anyLow = false;
+            for (auto *item : m_items) {
+                if (item->abort.load(std::memory_order_relaxed) || item->finished)
+                    continue;
+                double left = -1; // an item not yet open goes first
+                if (item->opened) {
+                    const auto available = std::int64_t(item->ring->available());
+                    const auto target = item->fillTarget.load(std::memory_order_relaxed);
+                    const auto lowWater = target / 2;
+                    if (available >= target)
+                        item->filling = false;
+                    else if (available < lowWater)
+                        item->filling = true;
+                    anyLow = anyLow || item->filling;
+                    const bool topUp = m_batch && available < (lowWater + target) / 2;
+                    if (!item->filling && !topUp) {
+                        if (item->playing.load(std::memory_order_relaxed)) {
+                            // When this ring reaches its low-water mark at the pace of real time.
+                            const double seconds = item->offline ? 0.002
+                                                                 : std::max(0.01, double(available - lowWater) / item->rate);
+                            wake = std::min(wake, now + std::chrono::duration_cast<Clock::duration>(
+                                                            std::chrono::duration<double>(seconds)));
+                        }
+                        continue;
+                    }
+                    left = double(available) / item->rate;
+                }
+                if (left < nextLeft) {
+                    nextLeft = left;
+                    next = item;
+                }
+            }
+            if (next) {
+                m_batch = m_batch || anyLow;
+                next->busy = true;
+                lock.unlock();
+                serve(*next);
+                if (next->ring)
+                    next->ring->releaseFree();
+                lock.lock();
+                next->busy = false;
+                m_done.notify_all();
+                continue;
+            }
+            m_batch = false;
+            m_poked = false;
+            if (wake == Clock::time_point::max())
+                m_wake.wait(lock, [this] { return m_poked; });
+            else
+                m_wake.wait_until(lock, wake, [this] { return m_poked; });
+        }
+        lock.unlock();
+        delete this;
+    }
+
+    // Opens the item, or decodes up to its read-ahead in one go (with its decoder's memory warm), unless
+    // a new item is waiting to start.
+    void serve(StreamPlayer::Item &item)
+    {
+        if (!item.opened) {
+            open(item);
+            return;
+        }
+        std::int64_t produced = 0;
+        QString error;
+        while (!item.abort.load(std::memory_order_relaxed)
+               && (produced == 0 || m_waitingOpens.load(std::memory_order_relaxed) == 0)) {
+            if (std::int64_t(item.ring->available()) >= item.fillTarget.load(std::memory_order_relaxed)) {
+                item.filling = false;
                 return;
-            auto job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-            lock.unlock();
-            job();
-            job = nullptr;
-            lock.lock();
+            }
+            std::size_t room = 0;
+            std::int16_t *region = item.ring->writeRegion(room);
+            if (room < std::size_t(kMinDecodeSpace) || item.decoder->roomNeeded() > int(room))
+                return; // full: the read-ahead is as large as the ring allows
+            // Decoded and resampled straight into the ring.
+            const int n = item.decoder->decodeInto(region, int(room), &error);
+            if (n < 0) {
+                fail(item, error);
+                return;
+            }
+            if (n > 0) {
+                item.ring->commit(std::size_t(n));
+                produced += n;
+                if (!item.ready) {
+                    item.ready = true;
+                    item.report(ItemStatus::readyToPlay, {});
+                }
+            } else if (!item.decoder->atEnd() && item.decoder->roomNeeded() > kMinDecodeSpace) {
+                // More than any region of the ring can hold (no codec the policy admits decodes that much).
+                fail(item, QStringLiteral("decoded frames too large"));
+                return;
+            }
+            if (n == 0 && item.decoder->atEnd()) {
+                item.endOfData.store(true, std::memory_order_release);
+                item.finished = true;
+                if (!item.ready)
+                    item.report(ItemStatus::failed, QStringLiteral("no audio in the item"));
+                else if (item.decision.kind == MediaPolicy::Kind::local)
+                    DecoderCache::give(item.decision.localPath, std::move(item.decoder));
+                item.decoder.reset();
+                return;
+            }
         }
     }
 
+    void open(StreamPlayer::Item &item)
+    {
+        item.opened = true;
+        m_waitingOpens.fetch_sub(1, std::memory_order_relaxed);
+        if (item.decision.kind == MediaPolicy::Kind::local)
+            item.decoder = DecoderCache::take(item.decision.localPath, item.rate);
+        if (item.decoder) {
+            item.decoder->setAbortFlag(&item.abort);
+        } else {
+            item.decoder = std::make_unique<MediaDecoder>(item.rate);
+            QString error;
+            if (!item.decoder->open(item.decision, &error, &item.abort)) {
+                item.decoder.reset();
+                item.endOfData.store(true, std::memory_order_release);
+                item.finished = true;
+                if (!item.abort.load())
+                    item.report(ItemStatus::failed, error);
+                return;
+            }
+        }
+        item.duration.store(item.decoder->duration());
+    }
+
+    static void fail(StreamPlayer::Item &item, const QString &error)
+    {
+        item.endOfData.store(true, std::memory_order_release);
+        item.finished = true;
+        item.decoder.reset();
+        item.report(ItemStatus::failed, error);
+    }
+
+    const bool m_dedicated;
+    bool m_started = false; // under m_mutex: a dedicated worker ends once its item has come and gone
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    std::size_t m_idle = 0;
+    std::condition_variable m_done;
+    std::vector<StreamPlayer::Item *> m_items;
+    bool m_poked = false;
+    bool m_batch = false;
+    std::atomic<int> m_waitingOpens{0}; // items added and not yet opened
 };
 
 } // namespace
 
-// What one item's decoder job and the audio thread share. Made and destroyed on the main thread.
-struct StreamPlayer::Item {
-    Item(std::size_t capacityFrames, std::int64_t target)
-        : ring(RingStore::take(storageFloats(capacityFrames)), capacityFrames, kMinDecodeSpace), fillTarget(target)
-    {
-    }
-    ~Item()
-    {
-        std::unique_lock lock(mutex);
-        abort = true;
-        wake.notify_all();
-        done.wait(lock, [this] { return !running; });
-        lock.unlock();
-        RingStore::give(ring.takeStorage(), storageFloats(ring.capacity()));
-    }
-    static std::size_t storageFloats(std::size_t capacityFrames)
-    {
-        return (capacityFrames + kMinDecodeSpace) * SampleRing::kChannels;
-    }
-    // The decoder job's last act: nothing of the item is touched after it.
-    void finished()
-    {
-        std::lock_guard lock(mutex);
-        running = false;
-        done.notify_all();
-    }
-
-    SampleRing ring;
-    std::atomic<std::int64_t> fillTarget;
-    std::atomic<bool> abort{false};
-    std::atomic<bool> endOfData{false};
-    std::atomic<double> duration{std::nan("")};
-    std::mutex mutex; // decoder thread and main thread only, for sleeping
-    std::condition_variable wake;
-    std::condition_variable done;
-    bool running = false; // a decoder job uses the item (under `mutex`)
-    QObject relay; // reports reach the main thread through it; gone with the item
-};
+StreamPlayer::Item::~Item()
+{
+    abort = true;
+    if (worker)
+        worker->remove(this); // a dedicated worker ends with this
+    if (decoder && decision.kind == MediaPolicy::Kind::local && !finished)
+        DecoderCache::give(decision.localPath, std::move(decoder));
+}
 
 namespace {
 
@@ -163,8 +374,8 @@ public:
     {
         if (!playing || ended)
             return false;
-        SampleRing::Span spans[2];
-        const std::size_t n = item->ring.peek(std::size_t(frames), spans);
+        Ring::Span spans[2];
+        const std::size_t n = item->ring->peek(std::size_t(frames), spans);
         if (n == 0) {
             checkEnd();
             return false;
@@ -172,15 +383,17 @@ public:
         if (gain.silent()) {
             gain.skip(int(n));
         } else {
-            gain.mixInto(acc, spans[0].data, int(spans[0].frames));
-            gain.mixInto(acc + 2 * spans[0].frames, spans[1].data, int(spans[1].frames));
+            gain.mixInto(acc, spans[0].data, int(spans[0].frames), kRingScale);
+            gain.mixInto(acc + 2 * spans[0].frames, spans[1].data, int(spans[1].frames), kRingScale);
         }
-        item->ring.consume(n);
+        item->ring->consume(n);
         played.fetch_add(std::int64_t(n), std::memory_order_relaxed);
         if (n < std::size_t(frames))
             checkEnd();
         return true;
     }
+
+    bool active() const override { return playing && !ended; }
 
     void handle(const Command &c, EventSink &events) override
     {
@@ -195,7 +408,7 @@ public:
 
     void checkEnd()
     {
-        if (item->endOfData.load(std::memory_order_acquire) && item->ring.available() == 0) {
+        if (item->endOfData.load(std::memory_order_acquire) && item->ring->available() == 0) {
             ended = true;
             if (sink)
                 sink->post({EventType::ended, this});
@@ -245,84 +458,6 @@ private:
     StreamPlayer *m_player;
 };
 
-namespace {
-
-void decode(StreamPlayer::Item *item, MediaPolicy::Decision decision, int rate, bool offline,
-            std::function<void(ItemStatus, QString)> report)
-{
-    MediaDecoder decoder(rate);
-    QString error;
-    if (!decoder.open(decision, &error, &item->abort)) {
-        item->endOfData.store(true, std::memory_order_release);
-        if (!item->abort)
-            report(ItemStatus::failed, error);
-        return;
-    }
-    item->duration.store(decoder.duration());
-    bool ready = false;
-    bool filling = true;
-    using Clock = std::chrono::steady_clock;
-    auto lastCheck = Clock::now();
-    std::uint64_t lastRead = 0;
-    while (!item->abort.load(std::memory_order_relaxed)) {
-        const auto available = std::int64_t(item->ring.available());
-        const auto target = item->fillTarget.load(std::memory_order_relaxed);
-        // Filled up to the target, the decoder sleeps until playback has drained the ring to half of it,
-        // then decodes that half in one go: few wake-ups, each with its decoder's memory still warm.
-        const auto lowWater = target / 2;
-        if (available >= target)
-            filling = false;
-        else if (available < lowWater)
-            filling = true;
-        std::size_t room = 0;
-        float *region = item->ring.writeRegion(room);
-        const bool full = room < std::size_t(kMinDecodeSpace) || decoder.roomNeeded() > int(room);
-        if (full || (ready && !filling)) {
-            // Sleep until the ring reaches the low-water mark at the pace it is being played (real time
-            // with a device; much faster when a test or benchmark pulls offline, where the puller may
-            // also stall on another item, so the sleep stays short).
-            const auto now = Clock::now();
-            const auto read = item->ring.readCount();
-            const double elapsed = std::chrono::duration<double>(now - lastCheck).count();
-            const double pace = elapsed > 0 ? std::max(double(rate), double(read - lastRead) / elapsed) : double(rate);
-            lastCheck = now;
-            lastRead = read;
-            const double ms = std::clamp(double(available - lowWater) * 1000.0 / pace, 0.2, offline ? 5.0 : 250.0);
-            std::unique_lock lock(item->mutex);
-            item->wake.wait_for(lock, std::chrono::microseconds(std::int64_t(ms * 1000)),
-                                [item] { return item->abort.load(); });
-            continue;
-        }
-        // Decoded and resampled straight into the ring.
-        const int n = decoder.decodeInto(region, int(room), &error);
-        if (n < 0) {
-            item->endOfData.store(true, std::memory_order_release);
-            report(ItemStatus::failed, error);
-            return;
-        }
-        if (n > 0)
-            item->ring.commit(std::size_t(n));
-        else if (!decoder.atEnd() && decoder.roomNeeded() > kMinDecodeSpace) {
-            // More than any region of the ring can hold (no codec the policy admits decodes that much).
-            item->endOfData.store(true, std::memory_order_release);
-            report(ItemStatus::failed, QStringLiteral("decoded frames too large"));
-            return;
-        }
-        if (!ready && n > 0) {
-            ready = true;
-            report(ItemStatus::readyToPlay, {});
-        }
-        if (n == 0 && decoder.atEnd()) {
-            item->endOfData.store(true, std::memory_order_release);
-            if (!ready)
-                report(ItemStatus::failed, QStringLiteral("no audio in the item"));
-            return;
-        }
-    }
-}
-
-} // namespace
-
 StreamPlayer::StreamPlayer(Engine &engine, MixerNode *output, QObject *parent)
     : QObject(parent), m_engine(engine), m_output(output ? output : &engine.mainMixer())
 {
@@ -332,9 +467,9 @@ StreamPlayer::~StreamPlayer() = default;
 
 bool StreamPlayer::hasItem() const { return m_voice != nullptr; }
 
-void StreamPlayer::replaceCurrentItem(const QString &location)
+void StreamPlayer::replaceCurrentItem(const QString &location, Loading loading)
 {
-    m_voice.reset(); // the engine hands the old item back; its decoder stops when it is freed
+    m_voice.reset(); // the engine hands the old item back; its decoding stops when it is freed
     const unsigned generation = ++m_generation;
     m_location = location;
     m_status = ItemStatus::unknown;
@@ -342,19 +477,13 @@ void StreamPlayer::replaceCurrentItem(const QString &location)
     if (location.isEmpty())
         return;
 
-    const int rate = m_engine.sampleRate();
-    const auto capacity = std::size_t((std::max(m_readAhead, 2.0) + 0.5) * rate);
-    auto item = std::make_unique<Item>(capacity, std::int64_t(m_readAhead * rate));
-    Item *raw = item.get();
-    m_voice = std::make_unique<Voice>(m_engine, this, std::move(item));
-    m_voice->send(CommandType::gain, m_volume, true);
-    if (m_rate != 0.0f)
-        m_voice->send(CommandType::play);
-    m_engine.connect(*m_voice, *m_output);
-
+    const auto decision = MediaPolicy::check(location);
+    if (decision.kind == MediaPolicy::Kind::refused)
+        logger().warning(QStringLiteral("Refused item %1: %2").arg(platform::Logger::priv(location), decision.error));
+    auto item = std::make_unique<Item>(decision, m_engine.sampleRate(), m_engine.isOffline());
     QPointer<StreamPlayer> self(this);
-    QObject *relay = &raw->relay;
-    auto report = [self, relay, generation](ItemStatus status, QString error) {
+    QObject *relay = &item->relay;
+    item->report = [self, relay, generation](ItemStatus status, QString error) {
         QMetaObject::invokeMethod(
             relay,
             [self, generation, status, error] {
@@ -363,14 +492,32 @@ void StreamPlayer::replaceCurrentItem(const QString &location)
             },
             Qt::QueuedConnection);
     };
-    const auto decision = MediaPolicy::check(location);
-    if (decision.kind == MediaPolicy::Kind::refused)
-        logger().warning(QStringLiteral("Refused item %1: %2").arg(platform::Logger::priv(location), decision.error));
-    raw->running = true;
-    DecoderPool::instance().run([raw, decision, rate, offline = m_engine.isOffline(), report = std::move(report)]() mutable {
-        decode(raw, std::move(decision), rate, offline, std::move(report));
-        raw->finished();
-    });
+    m_voice = std::make_unique<Voice>(m_engine, this, std::move(item));
+    m_voice->send(CommandType::gain, m_volume, true);
+    if (loading == Loading::now || m_rate != 0.0f)
+        startLoading();
+    if (m_rate != 0.0f)
+        m_voice->send(CommandType::play);
+    m_engine.connect(*m_voice, *m_output);
+}
+
+bool StreamPlayer::isLoading() const { return m_voice && m_voice->item().started(); }
+
+void StreamPlayer::startLoading()
+{
+    Item &item = m_voice->item();
+    if (item.started())
+        return;
+    // Sized for the read-ahead asked for so far (at least 2 s), with room to spare.
+    const int rate = m_engine.sampleRate();
+    const auto capacity = std::size_t((std::max(m_readAhead, 2.0) + 0.5) * rate);
+    item.ring = std::make_unique<Ring>(capacity, std::size_t(kMinDecodeSpace));
+    item.fillTarget.store(std::int64_t(m_readAhead * rate));
+    item.playing.store(m_rate != 0.0f);
+    if (item.decision.kind == MediaPolicy::Kind::remote)
+        DecodeWorker::own()->add(&item);
+    else
+        DecodeWorker::shared().add(&item);
 }
 
 void StreamPlayer::decoderReport(unsigned generation, ItemStatus status, const QString &error)
@@ -406,7 +553,7 @@ double StreamPlayer::duration() const
 
 double StreamPlayer::bufferedSeconds() const
 {
-    return m_voice ? double(m_voice->item().ring.available()) / m_engine.sampleRate() : 0.0;
+    return m_voice ? double(m_voice->item().available()) / m_engine.sampleRate() : 0.0;
 }
 
 bool StreamPlayer::isFullyBuffered() const
@@ -424,25 +571,31 @@ void StreamPlayer::setVolume(float volume)
 void StreamPlayer::setRate(float rate)
 {
     m_rate = rate;
-    if (m_voice)
-        m_voice->send(rate != 0.0f ? CommandType::play : CommandType::pause);
+    if (!m_voice)
+        return;
+    Item &item = m_voice->item();
+    if (rate != 0.0f)
+        startLoading(); // before the voice can read the ring
+    m_voice->send(rate != 0.0f ? CommandType::play : CommandType::pause);
+    if (item.started() && item.playing.exchange(rate != 0.0f) != (rate != 0.0f))
+        item.worker->poke();
 }
 
 void StreamPlayer::setReadAhead(double seconds)
 {
     m_readAhead = std::clamp(seconds, 0.1, 30.0);
-    if (m_voice) {
+    if (m_voice && m_voice->item().started()) {
         auto &item = m_voice->item();
         const auto frames = std::int64_t(m_readAhead * m_engine.sampleRate());
-        item.fillTarget.store(std::min<std::int64_t>(frames, std::int64_t(item.ring.capacity()) - kMinDecodeSpace));
-        item.wake.notify_all();
+        item.fillTarget.store(std::min<std::int64_t>(frames, std::int64_t(item.ring->capacity()) - kMinDecodeSpace));
+        item.worker->poke();
     }
 }
 
 int StreamPlayer::addPeriodicTimeObserver(double intervalSeconds, std::function<void(double)> callback)
 {
     const int token = m_nextToken++;
-    auto timer = std::make_unique<platform::Timer>();
+    auto timer = std::make_unique<Ticker>();
     timer->start(std::max(1, int(std::lround(intervalSeconds * 1000))),
                  [this, callback = std::move(callback)] { callback(currentTime()); });
     m_observers.emplace(token, std::move(timer));

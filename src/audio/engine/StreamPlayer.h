@@ -9,14 +9,11 @@
 #include <map>
 #include <memory>
 
-namespace sv::platform {
-class Timer;
-}
-
 namespace sv::audio {
 
 class Engine;
 class MixerNode;
+class Ticker;
 
 enum class ItemStatus { unknown, readyToPlay, failed };
 
@@ -30,10 +27,17 @@ public:
     explicit StreamPlayer(Engine &engine, MixerNode *output = nullptr, QObject *parent = nullptr);
     ~StreamPlayer() override;
 
-    // Replaces the current item; an empty location leaves the player without one. The status starts
-    // unknown and becomes readyToPlay or failed on a later turn of the main loop.
-    void replaceCurrentItem(const QString &location);
+    // When a new item starts decoding: at once, or when it is first played (an item that may never
+    // play costs nothing until then, and its ring is sized for the read-ahead asked for by then).
+    enum class Loading { now, onPlay };
+
+    // Replaces the current item; an empty location leaves the player without one. Once the item is
+    // decoding, the status (unknown at first) becomes readyToPlay or failed on a later turn of the
+    // main loop.
+    void replaceCurrentItem(const QString &location, Loading loading = Loading::now);
     bool hasItem() const;
+    // Whether the current item has started decoding.
+    bool isLoading() const;
     QString itemLocation() const { return m_location; }
     ItemStatus status() const { return m_status; }
     QString errorText() const { return m_error; }
@@ -52,15 +56,17 @@ public:
     void pause() { setRate(0.0f); }
 
     // How many seconds of decoded sound to keep ready ahead of playback (the forward buffer). The ring
-    // of an item is sized when the item is made, for at least 2 s; a later, larger target is held to it.
+    // of an item is sized when it starts decoding, for at least 2 s; a later, larger target is held to
+    // it. A playing ring is topped up from half its target, so it holds between half and all of it, and
+    // takes memory for what it holds.
     void setReadAhead(double seconds);
     double readAhead() const { return m_readAhead; }
     // Seconds decoded and waiting to be played; whether the whole item has been decoded.
     double bufferedSeconds() const;
     bool isFullyBuffered() const;
 
-    // Calls `callback` with the current time every `intervalSeconds` on the main thread (a
-    // platform::Timer, so tests drive it with the manual clock). Returns a token for removal.
+    // Calls `callback` with the current time every `intervalSeconds` on the main thread (a Ticker on
+    // the current clock: every player's observers tick together). Returns a token for removal.
     int addPeriodicTimeObserver(double intervalSeconds, std::function<void(double)> callback);
     void removeTimeObserver(int token);
 
@@ -74,6 +80,7 @@ public:
 
 private:
     class Voice;
+    void startLoading();
     void decoderReport(unsigned generation, ItemStatus status, const QString &error);
     void voiceEnded();
 
@@ -88,7 +95,7 @@ private:
     float m_rate = 0.0f;
     double m_readAhead = 2.0;
     int m_nextToken = 1;
-    std::map<int, std::unique_ptr<platform::Timer>> m_observers;
+    std::map<int, std::unique_ptr<Ticker>> m_observers;
 };
 
 } // namespace sv::audio

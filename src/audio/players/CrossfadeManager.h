@@ -8,10 +8,12 @@
 namespace sv::audio {
 
 // Ramps two volume values (the "main" side: the owner's current player; the "queue" side: the player
-// taking over) linearly in discrete steps, `fadeFPS` steps a second, on the main thread's clock
-// (platform::Timer). It never touches a player: every step's values go to the owner's two callbacks,
+// taking over) linearly in discrete steps, `fadeFPS` steps a second, on the main thread's clock (a
+// Ticker). It never touches a player: every step's values go to the owner's two callbacks,
 // clamped to 0..1. At most one operation runs; starting one cancels the one before, whose completion
-// then never runs.
+// then never runs. Steps fall on the grid of the step interval shared by every player's timers (see
+// Ticker): the first one between half and one and a half intervals after the start, the next ones one
+// interval apart.
 class CrossfadeManager final {
 public:
     CrossfadeManager(float crossfadeTime, std::int64_t fadeFPS);

@@ -151,8 +151,11 @@ void CrossfadePlayerBase::setupQueuePlayer(const QString &url, PlayerPtr &slot)
     // A new player is silent until one of the start paths gives it its volume (each volume change is
     // ramped by the engine, so it must not start loud and be turned down).
     player->setVolume(0.0f);
-    player->setReadAhead(2.0);
-    player->replaceCurrentItem(url);
+    player->setReadAhead(kReadAhead);
+    // The current player decodes at once (its status is checked); a queued one only once it is played,
+    // so a queued item that is replaced before its crossfade costs nothing, and the ring of one that
+    // is crossfaded into is sized for the read-ahead the crossfade asks for.
+    player->replaceCurrentItem(url, &slot == &m_player ? StreamPlayer::Loading::now : StreamPlayer::Loading::onPlay);
     if (slot)
         slot->replaceCurrentItem({});
     if (&slot == &m_player)
@@ -266,7 +269,7 @@ void CrossfadePlayerBase::crossfade(MusicPlayerState s)
         return;
     }
     const auto seconds = std::int64_t(m_crossfadeManager.crossfadeTime());
-    q->setReadAhead(10.0);
+    q->setReadAhead(kIncomingReadAhead);
     noteFadeStarting();
     m_crossfadeOvertaken = false;
     m_crossfadeRunning = true;
@@ -285,6 +288,10 @@ void CrossfadePlayerBase::crossfade(MusicPlayerState s)
 void CrossfadePlayerBase::crossfadeEnd(const PlayerPtr &q)
 {
     m_crossfadeRunning = false;
+    // Its 10 s of read-ahead were for coming in; as the current item it keeps the 2 s every item asks
+    // for (its ring then gives back the memory it no longer fills, and less is decoded in vain when
+    // the next crossfade cuts it off).
+    q->setReadAhead(kReadAhead);
     setPlayer(q); // the old current player goes, faded to 0
     const float v = q->volume();
     setPlayerVolumeApplied(v);

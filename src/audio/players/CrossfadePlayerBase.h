@@ -27,6 +27,10 @@ class StreamPlayer;
 class CrossfadePlayerBase : public QObject {
     Q_OBJECT
 public:
+    // Seconds of sound decoded ahead: of every item, and of the item a crossfade brings in.
+    static constexpr double kReadAhead = 2.0;
+    static constexpr double kIncomingReadAhead = 10.0;
+
     ~CrossfadePlayerBase() override;
 
     // Called when told; all optional.

@@ -95,49 +95,78 @@ void LocalAudioPlayerManager::play(const QString &name)
         }
         if (*m_currentAudio == name)
             return;
-        stop();
+        // A stop, but the node sounds on until the new file is decoded; then it is cut over (the start
+        // stops the node, which fades the old file out over the engine's ramp).
+        forgetState();
     }
     m_currentAudio = name;
     setPaused(false);
     startLoop(name);
 }
 
-PcmBufferPtr LocalAudioPlayerManager::load(const QString &name)
+void LocalAudioPlayerManager::load(const QString &name, std::function<void(const PcmBufferPtr &)> then)
 {
+    if (auto it = m_buffers.find(name); it != m_buffers.end()) {
+        then(it->second);
+        return;
+    }
     const QString path = platform::Paths::resourceFile(name + QStringLiteral(".m4a"));
     if (path.isEmpty()) {
         m_logger.debug(QStringLiteral("Error: %1.m4a not found").arg(name));
-        return nullptr;
+        then(nullptr);
+        return;
     }
-    AudioFile file;
-    QString error;
-    if (!file.open(path, m_engine.sampleRate(), &error)) {
-        m_logger.debug(QStringLiteral("Error loading file %1: %2").arg(name, error));
-        return nullptr;
-    }
-    return file.buffer();
+    const auto token = m_token;
+    ++m_loading;
+    AudioFile::load(path, m_engine.sampleRate(), this, [this, name, token, then = std::move(then)](PcmBufferPtr buffer, QString error) {
+        --m_loading;
+        if (!buffer || buffer->frames() == 0) {
+            m_logger.debug(QStringLiteral("Error loading file %1: %2").arg(name, error));
+            buffer = nullptr;
+        } else {
+            m_buffers[name] = buffer;
+        }
+        if (token == m_token)
+            then(buffer);
+    });
+}
+
+void LocalAudioPlayerManager::keepOnly(std::initializer_list<std::optional<QString>> names)
+{
+    std::erase_if(m_buffers, [&](const auto &entry) {
+        for (const auto &n : names)
+            if (n && *n == entry.first)
+                return false;
+        return true;
+    });
 }
 
 void LocalAudioPlayerManager::startLoop(const QString &name)
 {
-    const PcmBufferPtr buffer = load(name);
-    if (!buffer || buffer->frames() == 0)
-        return;
-    m_currentTrackDuration = double(buffer->frames()) / buffer->sampleRate;
-    m_logger.debug(QStringLiteral("currentTrackDuration: %1").arg(m_currentTrackDuration, 0, 'f', 6));
-    m_eq.setBypass(true);
-    m_eq.setFrequency(8000.0f);
-    restartEngineIfNeeded();
-    if (!m_engineRunning) {
-        m_logger.debug(QStringLiteral("Engine not running"));
-        return;
-    }
-    ++m_generation;
-    m_player.stop();
-    m_waitingId = 0;
-    m_player.setVolume(float(m_volume));
-    scheduleLooping(buffer);
-    m_player.play();
+    load(name, [this, name](const PcmBufferPtr &buffer) {
+        if (!buffer) {
+            m_player.stop(); // what sounded before is stopped all the same
+            return;
+        }
+        m_currentTrackDuration = double(buffer->frames()) / buffer->sampleRate;
+        m_logger.debug(QStringLiteral("currentTrackDuration: %1").arg(m_currentTrackDuration, 0, 'f', 6));
+        keepOnly({m_currentAudio, m_pendingAudio});
+        m_eq.setBypass(true);
+        m_eq.setFrequency(8000.0f);
+        restartEngineIfNeeded();
+        if (!m_engineRunning) {
+            m_logger.debug(QStringLiteral("Engine not running"));
+            m_player.stop();
+            return;
+        }
+        ++m_generation;
+        m_player.stop();
+        m_waitingId = 0;
+        m_player.setVolume(float(m_volume));
+        scheduleLooping(buffer);
+        if (!m_isPaused) // paused while it was decoded: it waits on the node for the resume
+            m_player.play();
+    });
 }
 
 void LocalAudioPlayerManager::scheduleLooping(const PcmBufferPtr &buffer)
@@ -154,18 +183,20 @@ void LocalAudioPlayerManager::scheduleLooping(const PcmBufferPtr &buffer)
 
 void LocalAudioPlayerManager::schedulePending(const QString &name)
 {
-    const PcmBufferPtr buffer = load(name);
-    if (!buffer || buffer->frames() == 0)
-        return;
-    const auto id = m_nextBufferId++;
-    m_waitingId = id;
-    m_waitingName = name;
-    const auto generation = m_generation;
-    QPointer<LocalAudioPlayerManager> guard(this);
-    // Behind the looping segment: the engine starts it exactly at the end of the pass, and it loops on.
-    m_player.scheduleBuffer(buffer, PlayerNode::Loop::loops, [guard, generation, id] {
-        if (auto *self = guard.data())
-            self->segmentDone(generation, id);
+    load(name, [this, name](const PcmBufferPtr &buffer) {
+        if (!buffer || m_pendingAudio != name)
+            return;
+        const auto id = m_nextBufferId++;
+        m_waitingId = id;
+        m_waitingName = name;
+        m_waitingDuration = double(buffer->frames()) / buffer->sampleRate;
+        const auto generation = m_generation;
+        QPointer<LocalAudioPlayerManager> guard(this);
+        // Behind the looping segment: the engine starts it exactly at the end of the pass, and it loops on.
+        m_player.scheduleBuffer(buffer, PlayerNode::Loop::loops, [guard, generation, id] {
+            if (auto *self = guard.data())
+                self->segmentDone(generation, id);
+        });
     });
 }
 
@@ -180,10 +211,9 @@ void LocalAudioPlayerManager::segmentDone(std::uint64_t generation, std::uint64_
     m_pendingAudio.reset();
     m_eq.setBypass(true);
     m_eq.setFrequency(8000.0f);
-    if (auto buffer = load(m_waitingName); buffer && buffer->frames() > 0) {
-        m_currentTrackDuration = double(buffer->frames()) / buffer->sampleRate;
-        m_logger.debug(QStringLiteral("currentTrackDuration: %1").arg(m_currentTrackDuration, 0, 'f', 6));
-    }
+    m_currentTrackDuration = m_waitingDuration;
+    m_logger.debug(QStringLiteral("currentTrackDuration: %1").arg(m_currentTrackDuration, 0, 'f', 6));
+    keepOnly({m_currentAudio});
 }
 
 void LocalAudioPlayerManager::resume()
@@ -230,8 +260,14 @@ void LocalAudioPlayerManager::pause(std::function<void()> completion)
 
 void LocalAudioPlayerManager::stop()
 {
-    ++m_generation;
+    forgetState();
     m_player.stop();
+}
+
+void LocalAudioPlayerManager::forgetState()
+{
+    ++m_generation;
+    ++m_token; // a start or switch still being decoded does not happen
     m_engineRunning = false;
     m_waitingId = 0;
     m_currentAudio.reset();

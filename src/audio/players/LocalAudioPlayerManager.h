@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -26,6 +28,8 @@ public:
 // The pulse: a short built-in beat ("<name>.m4a" among the resources) looping without a gap under the
 // soundscape at its own volume. Graph: player node -> mixer -> low-pass band (bypassed) -> output mixer
 // -> the engine. The volume is applied to the node and to the output mixer, so the gain is volume².
+// Files are decoded off the main thread: a start or switch sounds once its file is decoded (at once
+// for the files of the current and the pending loop, which are kept); the state changes at once.
 class LocalAudioPlayerManager final : public QObject {
     Q_OBJECT
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
@@ -58,6 +62,8 @@ public:
     std::optional<QString> pendingAudio() const { return m_pendingAudio; }
     double currentTrackDuration() const { return m_currentTrackDuration; }
     bool isEngineRunning() const { return m_engineRunning; }
+    // Whether a file is being decoded for a start or a switch.
+    bool isLoading() const { return m_loading > 0; }
     PlayerNode &playerNode() { return m_player; }
     EqNode &eq() { return m_eq; }
 
@@ -70,7 +76,11 @@ private:
     void startLoop(const QString &name);
     void resume();
     void restartEngineIfNeeded();
-    PcmBufferPtr load(const QString &name);
+    void forgetState();
+    // Calls `then` with the decoded file (nullptr when it is missing or unreadable, already logged),
+    // at once when it is kept, else from the main loop once decoded; not when `token` has moved on.
+    void load(const QString &name, std::function<void(const PcmBufferPtr &)> then);
+    void keepOnly(std::initializer_list<std::optional<QString>> names);
     void scheduleLooping(const PcmBufferPtr &buffer);
     void schedulePending(const QString &name);
     void segmentDone(std::uint64_t generation, std::uint64_t bufferId);
@@ -97,6 +107,10 @@ private:
     std::uint64_t m_loopingId = 0;    // the looping segment
     std::uint64_t m_waitingId = 0;    // the segment waiting for the loop's end
     QString m_waitingName;
+    double m_waitingDuration = 0;
+    std::uint64_t m_token = 0;        // moves on with every start, switch and stop: older loads are dropped
+    int m_loading = 0;
+    std::map<QString, PcmBufferPtr> m_buffers; // decoded files of the current and the pending loop
 };
 
 } // namespace sv::audio

@@ -85,21 +85,32 @@ void OnboardingPlayer::setPaused(bool paused)
     Q_EMIT isPausedChanged(paused);
 }
 
-PcmBufferPtr OnboardingPlayer::load(AudioFileName file)
+void OnboardingPlayer::load(AudioFileName file, std::function<void(const PcmBufferPtr &)> then)
 {
+    if (auto it = m_buffers.find(file); it != m_buffers.end()) {
+        then(it->second);
+        return;
+    }
     const QString raw = rawValue(file);
     const QString path = platform::Paths::resourceFile(raw + QStringLiteral(".mp3"));
     if (path.isEmpty()) {
         m_logger.debug(QStringLiteral("Error: %1.mp3 not found").arg(raw));
-        return nullptr;
+        then(nullptr);
+        return;
     }
-    AudioFile audio;
-    QString error;
-    if (!audio.open(path, m_engine.sampleRate(), &error) || audio.length() == 0) {
-        m_logger.debug(QStringLiteral("Error loading file %1: %2").arg(raw, error));
-        return nullptr;
-    }
-    return audio.buffer();
+    const auto token = m_token;
+    ++m_loading;
+    AudioFile::load(path, m_engine.sampleRate(), this, [this, file, raw, token, then = std::move(then)](PcmBufferPtr buffer, QString error) {
+        --m_loading;
+        if (!buffer || buffer->frames() == 0) {
+            m_logger.debug(QStringLiteral("Error loading file %1: %2").arg(raw, error));
+            buffer = nullptr;
+        } else {
+            m_buffers[file] = buffer;
+        }
+        if (token == m_token)
+            then(buffer);
+    });
 }
 
 void OnboardingPlayer::restartEngineIfNeeded()
@@ -112,6 +123,7 @@ void OnboardingPlayer::restartEngineIfNeeded()
 
 void OnboardingPlayer::fadeIn()
 {
+    m_pausing = false; // a pause fading out is overtaken
     m_crossfadeManager.fade(0.0f, std::nullopt, float(m_crossfadeDuration), float(m_volume), float(m_volume));
 }
 
@@ -141,24 +153,28 @@ void OnboardingPlayer::play(AudioFileName file)
 
 void OnboardingPlayer::start(AudioFileName file)
 {
-    const PcmBufferPtr buffer = load(file);
-    if (!buffer)
-        return;
-    m_currentTrackDuration = double(buffer->frames()) / buffer->sampleRate;
-    m_logger.debug(QStringLiteral("currentTrackDuration: %1").arg(m_currentTrackDuration, 0, 'f', 6));
-    applyFilterFor(file);
-    restartEngineIfNeeded();
-    if (!m_engineRunning) {
-        m_logger.debug(QStringLiteral("Engine not running"));
-        return;
-    }
-    m_currentPlayer->stop();
-    m_currentPlayer->setVolume(0.0f);
-    m_currentPlayer->scheduleBuffer(buffer);
-    m_currentPlayer->play();
-    armTrackTimer(m_currentTrackDuration - m_crossfadeDuration - m_crossfadeLeadTime);
-    m_isCrossfading = false;
-    fadeIn();
+    ++m_token;
+    load(file, [this, file](const PcmBufferPtr &buffer) {
+        if (!buffer)
+            return;
+        m_currentTrackDuration = double(buffer->frames()) / buffer->sampleRate;
+        m_logger.debug(QStringLiteral("currentTrackDuration: %1").arg(m_currentTrackDuration, 0, 'f', 6));
+        applyFilterFor(file);
+        restartEngineIfNeeded();
+        if (!m_engineRunning) {
+            m_logger.debug(QStringLiteral("Engine not running"));
+            return;
+        }
+        m_currentPlayer->stop();
+        m_currentPlayer->setVolume(0.0f);
+        m_currentPlayer->scheduleBuffer(buffer);
+        m_isCrossfading = false;
+        if (m_isPaused || m_pausing) // paused while it was decoded: it waits on the node for the resume
+            return;
+        m_currentPlayer->play();
+        armTrackTimer(m_currentTrackDuration - m_crossfadeDuration - m_crossfadeLeadTime);
+        fadeIn();
+    });
 }
 
 void OnboardingPlayer::resume()
@@ -177,9 +193,13 @@ void OnboardingPlayer::resume()
     m_currentPlayer->setVolume(0.0f);
     m_currentPlayer->play();
     fadeIn();
-    // The resumed pass repeats too: its crossfade is due as before, counted from where it resumed.
-    const double position = double(m_currentPlayer->framePosition()) / m_engine.sampleRate();
-    armTrackTimer(m_currentTrackDuration - position - m_crossfadeDuration - m_crossfadeLeadTime);
+    // The resumed pass repeats too: its crossfade is due as before, counted from where it resumed, and
+    // not before the fade-in has ended. (A pass still being decoded arms it when it starts.)
+    if (m_currentTrackDuration > 0) {
+        const double position = double(m_currentPlayer->framePosition()) / m_engine.sampleRate();
+        armTrackTimer(std::max(m_crossfadeDuration,
+                               m_currentTrackDuration - position - m_crossfadeDuration - m_crossfadeLeadTime));
+    }
 }
 
 void OnboardingPlayer::armTrackTimer(double afterSeconds)
@@ -194,30 +214,38 @@ void OnboardingPlayer::crossfade()
     if (!m_currentAudio)
         return;
     const AudioFileName next = m_pendingAudio.value_or(*m_currentAudio);
-    const PcmBufferPtr buffer = load(next);
-    if (!buffer)
-        return;
+    // Set while the file is decoded, so that a play meanwhile only records its file.
     m_isCrossfading = true;
-    restartEngineIfNeeded();
-    if (!m_engineRunning) {
-        m_logger.debug(QStringLiteral("Engine not running"));
-        return;
-    }
-    m_nextPlayer->stop();
-    m_nextPlayer->setVolume(0.0f);
-    m_nextPlayer->scheduleBuffer(buffer);
-    m_nextPlayer->play();
-    QPointer<OnboardingPlayer> guard(this);
-    m_crossfadeManager.crossfade(std::int64_t(m_crossfadeDuration), float(m_volume), [guard] {
-        if (auto *self = guard.data()) {
-            self->m_logger.debug(QStringLiteral("Crossfade completed"));
-            self->finishCrossfade();
+    ++m_token;
+    load(next, [this](const PcmBufferPtr &buffer) {
+        if (!buffer) {
+            m_isCrossfading = false;
+            return;
         }
+        restartEngineIfNeeded();
+        if (!m_engineRunning) {
+            m_logger.debug(QStringLiteral("Engine not running"));
+            return;
+        }
+        m_nextPlayer->stop();
+        m_nextPlayer->setVolume(0.0f);
+        m_nextPlayer->scheduleBuffer(buffer);
+        m_nextPlayer->play();
+        m_crossfadeRunning = true;
+        m_pausing = false; // a pause fading out is overtaken
+        QPointer<OnboardingPlayer> guard(this);
+        m_crossfadeManager.crossfade(std::int64_t(m_crossfadeDuration), float(m_volume), [guard] {
+            if (auto *self = guard.data()) {
+                self->m_logger.debug(QStringLiteral("Crossfade completed"));
+                self->finishCrossfade();
+            }
+        });
     });
 }
 
-void OnboardingPlayer::finishCrossfade()
+void OnboardingPlayer::swapPasses()
 {
+    m_crossfadeRunning = false;
     m_currentPlayer->stop();
     std::swap(m_currentPlayer, m_nextPlayer);
     if (m_pendingAudio) {
@@ -226,11 +254,18 @@ void OnboardingPlayer::finishCrossfade()
     }
     if (m_currentAudio) {
         applyFilterFor(*m_currentAudio);
-        if (auto buffer = load(*m_currentAudio))
-            m_currentTrackDuration = double(buffer->frames()) / buffer->sampleRate;
+        if (auto it = m_buffers.find(*m_currentAudio); it != m_buffers.end())
+            m_currentTrackDuration = double(it->second->frames()) / it->second->sampleRate;
     }
-    armTrackTimer(m_currentTrackDuration - m_crossfadeDuration - m_crossfadeLeadTime);
+    // Only the file in use stays decoded.
+    std::erase_if(m_buffers, [this](const auto &entry) { return entry.first != m_currentAudio; });
     m_isCrossfading = false;
+}
+
+void OnboardingPlayer::finishCrossfade()
+{
+    swapPasses();
+    armTrackTimer(m_currentTrackDuration - m_crossfadeDuration - m_crossfadeLeadTime);
 }
 
 void OnboardingPlayer::pauseWithFade(std::function<void()> completion)
@@ -238,19 +273,40 @@ void OnboardingPlayer::pauseWithFade(std::function<void()> completion)
     if (m_isPaused || !m_currentAudio)
         return;
     m_trackTimer.stop();
+    // A crossfade overtaken by the pause: both nodes fade out from where they are, and at the end the
+    // incoming pass takes over, paused. One still being decoded simply does not happen. (A start still
+    // being decoded waits on the node for the resume.)
+    const bool overtaken = m_crossfadeRunning;
+    if (m_isCrossfading && !overtaken) {
+        m_isCrossfading = false;
+        ++m_token;
+    }
+    m_pausing = true;
     QPointer<OnboardingPlayer> guard(this);
-    m_crossfadeManager.fadeOverSeconds(std::int64_t(m_crossfadeDuration), float(m_volume), std::nullopt, 0.0f, 0.0f,
-                                       [guard, completion = std::move(completion)] {
-                                           auto *self = guard.data();
-                                           if (!self)
-                                               return;
-                                           self->m_currentPlayer->pause();
-                                           self->m_engineRunning = false;
-                                           self->setPaused(true);
-                                           self->m_logger.debug(QStringLiteral("Playback paused with fade\u2011out"));
-                                           if (completion)
-                                               completion();
-                                       });
+    auto end = [guard, overtaken, completion = std::move(completion)] {
+        auto *self = guard.data();
+        if (!self)
+            return;
+        self->m_pausing = false;
+        if (overtaken)
+            self->swapPasses();
+        // The engine pauses: both nodes are silent.
+        self->m_currentPlayer->pause();
+        self->m_nextPlayer->pause();
+        self->m_engineRunning = false;
+        self->setPaused(true);
+        self->m_logger.debug(QStringLiteral("Playback paused with fade\u2011out"));
+        if (completion)
+            completion();
+    };
+    if (overtaken) {
+        m_crossfadeManager.fadeOverSeconds(std::int64_t(m_crossfadeDuration), m_currentPlayer->volume(),
+                                           m_nextPlayer->volume(), 0.0f, 0.0f, std::move(end));
+        m_crossfadeRunning = false;
+    } else {
+        m_crossfadeManager.fadeOverSeconds(std::int64_t(m_crossfadeDuration), float(m_volume), std::nullopt, 0.0f,
+                                           0.0f, std::move(end));
+    }
 }
 
 void OnboardingPlayer::applyFilterFor(AudioFileName file)

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <map>
 #include <optional>
 
 namespace sv::audio {
@@ -18,7 +20,10 @@ class Engine;
 // The onboarding wizard's guide sounds ("<name>.mp3" among the resources), repeated for as long as a page
 // shows: shortly before the end of a pass the next pass (the same file or a newly asked one) starts on
 // the other node and the two crossfade. A low-pass band behind both nodes follows `frequency` and
-// `detune` while the "onboarding" sound plays. Gain: node volume x output volume.
+// `detune` while the "onboarding" sound plays. Gain: node volume x output volume. Files are decoded off
+// the main thread (the files in use are kept): a start or a crossfade begins once its file is decoded.
+// A pause that comes during a crossfade fades both nodes out and ends the crossfade there: the
+// incoming pass is the one that resumes.
 class OnboardingPlayer final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
@@ -48,6 +53,8 @@ public:
     bool isCrossfading() const { return m_isCrossfading; }
     double currentTrackDuration() const { return m_currentTrackDuration; }
     bool isTrackTimerArmed() const { return m_trackTimer.isActive(); }
+    // Whether a file is being decoded for a start or a crossfade.
+    bool isLoading() const { return m_loading > 0; }
     double crossfadeLeadTime() const { return m_crossfadeLeadTime; }
     PlayerNode &currentPlayer() { return *m_currentPlayer; }
     PlayerNode &nextPlayer() { return *m_nextPlayer; }
@@ -59,11 +66,15 @@ Q_SIGNALS:
     void frequencyChanged(float frequency);
 
 private:
-    PcmBufferPtr load(AudioFileName file);
+    // Calls `then` with the decoded file (nullptr when missing or unreadable, already logged): at once
+    // when it is kept, else once decoded, unless another start, crossfade or pause came meanwhile.
+    void load(AudioFileName file, std::function<void(const PcmBufferPtr &)> then);
     void start(AudioFileName file);
     void resume();
     void crossfade();
     void finishCrossfade();
+    // The crossfade's end: the incoming pass becomes the current one.
+    void swapPasses();
     void armTrackTimer(double afterSeconds);
     void applyFilterFor(AudioFileName file);
     void applyCutoff();
@@ -93,6 +104,11 @@ private:
     float m_detune = 0.0f;
     float m_frequency = 8000.0f;
     bool m_engineRunning = false;
+    bool m_crossfadeRunning = false; // the manager is stepping a crossfade
+    bool m_pausing = false;          // the manager is stepping a pause's fade-out
+    std::uint64_t m_token = 0;       // moves on with every start, crossfade and pause
+    int m_loading = 0;
+    std::map<AudioFileName, PcmBufferPtr> m_buffers; // the files in use
 };
 
 } // namespace sv::audio
