@@ -360,10 +360,15 @@ void MediaDecoder::setAbortFlag(const std::atomic<bool> *abort)
         m_format->interrupt_callback.opaque = const_cast<std::atomic<bool> *>(abort);
 }
 
-bool MediaDecoder::rewind()
+bool MediaDecoder::canRewind() const
 {
     // MP3 comes back bit for bit; the AAC decoder's state after a seek differs from a fresh one.
-    if (!m_format || !m_codec || !m_swr || std::strcmp(m_format->iformat->name, "mp3") != 0)
+    return m_format && m_codec && m_swr && std::strcmp(m_format->iformat->name, "mp3") == 0;
+}
+
+bool MediaDecoder::rewind()
+{
+    if (!canRewind())
         return false;
     const AVStream *stream = m_format->streams[m_stream];
     const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
