@@ -6,14 +6,18 @@
 #include "platform/UserDefaults.h"
 #include "playback/LayerManager.h"
 #include "services/ConfigurationService.h"
+#include "services/HttpService.h"
 #include "services/TokenProvider.h"
 #include "services/telemetry/CrashlyticsManager.h"
 
 #include <QFile>
 #include <QJsonArray>
+#include <QNetworkReply>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace sv;
 using namespace sv::test;
@@ -248,4 +252,10 @@ TEST_F(LayerManagerTest, FavouritesReachTheBackendIncludingTheListenersEmptyList
     manager->toggleFavorite(QStringLiteral("7"));
     ASSERT_TRUE(waitUntil([&] { return favouritesSent().size() == 4; }));
     EXPECT_EQ(favouritesSent(), (QList<QList<qint64>>{{101}, {}, {12, 5}, {7}}));
+    // Every save answered before the test ends: a request cut off by the program's exit leaves its
+    // half-done network state behind.
+    EXPECT_TRUE(waitUntil([] {
+        const auto replies = HttpService::session().findChildren<QNetworkReply *>();
+        return std::all_of(replies.begin(), replies.end(), [](const QNetworkReply *r) { return r->isFinished(); });
+    }));
 }

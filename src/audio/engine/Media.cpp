@@ -25,6 +25,9 @@
 
 #include <cmath>
 #include <fcntl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -360,10 +363,15 @@ void MediaDecoder::setAbortFlag(const std::atomic<bool> *abort)
         m_format->interrupt_callback.opaque = const_cast<std::atomic<bool> *>(abort);
 }
 
-bool MediaDecoder::rewind()
+bool MediaDecoder::canRewind() const
 {
     // MP3 comes back bit for bit; the AAC decoder's state after a seek differs from a fresh one.
-    if (!m_format || !m_codec || !m_swr || std::strcmp(m_format->iformat->name, "mp3") != 0)
+    return m_format && m_codec && m_swr && std::strcmp(m_format->iformat->name, "mp3") == 0;
+}
+
+bool MediaDecoder::rewind()
+{
+    if (!canRewind())
         return false;
     const AVStream *stream = m_format->streams[m_stream];
     const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
@@ -411,10 +419,18 @@ int MediaDecoder::decodeInto(std::int16_t *out, int room, QString *error)
     m_scratch.resize(std::size_t(kScratchFrames) * 2);
     const int n = decodeInto(m_scratch.data(), room, error);
     const float *in = m_scratch.data();
-    for (int k = 0; k < 2 * n; ++k) {
-        const float y = std::clamp(in[k] * kInt16Unit, -32768.0f, 32767.0f);
-        out[k] = static_cast<std::int16_t>(y + (y >= 0.0f ? 0.5f : -0.5f));
-    }
+    int k = 0;
+#if defined(__SSE2__)
+    // Eight at a time: scaled, held to the 16-bit range and rounded to nearest.
+    const __m128 unit = _mm_set1_ps(kInt16Unit), top = _mm_set1_ps(32767.0f), bottom = _mm_set1_ps(-32768.0f);
+    auto convert = [&](const float *p) {
+        return _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_mul_ps(_mm_loadu_ps(p), unit), top), bottom));
+    };
+    for (; k + 8 <= 2 * n; k += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k), _mm_packs_epi32(convert(in + k), convert(in + k + 4)));
+#endif
+    for (; k < 2 * n; ++k)
+        out[k] = static_cast<std::int16_t>(std::lrint(std::clamp(in[k] * kInt16Unit, -32768.0f, 32767.0f)));
     return n;
 }
 

@@ -90,8 +90,9 @@ public:
     int roomNeeded() const { return m_roomNeeded; }
     bool atEnd() const { return m_finished; }
     // Back to the first frame, as if just opened (the same frames follow). False when the item cannot
-    // be brought back exactly (only MP3 can); the decoder is then unusable.
+    // be brought back exactly (only MP3 can: canRewind()); the decoder is then unusable.
     bool rewind();
+    bool canRewind() const;
     // Whether `path` still names the file this decoder opened (same file, same size and time).
     bool isSameFile(const QString &path) const;
 

@@ -5,12 +5,13 @@
 #include <QFile>
 
 #include <atomic>
-#include <pthread.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 namespace sv::audio {
 

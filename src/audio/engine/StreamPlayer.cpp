@@ -2,7 +2,6 @@
 
 #include "audio/engine/Engine.h"
 #include "audio/engine/Ticker.h"
-#include "platform/Clock.h"
 #include "platform/Logger.h"
 
 #include <QPointer>
@@ -33,17 +32,13 @@ constexpr float kRingScale = 1.0f / MediaDecoder::kInt16Unit; // a ring frame's 
 // Decoded sound waits in 16-bit frames: half the memory of floats for the same read-ahead.
 using Ring = SampleRingOf<std::int16_t>;
 
-} // namespace
-
-namespace {
-
 // Opened decoders of local MP3 files whose item has gone, kept a while: a layer that crossfades into
 // its own file takes its last decoder back to the start instead of opening the file again.
 class DecoderCache {
 public:
     static void give(const QString &path, std::unique_ptr<MediaDecoder> decoder)
     {
-        if (!decoder || !decoder->isSameFile(path))
+        if (!decoder || !decoder->canRewind() || !decoder->isSameFile(path))
             return; // (a file deleted meanwhile is not opened by that name again)
         decoder->setAbortFlag(nullptr); // its item's flag goes with the item
         std::unique_ptr<MediaDecoder> evicted;
