@@ -55,6 +55,47 @@ function(sonvale_register_floor target floor)
   set_property(GLOBAL APPEND PROPERTY SONVALE_FLOOR_TARGETS ${target})
 endfunction()
 
+# sonvale_qml_module(target URI uri [PREFIX prefix] [PLUGIN plugin] [FLOOR floor]
+#                    [QML_FILES ...] [DEPENDENCIES ...]): turns the library `target` into a static QML
+# module with its static plugin (by default `target`plugin), registers the plugin on the library's
+# floor, and keeps our warnings off the code qmlcachegen writes for the QML files.
+function(sonvale_qml_module target)
+  cmake_parse_arguments(ARG "" "URI;PREFIX;PLUGIN;FLOOR" "QML_FILES;DEPENDENCIES" ${ARGN})
+  if(NOT ARG_PREFIX)
+    set(ARG_PREFIX /qt-project.org/imports)
+  endif()
+  if(NOT ARG_PLUGIN)
+    set(ARG_PLUGIN ${target}plugin)
+  endif()
+  string(REPLACE "." "/" uri_path "${ARG_URI}")
+  set(files_arg)
+  if(ARG_QML_FILES)
+    set(files_arg QML_FILES ${ARG_QML_FILES})
+  endif()
+  set(deps_arg)
+  if(ARG_DEPENDENCIES)
+    set(deps_arg DEPENDENCIES ${ARG_DEPENDENCIES})
+  endif()
+  qt_add_qml_module(${target}
+    URI ${ARG_URI}
+    VERSION 1.0
+    OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${uri_path}
+    RESOURCE_PREFIX ${ARG_PREFIX}
+    PLUGIN_TARGET ${ARG_PLUGIN}
+    ${files_arg}
+    ${deps_arg})
+  sonvale_register_floor(${ARG_PLUGIN} "${ARG_FLOOR}")
+  # The compiled QML is generated code: our warnings do not apply to it.
+  if(TARGET ${target}_qmlcache)
+    target_compile_options(${target}_qmlcache PRIVATE -Wno-null-dereference -Wno-error)
+  endif()
+  foreach(file ${ARG_QML_FILES})
+    string(REPLACE ".qml" "_qml.cpp" compiled "${CMAKE_CURRENT_BINARY_DIR}/.rcc/qmlcache/${target}_${file}")
+    set_source_files_properties(${compiled} PROPERTIES
+      COMPILE_OPTIONS "-Wno-shadow=compatible-local;-Wno-shadow;-Wno-error")
+  endforeach()
+endfunction()
+
 function(sonvale_check_floors)
   get_property(targets GLOBAL PROPERTY SONVALE_FLOOR_TARGETS)
   sonvale_floor_index(${SONVALE_QUICK_FLOOR} quick_index)
