@@ -1,6 +1,11 @@
 #include "E2eHarness.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -204,11 +209,24 @@ XServer::~XServer() { m_process.stop(SIGTERM, 5000); }
 
 SessionBus::SessionBus()
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // A bus of its own with no service activation: nothing on the machine is started behind the
+    // test's back (a test that wants a service starts it).
+    if (!m_dir.isValid())
+        return;
+    QFile config(m_dir.filePath(QStringLiteral("bus.conf")));
+    if (!config.open(QIODevice::WriteOnly))
+        return;
+    config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                 "<busconfig><type>session</type><listen>unix:dir=" +
+                 QFile::encodeName(m_dir.path()) +
+                 "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    config.close();
     if (!m_process.start(QStringLiteral("dbus-daemon"),
-                         {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                          QStringLiteral("--print-address=1")},
-                         env))
+                         {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                          QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")},
+                         QProcessEnvironment::systemEnvironment()))
         return;
     const auto line = m_process.waitForLine([](const QString &l) { return l.contains(QLatin1Char(':')); }, kStartTimeoutMs);
     if (line)
@@ -278,6 +296,204 @@ QJsonObject StandinServices::crashLogIntake() const
 QJsonArray StandinServices::errorEvents() const
 {
     return QJsonDocument::fromJson(get(QStringLiteral("/__standin/intakes/errors"))).object().value(QStringLiteral("events")).toArray();
+}
+
+// ---- TrayHost
+
+namespace {
+
+int g_connections = 0;
+
+QString nextConnectionName(const char *kind)
+{
+    return QStringLiteral("e2e-%1-%2").arg(QLatin1String(kind)).arg(++g_connections);
+}
+
+// One dbusmenu layout node: (id, properties, children), children being variants of nodes.
+void readLayout(const QDBusArgument &argument, QList<TrayHost::MenuEntry> &entries, bool isRoot)
+{
+    int id = 0;
+    QVariantMap properties;
+    argument.beginStructure();
+    argument >> id;
+    argument >> properties;
+    if (!isRoot) {
+        TrayHost::MenuEntry entry;
+        entry.id = id;
+        entry.label = properties.value(QStringLiteral("label")).toString();
+        entry.enabled = properties.value(QStringLiteral("enabled"), true).toBool();
+        entry.visible = properties.value(QStringLiteral("visible"), true).toBool();
+        entry.separator = properties.value(QStringLiteral("type")).toString() == QLatin1String("separator");
+        const QVariant shortcut = properties.value(QStringLiteral("shortcut"));
+        if (shortcut.canConvert<QDBusArgument>()) {
+            QStringList keys;
+            const QDBusArgument keyArgument = shortcut.value<QDBusArgument>();
+            keyArgument.beginArray();
+            while (!keyArgument.atEnd()) {
+                QStringList chord;
+                keyArgument >> chord;
+                keys.append(chord.join(QLatin1Char('+')));
+            }
+            keyArgument.endArray();
+            entry.shortcut = keys.join(QLatin1Char(' '));
+        }
+        entries.append(entry);
+    }
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        readLayout(child.variant().value<QDBusArgument>(), entries, false);
+    }
+    argument.endArray();
+    argument.endStructure();
+}
+
+QString withoutMnemonic(QString label)
+{
+    label.remove(QLatin1Char('_'));
+    label.remove(QLatin1Char('&'));
+    return label;
+}
+
+} // namespace
+
+TrayHost::TrayHost(const QString &busAddress)
+    : m_connectionName(nextConnectionName("tray")),
+      m_bus(QDBusConnection::connectToBus(busAddress, m_connectionName))
+{
+    if (!m_bus.isConnected())
+        return;
+    m_running = m_bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
+                                     QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals |
+                                         QDBusConnection::ExportAllProperties) &&
+                m_bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+TrayHost::~TrayHost()
+{
+    m_bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    m_bus.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+    QDBusConnection::disconnectFromBus(m_connectionName);
+}
+
+void TrayHost::RegisterStatusNotifierItem(const QString &service, const QDBusMessage &message)
+{
+    // An item names its bus name, or only its object path on the caller's connection.
+    const QString item = service.startsWith(QLatin1Char('/')) ? message.service() + service : service;
+    if (!m_items.contains(item)) {
+        m_items.append(item);
+        Q_EMIT StatusNotifierItemRegistered(item);
+    }
+}
+
+void TrayHost::RegisterStatusNotifierHost(const QString &) {}
+
+std::optional<QString> TrayHost::waitForItem(int timeoutMs)
+{
+    if (!waitFor([&] { return !m_items.isEmpty(); }, timeoutMs))
+        return std::nullopt;
+    return m_items.first();
+}
+
+std::pair<QString, QString> TrayHost::serviceAndPath(const QString &item) const
+{
+    const qsizetype slash = item.indexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {item, QStringLiteral("/StatusNotifierItem")};
+    return {item.left(slash), item.mid(slash)};
+}
+
+QVariant TrayHost::itemProperty(const QString &item, const QString &name) const
+{
+    const auto [service, path] = serviceAndPath(item);
+    QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierItem") << name;
+    const QDBusMessage reply = m_bus.call(get, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().first().value<QDBusVariant>().variant();
+}
+
+QList<TrayHost::MenuEntry> TrayHost::menu(const QString &item) const
+{
+    QList<MenuEntry> entries;
+    const QString menuPath = itemProperty(item, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+    if (menuPath.isEmpty())
+        return entries;
+    const auto service = serviceAndPath(item).first;
+    // A panel says it is about to show the menu, then reads its layout.
+    QDBusMessage about = QDBusMessage::createMethodCall(service, menuPath, QStringLiteral("com.canonical.dbusmenu"),
+                                                        QStringLiteral("AboutToShow"));
+    about << 0;
+    m_bus.call(about, QDBus::Block, 5000);
+    QDBusMessage layout = QDBusMessage::createMethodCall(service, menuPath, QStringLiteral("com.canonical.dbusmenu"),
+                                                         QStringLiteral("GetLayout"));
+    layout << 0 << -1 << QStringList();
+    const QDBusMessage reply = m_bus.call(layout, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+        return entries;
+    readLayout(reply.arguments().at(1).value<QDBusArgument>(), entries, true);
+    return entries;
+}
+
+bool TrayHost::clickMenu(const QString &item, const QString &label) const
+{
+    const QString menuPath = itemProperty(item, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+    for (const MenuEntry &entry : menu(item)) {
+        if (withoutMnemonic(entry.label) != label || !entry.enabled || !entry.visible)
+            continue;
+        QDBusMessage event = QDBusMessage::createMethodCall(serviceAndPath(item).first, menuPath,
+                                                            QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
+        event << entry.id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+        // The program may end at once on a click (Quit): a missing answer is no failure of the click.
+        return m_bus.send(event);
+    }
+    return false;
+}
+
+// ---- HeldBusService
+
+HeldBusService::HeldBusService(const QString &busAddress, const QString &name)
+    : m_connectionName(nextConnectionName("held")), m_name(name),
+      m_bus(QDBusConnection::connectToBus(busAddress, m_connectionName))
+{
+    if (!m_bus.isConnected())
+        return;
+    m_running = m_bus.registerVirtualObject(QStringLiteral("/"), this, QDBusConnection::SubPath) &&
+                m_bus.registerService(name);
+}
+
+HeldBusService::~HeldBusService()
+{
+    release();
+    m_bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+    QDBusConnection::disconnectFromBus(m_connectionName);
+}
+
+bool HeldBusService::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)
+{
+    if (m_released) {
+        connection.send(message.createErrorReply(QDBusError::ServiceUnknown, QStringLiteral("Gone")));
+        return true;
+    }
+    message.setDelayedReply(true);
+    m_held.append(message);
+    return true;
+}
+
+QString HeldBusService::introspect(const QString &) const { return {}; }
+
+void HeldBusService::release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    for (const QDBusMessage &message : std::as_const(m_held))
+        m_bus.send(message.createErrorReply(QDBusError::ServiceUnknown, QStringLiteral("The service went away")));
+    m_held.clear();
+    m_bus.unregisterService(m_name);
 }
 
 // ---- E2eHarness
@@ -364,12 +580,12 @@ ToolResult E2eHarness::xdotool(const QStringList &arguments, int timeoutMs) cons
     return runTool(QStringLiteral("xdotool"), arguments, toolEnvironment(), timeoutMs);
 }
 
-std::optional<qulonglong> E2eHarness::waitForWindow(qint64 pid, int timeoutMs) const
+namespace {
+std::optional<qulonglong> searchWindow(const E2eHarness &harness, const QStringList &criteria, int timeoutMs)
 {
     std::optional<qulonglong> window;
     waitFor([&] {
-        const ToolResult r = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                      QString::number(pid)});
+        const ToolResult r = harness.xdotool(QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + criteria);
         for (const QByteArray &line : r.out.split('\n')) {
             if (auto id = parseWindowId(line)) {
                 window = id;
@@ -379,6 +595,17 @@ std::optional<qulonglong> E2eHarness::waitForWindow(qint64 pid, int timeoutMs) c
         return false;
     }, timeoutMs);
     return window;
+}
+} // namespace
+
+std::optional<qulonglong> E2eHarness::waitForWindow(qint64 pid, int timeoutMs) const
+{
+    return searchWindow(*this, {QStringLiteral("--pid"), QString::number(pid)}, timeoutMs);
+}
+
+std::optional<qulonglong> E2eHarness::waitForWindowOfClass(const QString &windowClass, int timeoutMs) const
+{
+    return searchWindow(*this, {QStringLiteral("--class"), windowClass}, timeoutMs);
 }
 
 std::optional<WindowGeometry> E2eHarness::geometry(qulonglong window) const

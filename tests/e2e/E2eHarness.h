@@ -8,6 +8,9 @@
 // deadline: nothing in a test's logic waits a fixed time.
 
 #include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -97,6 +100,7 @@ public:
     QString address() const { return m_address; }
 
 private:
+    QTemporaryDir m_dir;
     ChildProcess m_process;
     QString m_address;
 };
@@ -129,6 +133,85 @@ public:
 private:
     ChildProcess m_process;
     int m_port = 0;
+};
+
+// A desktop's tray host on a bus: it owns the StatusNotifierWatcher name, so programs show their
+// tray items over D-Bus, takes their registrations, and uses their menus as a panel does (the
+// com.canonical.dbusmenu interface). Start it before the program.
+class TrayHost : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+public:
+    explicit TrayHost(const QString &busAddress);
+    ~TrayHost() override;
+    bool isRunning() const { return m_running; }
+
+    bool isHostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    QStringList items() const { return m_items; }
+
+    // The first item registered, once there is one ("<bus name>" or "<bus name>/<path>").
+    std::optional<QString> waitForItem(int timeoutMs = 10000);
+    // An item's property (org.kde.StatusNotifierItem).
+    QVariant itemProperty(const QString &item, const QString &name) const;
+
+    struct MenuEntry {
+        int id = 0;
+        QString label;
+        QString shortcut; // as the menu exports it, for example "Control+Q"
+        bool enabled = true;
+        bool visible = true;
+        bool separator = false;
+    };
+    // The item's menu as the panel would show it, in order.
+    QList<MenuEntry> menu(const QString &item) const;
+    // Clicks the menu entry labelled `label` (mnemonic marks ignored); false when there is none.
+    bool clickMenu(const QString &item, const QString &label) const;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString &service, const QDBusMessage &message);
+    Q_SCRIPTABLE void RegisterStatusNotifierHost(const QString &service);
+
+Q_SIGNALS:
+    Q_SCRIPTABLE void StatusNotifierItemRegistered(const QString &service);
+    Q_SCRIPTABLE void StatusNotifierItemUnregistered(const QString &service);
+    Q_SCRIPTABLE void StatusNotifierHostRegistered();
+
+private:
+    std::pair<QString, QString> serviceAndPath(const QString &item) const;
+
+    QString m_connectionName;
+    QDBusConnection m_bus;
+    QStringList m_items;
+    bool m_running = false;
+};
+
+// A well-known name on a bus whose owner takes every call and answers none until released: a
+// service that is slow to answer (a keyring waiting for its unlock, say).
+class HeldBusService : public QDBusVirtualObject {
+    Q_OBJECT
+public:
+    HeldBusService(const QString &busAddress, const QString &name);
+    ~HeldBusService() override;
+    bool isRunning() const { return m_running; }
+    int heldCalls() const { return int(m_held.size()); }
+    // Answers every held call with the bus's "no such service" error and gives the name up: from
+    // then on the service is simply absent.
+    void release();
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
+    QString introspect(const QString &path) const override;
+
+private:
+    QString m_connectionName;
+    QString m_name;
+    QDBusConnection m_bus;
+    QList<QDBusMessage> m_held;
+    bool m_running = false;
+    bool m_released = false;
 };
 
 // The main window's geometry and its window manager size hints.
@@ -169,6 +252,8 @@ public:
     ToolResult xdotool(const QStringList &arguments, int timeoutMs = 10000) const;
     // The visible top-level window of process `pid`, once it is mapped.
     std::optional<qulonglong> waitForWindow(qint64 pid, int timeoutMs = 15000) const;
+    // The visible window of class `windowClass`, for programs that do not name their process.
+    std::optional<qulonglong> waitForWindowOfClass(const QString &windowClass, int timeoutMs = 15000) const;
     std::optional<WindowGeometry> geometry(qulonglong window) const;
     SizeHints sizeHints(qulonglong window) const;
     std::optional<qulonglong> focusedWindow() const;

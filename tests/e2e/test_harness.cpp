@@ -36,13 +36,8 @@ TEST(E2eHarness, ItsDisplayBusAndStandinAnswerAndEndWithIt)
         ChildProcess logo;
         ASSERT_TRUE(logo.start(QStringLiteral("xlogo"), {QStringLiteral("-geometry"), QStringLiteral("120x90+30+40")},
                                harness.toolEnvironment()));
-        std::optional<qulonglong> window;
-        ASSERT_TRUE(waitFor([&] {
-            const ToolResult r = harness.xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                  QStringLiteral("--class"), QStringLiteral("xlogo")});
-            window = r.out.split('\n').first().toULongLong();
-            return *window != 0;
-        }));
+        const auto window = harness.waitForWindowOfClass(QStringLiteral("xlogo"));
+        ASSERT_TRUE(window);
         const auto geometry = harness.geometry(*window);
         ASSERT_TRUE(geometry);
         EXPECT_EQ(geometry->rect.size(), QSize(120, 90));
