@@ -520,6 +520,7 @@ E2eHarness::~E2eHarness()
     for (auto &app : m_apps)
         app->stop(SIGKILL, 3000);
     m_apps.clear();
+    QDBusConnection::disconnectFromBus(QStringLiteral("e2e-harness-bus"));
 }
 
 QString E2eHarness::audioFile() const { return m_home.filePath(QStringLiteral("output.wav")); }
@@ -565,6 +566,19 @@ QProcessEnvironment E2eHarness::appEnvironment(const QProcessEnvironment &extra)
     for (const QString &key : extra.keys())
         env.insert(key, extra.value(key));
     return env;
+}
+
+QVariant E2eHarness::busProperty(const QString &service, const QString &path, const QString &interface,
+                                 const QString &name)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("e2e-harness-bus"));
+    QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << interface << name;
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
 ChildProcess &E2eHarness::launch(const QStringList &arguments, const QProcessEnvironment &extra)

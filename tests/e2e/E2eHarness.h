@@ -245,6 +245,10 @@ public:
     // The environment helper programs (xdotool, import) run in.
     QProcessEnvironment toolEnvironment() const;
 
+    // A property of an object on the private session bus (for example MPRIS's PlaybackStatus); invalid
+    // when there is no answer.
+    QVariant busProperty(const QString &service, const QString &path, const QString &interface, const QString &name);
+
     // Starts the real binary with `arguments`; the harness keeps it and ends it at the end.
     ChildProcess &launch(const QStringList &arguments = {}, const QProcessEnvironment &extra = {});
 

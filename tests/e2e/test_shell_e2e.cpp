@@ -8,6 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cmath>
+
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -189,6 +192,35 @@ TEST_F(ShellE2e, TheTrayShowsTheTenCommandsAndItsQuitEndsWithoutTheTerminationEv
     EXPECT_EQ(events.count(QStringLiteral("app_opened")), 2) << events.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(events.count(QStringLiteral("app_quit")), 1) << events.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(events.count(QStringLiteral("app_closed")), 1) << events.join(QLatin1Char(',')).toStdString();
+}
+
+TEST_F(ShellE2e, TheWindowsKeysBeforeThePlayerIsReadyOnlyMoveTheVolume)
+{
+    ChildProcess *app = nullptr;
+    const auto window = launchToWelcome(app, QStringLiteral("shell-keys"));
+    ASSERT_TRUE(window) << diagnostics(*app);
+
+    const QString service = QStringLiteral("org.mpris.MediaPlayer2.sonvale");
+    const QString path = QStringLiteral("/org/mpris/MediaPlayer2");
+    const QString player = QStringLiteral("org.mpris.MediaPlayer2.Player");
+    const auto volume = [&] { return harness.busProperty(service, path, player, QStringLiteral("Volume")); };
+    const auto status = [&] { return harness.busProperty(service, path, player, QStringLiteral("PlaybackStatus")).toString(); };
+    ASSERT_TRUE(waitFor([&] { return volume().isValid(); })) << diagnostics(*app);
+    const QString statusBefore = status();
+    const double before = volume().toDouble();
+
+    // Nobody is signed in, so the player never becomes ready: play/stop and the panel keys do nothing.
+    for (const char *keys : {"space", "l", "m", "t", "ctrl+r"})
+        ASSERT_TRUE(harness.key(*window, QString::fromLatin1(keys)));
+    // The volume keys need no readiness.
+    ASSERT_TRUE(harness.key(*window, QStringLiteral("Down")));
+    EXPECT_TRUE(waitFor([&] { return std::abs(volume().toDouble() - std::max(0.0, before - 0.1)) < 1e-3; }))
+        << volume().toDouble() << " from " << before;
+    ASSERT_TRUE(harness.key(*window, QStringLiteral("Up")));
+    EXPECT_TRUE(waitFor([&] { return std::abs(volume().toDouble() - std::min(1.0, std::max(0.0, before - 0.1) + 0.1)) < 1e-3; }))
+        << volume().toDouble();
+    EXPECT_EQ(status(), statusBefore);
+    EXPECT_TRUE(app->isRunning());
 }
 
 TEST_F(ShellE2e, CtrlQInTheWindowRunsTheTerminationSteps)
