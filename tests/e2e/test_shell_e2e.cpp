@@ -3,6 +3,7 @@
 
 #include "E2eHarness.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -115,6 +116,11 @@ TEST_F(ShellE2e, TheWindowIsFixedAndTheRootShowsTheSpinnerUntilTheSessionIsCheck
     const SizeHints hints = harness.sizeHints(*window);
     EXPECT_EQ(hints.minimum, QSize(500, 800));
     EXPECT_EQ(hints.maximum, QSize(500, 800));
+    // On the taskbar by default.
+    const ToolResult state = runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(*window),
+                                                               QStringLiteral("_NET_WM_STATE")},
+                                     harness.toolEnvironment());
+    EXPECT_FALSE(state.out.contains("SKIP_TASKBAR")) << state.out.constData();
 
     ASSERT_TRUE(waitFor([&] { return keyring.heldCalls() > 0; })) << diagnostics(app);
     ASSERT_TRUE(waitForShown(app, *window, Shown::spinner, QStringLiteral("shell-spinner"))) << diagnostics(app);
@@ -221,6 +227,28 @@ TEST_F(ShellE2e, TheWindowsKeysBeforeThePlayerIsReadyOnlyMoveTheVolume)
         << volume().toDouble();
     EXPECT_EQ(status(), statusBefore);
     EXPECT_TRUE(app->isRunning());
+}
+
+TEST_F(ShellE2e, HiddenFromTheTaskbarWhenTheSettingSaysSo)
+{
+    QDir().mkpath(harness.homePath() + QStringLiteral("/config/sonvale"));
+    QFile defaults(harness.homePath() + QStringLiteral("/config/sonvale/sonvale-defaults.conf"));
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write("[General]\nhideFromTheDock=true\n");
+    defaults.close();
+
+    ChildProcess &app = harness.launch();
+    const auto window = harness.waitForWindow(app.pid());
+    ASSERT_TRUE(window) << diagnostics(app);
+    const ToolResult state = runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(*window),
+                                                               QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_WINDOW_TYPE")},
+                                     harness.toolEnvironment());
+    EXPECT_TRUE(state.out.contains("_NET_WM_STATE_SKIP_TASKBAR")) << state.out.constData();
+    EXPECT_TRUE(state.out.contains("_NET_WM_STATE_SKIP_PAGER")) << state.out.constData();
+    // Still an ordinary window of the fixed size, not a tool window.
+    EXPECT_TRUE(state.out.contains("_NET_WM_WINDOW_TYPE_NORMAL")) << state.out.constData();
+    EXPECT_FALSE(state.out.contains("_NET_WM_WINDOW_TYPE_UTILITY")) << state.out.constData();
+    EXPECT_EQ(harness.sizeHints(*window).maximum, QSize(500, 800));
 }
 
 TEST_F(ShellE2e, CtrlQInTheWindowRunsTheTerminationSteps)
