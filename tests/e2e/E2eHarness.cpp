@@ -15,8 +15,10 @@
 #include <QThread>
 
 #include <httplib.h>
+#include <xcb/xcb.h>
 
 #include <csignal>
+#include <cstdlib>
 
 namespace sv::e2e {
 
@@ -709,6 +711,43 @@ bool E2eHarness::type(qulonglong window, const QString &text) const
     if (!focus(window))
         return false;
     return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}, 30000).ok();
+}
+
+bool E2eHarness::close(qulonglong window) const
+{
+    xcb_connection_t *connection = xcb_connect(m_x.display().toLocal8Bit().constData(), nullptr);
+    if (!connection || xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const auto atom = [connection](const char *name) -> xcb_atom_t {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window);
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    const xcb_void_cookie_t sent = xcb_send_event_checked(connection, 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT,
+                                                          reinterpret_cast<const char *>(&event));
+    xcb_generic_error_t *error = xcb_request_check(connection, sent);
+    const bool ok = !error;
+    std::free(error);
+    xcb_disconnect(connection);
+    return ok;
+}
+
+bool E2eHarness::isViewable(qulonglong window) const
+{
+    const ToolResult r = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)},
+                                 toolEnvironment());
+    return r.out.contains("Map State: IsViewable");
 }
 
 QString E2eHarness::screenshotDir()

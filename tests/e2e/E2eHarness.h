@@ -271,6 +271,10 @@ public:
     // Clicks at window coordinates.
     bool click(qulonglong window, int x, int y, int button = 1) const;
     bool type(qulonglong window, const QString &text) const;
+    // Closes `window` as a window manager's close button does (WM_DELETE_WINDOW).
+    bool close(qulonglong window) const;
+    // Whether `window` is mapped and viewable.
+    bool isViewable(qulonglong window) const;
 
     // Saves the window to <build>/screenshots/<name>.png; returns the path (empty on failure).
     QString screenshot(qulonglong window, const QString &name) const;

@@ -160,6 +160,28 @@ TEST_F(ShellE2e, ASecondLaunchRaisesTheFirstAndEnds)
     other.stop(SIGTERM);
 }
 
+TEST_F(ShellE2e, ClosingTheWindowKeepsTheApplicationAndALaunchBringsTheWindowBack)
+{
+    ChildProcess *app = nullptr;
+    const auto window = launchToWelcome(app, QStringLiteral("shell-before-close"));
+    ASSERT_TRUE(window) << diagnostics(*app);
+
+    ASSERT_TRUE(harness.close(*window));
+    ASSERT_TRUE(waitFor([&] { return !harness.isViewable(*window); })) << diagnostics(*app);
+    EXPECT_TRUE(app->isRunning());
+
+    // The launcher's entry (a plain second launch) shows the same window again.
+    ChildProcess &second = harness.launch();
+    ASSERT_TRUE(second.waitForExit(15000)) << diagnostics(second);
+    EXPECT_EQ(second.exitCode(), 0);
+    // (A closed window gives up its native window; the one shown again is a new one.)
+    const auto reopened = harness.waitForWindow(app->pid());
+    ASSERT_TRUE(reopened) << diagnostics(*app);
+    EXPECT_TRUE(waitForShown(*app, *reopened, Shown::screen, QStringLiteral("shell-reopened")));
+    EXPECT_EQ(harness.geometry(*reopened)->rect.size(), QSize(500, 800));
+    EXPECT_EQ(harness.sizeHints(*reopened).maximum, QSize(500, 800));
+}
+
 TEST_F(ShellE2e, TheTrayShowsTheTenCommandsAndItsQuitEndsWithoutTheTerminationEvents)
 {
     TrayHost tray(harness.bus().address());
