@@ -522,6 +522,13 @@ E2eHarness::~E2eHarness()
     for (auto &app : m_apps)
         app->stop(SIGKILL, 3000);
     m_apps.clear();
+    if (m_keyring && m_keyring->state() != QProcess::NotRunning) {
+        m_keyring->terminate();
+        if (!m_keyring->waitForFinished(5000)) {
+            m_keyring->kill();
+            m_keyring->waitForFinished(3000);
+        }
+    }
     QDBusConnection::disconnectFromBus(QStringLiteral("e2e-harness-bus"));
 }
 
@@ -568,6 +575,45 @@ QProcessEnvironment E2eHarness::appEnvironment(const QProcessEnvironment &extra)
     for (const QString &key : extra.keys())
         env.insert(key, extra.value(key));
     return env;
+}
+
+bool E2eHarness::startSecretService()
+{
+    if (m_keyring)
+        return m_keyring->state() != QProcess::NotRunning;
+    QProcessEnvironment env = appEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    m_keyring = std::make_unique<QProcess>();
+    m_keyring->setProcessEnvironment(env);
+    m_keyring->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_keyring->start(findProgram(QStringLiteral("gnome-keyring-daemon")),
+                     {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    if (!m_keyring->waitForStarted(5000))
+        return false;
+    m_keyring->write("e2e-login-password"); // --unlock reads the login password up to the end of input
+    m_keyring->closeWriteChannel();
+
+    QDBusConnection bus = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("e2e-harness-bus"));
+    const QString service = QStringLiteral("org.freedesktop.secrets");
+    if (!waitFor([&] { return bus.interface() && bus.interface()->isServiceRegistered(service).value(); }, 15000))
+        return false;
+    // The login collection, unlocked, as the default one.
+    return waitFor([&] {
+        QDBusMessage alias = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/secrets"),
+                                                            QStringLiteral("org.freedesktop.Secret.Service"),
+                                                            QStringLiteral("ReadAlias"));
+        alias << QStringLiteral("default");
+        const QDBusMessage reply = bus.call(alias, QDBus::Block, 5000);
+        const QString path = reply.arguments().value(0).value<QDBusObjectPath>().path();
+        if (reply.type() != QDBusMessage::ReplyMessage || path.isEmpty() || path == QLatin1String("/"))
+            return false;
+        QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+        const QDBusMessage locked = bus.call(get, QDBus::Block, 5000);
+        return locked.type() == QDBusMessage::ReplyMessage &&
+               !locked.arguments().value(0).value<QDBusVariant>().variant().toBool();
+    }, 15000);
 }
 
 QVariant E2eHarness::busProperty(const QString &service, const QString &path, const QString &interface,

@@ -245,6 +245,11 @@ public:
     // The environment helper programs (xdotool, import) run in.
     QProcessEnvironment toolEnvironment() const;
 
+    // Starts a Secret Service (gnome-keyring) on the private bus with an unlocked login keyring in
+    // the temporary home, so a sign-in is kept across launches as on a desktop. Without it the
+    // program keeps a sign-in in memory for the run only. False when it does not come up.
+    bool startSecretService();
+
     // A property of an object on the private session bus (for example MPRIS's PlaybackStatus); invalid
     // when there is no answer.
     QVariant busProperty(const QString &service, const QString &path, const QString &interface, const QString &name);
@@ -286,6 +291,7 @@ private:
     SessionBus m_bus;
     StandinServices m_standin;
     std::vector<std::unique_ptr<ChildProcess>> m_apps;
+    std::unique_ptr<QProcess> m_keyring;
     QString m_failure;
 };
 

@@ -72,11 +72,15 @@ protected:
     // Waits until the window of `app` shows `what`; the last picture is kept as `name`.
     bool waitForShown(ChildProcess &app, qulonglong window, Shown what, const QString &name)
     {
+        // A screen fades in: the picture kept is the one that no longer changes.
+        QImage last;
         return waitFor([&] {
             if (!app.isRunning())
                 return false;
-            const QString path = harness.screenshot(window, name);
-            return shown(QImage(path)) == what;
+            const QImage image(harness.screenshot(window, name));
+            const bool settled = what != Shown::screen || image == last;
+            last = image;
+            return shown(image) == what && settled;
         }, 20000);
     }
 
