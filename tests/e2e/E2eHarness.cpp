@@ -616,6 +616,12 @@ bool E2eHarness::startSecretService()
     }, 15000);
 }
 
+QStringList E2eHarness::busNames()
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("e2e-harness-bus"));
+    return bus.interface() ? bus.interface()->registeredServiceNames().value() : QStringList();
+}
+
 QVariant E2eHarness::busProperty(const QString &service, const QString &path, const QString &interface,
                                  const QString &name)
 {

@@ -250,6 +250,9 @@ public:
     // program keeps a sign-in in memory for the run only. False when it does not come up.
     bool startSecretService();
 
+    // The names held on the private session bus.
+    QStringList busNames();
+
     // A property of an object on the private session bus (for example MPRIS's PlaybackStatus); invalid
     // when there is no answer.
     QVariant busProperty(const QString &service, const QString &path, const QString &interface, const QString &name);

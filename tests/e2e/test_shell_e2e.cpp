@@ -226,6 +226,26 @@ TEST_F(ShellE2e, TheTrayShowsTheTenCommandsAndItsQuitEndsWithoutTheTerminationEv
     EXPECT_EQ(events.count(QStringLiteral("app_closed")), 1) << events.join(QLatin1Char(',')).toStdString();
 }
 
+TEST_F(ShellE2e, NoTrayItemWhileTheSettingIsOff)
+{
+    QDir().mkpath(harness.homePath() + QStringLiteral("/config/sonvale"));
+    QFile defaults(harness.homePath() + QStringLiteral("/config/sonvale/sonvale-defaults.conf"));
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write("[General]\nshowMenuBarExtra=false\n");
+    defaults.close();
+    TrayHost tray(harness.bus().address());
+    ASSERT_TRUE(tray.isRunning());
+
+    ChildProcess *app = nullptr;
+    const auto window = launchToWelcome(app, QStringLiteral("shell-no-tray"));
+    ASSERT_TRUE(window) << diagnostics(*app);
+    // The tray item takes its bus name before the window is made: none was taken.
+    for (const QString &name : harness.busNames())
+        EXPECT_FALSE(name.startsWith(QLatin1String("org.kde.StatusNotifierItem"))) << name.toStdString();
+    EXPECT_TRUE(tray.items().isEmpty());
+    EXPECT_TRUE(app->isRunning());
+}
+
 TEST_F(ShellE2e, TheWindowsKeysBeforeThePlayerIsReadyOnlyMoveTheVolume)
 {
     ChildProcess *app = nullptr;
