@@ -6,7 +6,8 @@ import Sonvale.Player
 // crossfading. L, M and T press the layers, mixer and timer buttons.
 Item {
     id: root
-    required property PlayerViewModel vm
+    // The player screen's model (PlayerViewModel), or a stand-in with the same members.
+    required property QtObject vm
     readonly property bool active: !vm.isPaused && !vm.isCrossfading
     property alias layersButton: layers
     property alias mixerButton: mixer
