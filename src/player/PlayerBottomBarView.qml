@@ -12,6 +12,9 @@ Item {
     property alias layersButton: layers
     property alias mixerButton: mixer
     property alias timerButton: timer
+    // L, M and T press the buttons. Off where the window's menu already binds these keys (they reach
+    // the screen as the menu's panel commands then; two bindings of one key would cancel each other).
+    property bool keyboardShortcuts: true
 
     implicitHeight: 100
     implicitWidth: row.implicitWidth
@@ -65,7 +68,7 @@ Item {
         }
     }
 
-    Shortcut { sequence: "L"; enabled: root.active && !root.vm.showLayers; onActivated: layers.press() }
-    Shortcut { sequence: "M"; enabled: root.active; onActivated: mixer.press() }
-    Shortcut { sequence: "T"; enabled: root.active; onActivated: timer.press() }
+    Shortcut { sequence: "L"; enabled: root.keyboardShortcuts && root.active && !root.vm.showLayers; onActivated: layers.press() }
+    Shortcut { sequence: "M"; enabled: root.keyboardShortcuts && root.active; onActivated: mixer.press() }
+    Shortcut { sequence: "T"; enabled: root.keyboardShortcuts && root.active; onActivated: timer.press() }
 }

@@ -18,6 +18,9 @@ Item {
     property Component onboardingPanel: null
     property url failureNoticeUrl: "qrc:/qt/qml/Sonvale/App/qml/SVActionFailureView.qml"
     property alias vm: model
+    // The bar's and the timer panel's own L, M and T. Off by default: the program's window binds these
+    // keys to the menu's panel commands, which reach this screen as notifications.
+    property bool keyboardShortcuts: false
     // Animations run only while the screen can be seen.
     readonly property bool animating: visible && (Window.window ? Window.window.visibility !== Window.Hidden
                                                                    && Window.window.visibility !== Window.Minimized : true)
@@ -127,6 +130,7 @@ Item {
     PlayerBottomBarView {
         id: bottomBar
         vm: model
+        keyboardShortcuts: root.keyboardShortcuts
         visible: model.isReady
         anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 10 }
     }
@@ -225,7 +229,7 @@ Item {
         objectName: "timerPanel"
         shown: model.showTimer
         presented: model.isPresentedTimer
-        content: Component { PlayerTimerView { vm: model } }
+        content: Component { PlayerTimerView { vm: model; keyboardShortcuts: root.keyboardShortcuts } }
         onHidden: model.showTimer = false
         onDimmed: (v) => model.isPresentedTimer = v
     }
