@@ -8,6 +8,8 @@ Item {
     id: root
     // The player screen's model (PlayerViewModel), or a stand-in with the same members.
     required property QtObject vm
+    // Whether the screen can be seen; the refresh button's spin and pulse run only then.
+    property bool animating: visible
     readonly property bool refreshAvailable: vm.canShowControls && !vm.isPaused && !vm.isCrossfading
 
     implicitWidth: 300
@@ -30,13 +32,13 @@ Item {
         }
         SVRoundedAnimatedButton {
             id: refresh
-            isAnimating: root.vm.isCrossfading
+            isAnimating: root.vm.isCrossfading && root.animating
             enabled: !root.vm.isCrossfading
             opacity: root.vm.isCrossfading ? flash.value : 0.5
             onTriggered: root.vm.refresh()
             QtObject { id: flash; property real value: 0.5 }
             SequentialAnimation {
-                running: root.vm.isCrossfading && root.visible
+                running: root.vm.isCrossfading && root.animating
                 loops: Animation.Infinite
                 NumberAnimation { target: flash; property: "value"; from: 0.5; to: 0.8; duration: 1000; easing.type: Easing.InOutQuad }
                 NumberAnimation { target: flash; property: "value"; from: 0.8; to: 0.5; duration: 1000; easing.type: Easing.InOutQuad }

@@ -21,9 +21,10 @@ Item {
     // The bar's and the timer panel's own L, M and T. Off by default: the program's window binds these
     // keys to the menu's panel commands, which reach this screen as notifications.
     property bool keyboardShortcuts: false
-    // Animations run only while the screen can be seen.
-    readonly property bool animating: visible && (Window.window ? Window.window.visibility !== Window.Hidden
-                                                                   && Window.window.visibility !== Window.Minimized : true)
+    // Animations run only while the screen can be seen: a hidden, minimised or unmapped window costs
+    // nothing per frame.
+    readonly property bool animating: visible && exposure.exposed
+    WindowExposure { id: exposure; window: root.Window.window }
     signal sideMenuRequested()
 
     implicitWidth: 500
@@ -50,6 +51,7 @@ Item {
     PlayerControlView {
         id: control
         vm: model
+        animating: root.animating
         width: root.width
         anchors.centerIn: parent
     }

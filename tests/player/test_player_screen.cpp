@@ -131,6 +131,13 @@ TEST_F(PlayerScreenTest, LoadsThenPlaysWithTipsThenStops)
     advance(PlayerViewModel::kTipsShownMs);
     shot(QStringLiteral("playing"));
 
+    // Animations stop while the window cannot be seen.
+    EXPECT_TRUE(screen->property("animating").toBool());
+    window->hide();
+    EXPECT_TRUE(waitUntil([&] { return !screen->property("animating").toBool(); }));
+    window->show();
+    EXPECT_TRUE(waitUntil([&] { return screen->property("animating").toBool(); }));
+
     model->stop();
     ASSERT_TRUE(waitUntil([&] { step(100); return music->isPaused(); }, 20000));
     EXPECT_FALSE(shows("tipsRow") && !tips.active.isEmpty());
