@@ -8,7 +8,8 @@
 // and the rest (the main thread with the screen, Qt's and the system's threads). Goals: shown at most
 // 5 % of one core above the engine; hidden, the rest costs what it costs with no screen.
 //
-// Options: --seconds S (60 per state), --short (15 s per state, what scripts/test.sh could run).
+// Options: --seconds S (60 per state), --short (15 s per state), --env NAME=VALUE (for the program;
+// repeatable, for example QT_QUICK_BACKEND=software).
 #include "SignedInDesktop.h"
 
 #include <QDir>
@@ -89,8 +90,10 @@ Figures between(const Sample &a, const Sample &b)
 
 void print(const char *state, const Figures &f)
 {
+    std::fflush(stdout);
     std::printf("%-22s cpu %6.2f %% (engine threads %6.2f %%, rest %6.2f %%)   wake-ups %7.1f /s (engine %7.1f, rest %7.1f)\n",
                 state, f.cpu, f.engineCpu, f.cpu - f.engineCpu, f.wakeups, f.engineWakeups, f.wakeups - f.engineWakeups);
+    std::fflush(stdout);
 }
 
 Figures measure(qint64 pid, double seconds)
@@ -135,10 +138,13 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     double seconds = 60;
+    QStringList env;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--short"))
             seconds = 15;
+        else if (args[i] == QLatin1String("--env") && i + 1 < args.size())
+            env.append(args[++i]);
         else if (args[i] == QLatin1String("--seconds") && i + 1 < args.size())
             seconds = args[++i].toDouble();
     }
@@ -152,7 +158,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot set up the desktop: %s\n", qPrintable(problem));
         return 1;
     }
-    if (!desktop.launch(QStringLiteral(SV_SONVALE_BINARY)) ||
+    if (!desktop.launch(QStringLiteral(SV_SONVALE_BINARY), env) ||
         !waitFor([&] { return desktop.mpris("PlaybackStatus").toString() == QLatin1String("Playing"); }, 90000) ||
         !waitFor([&] { return desktop.recentRms() > 0.01; }, 30000)) {
         std::fprintf(stderr, "the program did not start playing:\n%s\n", desktop.app.read().constData());

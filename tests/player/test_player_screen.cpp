@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -68,6 +69,15 @@ protected:
         advance(1000);
         ASSERT_TRUE(model->canShowControls());
         ASSERT_FALSE(music->isPaused());
+    }
+
+    void pressKey(int key, Qt::KeyboardModifiers modifiers)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QCoreApplication::sendEvent(window.get(), &press);
+        QCoreApplication::sendEvent(window.get(), &release);
+        drainEvents();
     }
 
     QQuickItem *find(const char *name) const { return screen->findChild<QQuickItem *>(QString::fromLatin1(name)); }
@@ -173,9 +183,16 @@ TEST_F(PlayerScreenTest, PanelsAndTheVolumeShowOverThePlayer)
     advance(300);
     EXPECT_TRUE(model->showRefresh());
     shot(QStringLiteral("refresh"));
-    model->refreshClosed();
+    // Return with a modifier does nothing; plain Return confirms: a new track, and the question goes.
+    const int refreshes = count("refresh");
+    pressKey(Qt::Key_Return, Qt::ControlModifier);
+    advance(300);
+    EXPECT_TRUE(model->showRefresh());
+    pressKey(Qt::Key_Return, Qt::NoModifier);
     advance(300);
     EXPECT_FALSE(model->showRefresh());
+    EXPECT_EQ(count("refresh"), refreshes + 1);
+    ASSERT_TRUE(waitUntil([&] { step(100); return !music->isCrossfading(); }, 30000));
 
     // A crossfade: the stop button goes, the refresh button spins, the bar dims.
     music->setIsCrossfading(true);
