@@ -273,3 +273,40 @@ TEST_F(PlayerModelTest, WaveHelpersAndTrackNames)
     EXPECT_EQ(SoundWavesModel::generateYValues(0.25, 5, 0.7, 0).size(), 5); // a flat line at 0
     EXPECT_EQ(trackName(987654), QStringLiteral("Track 987654"));
 }
+
+// The settings push when the layer panel closes, and the layer wave: both follow the first selected
+// layer. A selected layer that has no player yet keeps the listener's saved layer volume (not 0), and
+// its wave stays flat until the player comes.
+TEST_F(PlayerModelTest, TheFirstSelectedLayerDrivesTheSettingsPushAndTheLayerWave)
+{
+    startUp();
+    advance(1000);
+    for (const qint64 id : {102, 103, 104, 105})
+        runTask(music->addLayerPlayer(id));
+    // Four players sound: a newly selected layer is refused a player until they have faded out.
+    runTask(layers->selectLayerTrack(106));
+    waitForCoordinator();
+    ASSERT_EQ(selectedIds(), QList<qint64>{106});
+    ASSERT_EQ(music->layerPlayer().player(106), nullptr);
+
+    SoundWavesModel waves(*music, *layers);
+    EXPECT_EQ(waves.layerVolume(), 0.0);
+    EXPECT_EQ(waves.layerColor(), layers->selectedLayerModels().first().color);
+
+    config.setLayerVolume(0.35f);
+    const auto before = standin->requests(QStringLiteral("/user/update")).size();
+    vm->closeLayers();
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return standin->requests(QStringLiteral("/user/update")).size() > before; }));
+    const QJsonObject sent =
+        standin->requests(QStringLiteral("/user/update")).last().json().value(QStringLiteral("user_update")).toObject();
+    EXPECT_EQ(sent.value(QStringLiteral("user_layer_sonvale")).toVariant().toLongLong(), 106);
+    EXPECT_NEAR(sent.value(QStringLiteral("last_layer_vol")).toDouble(), 0.35, 1e-6);
+    EXPECT_NEAR(config.layerVolume(), 0.35, 1e-6);
+
+    // Once its player sounds, the wave shows the layer at the player's volume.
+    for (int i = 0; i < 40 && !music->layerPlayer().player(106); ++i)
+        advance(100);
+    ASSERT_NE(music->layerPlayer().player(106), nullptr);
+    platform::NotificationCenter::defaultCenter().post(NotificationName::layerVolumeChanged);
+    EXPECT_DOUBLE_EQ(waves.layerVolume(), double(music->layerPlayer().player(106)->volume()));
+}

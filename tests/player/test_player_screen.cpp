@@ -184,14 +184,14 @@ TEST_F(PlayerScreenTest, PanelsAndTheVolumeShowOverThePlayer)
     EXPECT_TRUE(model->showRefresh());
     shot(QStringLiteral("refresh"));
     // Return with a modifier does nothing; plain Return confirms: a new track, and the question goes.
-    const int refreshes = count("refresh");
+    const auto tracks = standin->requests(QStringLiteral("/sonvale")).size();
     pressKey(Qt::Key_Return, Qt::ControlModifier);
     advance(300);
     EXPECT_TRUE(model->showRefresh());
     pressKey(Qt::Key_Return, Qt::NoModifier);
     advance(300);
     EXPECT_FALSE(model->showRefresh());
-    EXPECT_EQ(count("refresh"), refreshes + 1);
+    EXPECT_TRUE(waitUntil([&] { step(100); return standin->requests(QStringLiteral("/sonvale")).size() > tracks; }, 20000));
     ASSERT_TRUE(waitUntil([&] { step(100); return !music->isCrossfading(); }, 30000));
 
     // A crossfade: the stop button goes, the refresh button spins, the bar dims.
