@@ -68,13 +68,15 @@ Item {
         z: 1
         hoverEnabled: true
         preventStealing: dragging
-        cursorShape: !pressed && root.buttonAt(mouseX, mouseY) !== null ? Qt.PointingHandCursor : Qt.ArrowCursor
         property point start
         property bool dragging: false
         onPressed: (mouse) => { start = Qt.point(mouse.x, mouse.y); dragging = false }
         onPositionChanged: (mouse) => {
-            if (!pressed)
+            if (!pressed) {
+                // The pointing hand over a button, as the buttons themselves show it.
+                cursorShape = root.buttonAt(mouse.x, mouse.y) !== null ? Qt.PointingHandCursor : Qt.ArrowCursor
                 return
+            }
             if (!dragging && Math.hypot(mouse.x - start.x, mouse.y - start.y) < 10)
                 return
             dragging = true
