@@ -52,8 +52,8 @@ Item {
             accessibleName: "Timer"
             onAction: root.vm.openTimer()
             readonly property bool counting: root.vm.countdownText !== ""
-            // While a countdown runs the icon takes the accent gradient's middle colour.
-            iconColor: counting ? Qt.rgba(1, 0.44, 0.44, 1) : ColorTokens.white
+            // While a countdown runs the icon takes the accent gradient.
+            iconGradient: counting ? ColorTokens.primaryGradient : []
             y: counting ? -8 : 0
             SVText {
                 visible: timer.counting
