@@ -11,7 +11,8 @@ Item {
     id: root
     objectName: "playerScreen"
     property var route: ({})
-    property bool isSquareWindow: false
+    // The square window layout (500 x 500) follows from the window's size.
+    property bool isSquareWindow: height > 0 && height <= width
     property Component layerPanel: null
     property Component mixerPanel: null
     property Component pulsePanel: null
@@ -80,7 +81,8 @@ Item {
     // 3. Place and temperature; the waiting wave until the first track's place is known.
     Item {
         id: title
-        anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: root.isSquareWindow ? 10 : 80 }
+        // Below the toolbar: 10 points under it in the square window, 80 from the top otherwise.
+        anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: root.isSquareWindow ? toolbar.height + 10 : 80 }
         width: parent.width; height: titleColumn.implicitHeight
         SVCircleWave {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -43,28 +43,28 @@ protected:
     }
 
     // The screen in a 500 x 800 window, as the route shows it; it starts its configuration run.
-    void showScreen()
+    void showScreen(int height = 800)
     {
         engine = std::make_unique<QQmlEngine>();
         window = std::make_unique<QQuickWindow>();
-        window->resize(500, 800);
+        window->resize(500, height);
         QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/qt-project.org/imports/Sonvale/Player/PlayerScreen.qml")));
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
         screen = qobject_cast<QQuickItem *>(component.create());
         ASSERT_NE(screen, nullptr);
         screen->setParentItem(window->contentItem());
-        screen->setSize(QSizeF(500, 800));
+        screen->setSize(QSizeF(500, height));
         window->show();
         model = screen->property("vm").value<PlayerViewModel *>();
         ASSERT_NE(model, nullptr);
     }
 
     // Signed in with the onboarding answered: playback starts on the first drain tick.
-    void startPlaying()
+    void startPlaying(int height = 800)
     {
         const QJsonObject wizard{{QStringLiteral("profession"), QStringLiteral("designer")}};
         scriptNextTrack(nextTrackBody(media("tone-440.mp3"), preferences(0.6, 0.4, 0.3, true, wizard)));
-        showScreen();
+        showScreen(height);
         ASSERT_TRUE(waitUntil([&] { return model->isDraining(); }, 20000));
         advance(1000);
         ASSERT_TRUE(model->canShowControls());
@@ -244,4 +244,20 @@ TEST_F(PlayerScreenTest, PopupsOverThePlayer)
     overlay->setParentItem(screen);
     shot(QStringLiteral("connection-issue"));
     delete overlay;
+}
+
+TEST_F(PlayerScreenTest, TheSquareWindowKeepsEverythingInside)
+{
+    startPlaying(500);
+    EXPECT_TRUE(screen->property("isSquareWindow").toBool());
+    const QRectF bounds(0, 0, 500, 500);
+    for (const char *name : {"placeRow", "playerToolbar"}) {
+        QQuickItem *item = find(name);
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_TRUE(bounds.contains(item->mapRectToScene(item->boundingRect()))) << name;
+    }
+    // The place stays clear of the toolbar.
+    EXPECT_GE(find("placeRow")->mapRectToScene(find("placeRow")->boundingRect()).top(),
+              find("playerToolbar")->mapRectToScene(find("playerToolbar")->boundingRect()).bottom());
+    shot(QStringLiteral("square"));
 }
