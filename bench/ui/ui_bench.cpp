@@ -9,7 +9,7 @@
 // 5 % of one core above the engine; hidden, the rest costs what it costs with no screen.
 //
 // Options: --seconds S (60 per state), --short (15 s per state), --env NAME=VALUE (for the program;
-// repeatable, for example QT_QUICK_BACKEND=software).
+// repeatable, for example QT_QUICK_BACKEND=software), --app-log FILE (the program's output, at the end).
 #include "SignedInDesktop.h"
 
 #include <QDir>
@@ -139,12 +139,15 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     double seconds = 60;
     QStringList env;
+    QString appLog;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--short"))
             seconds = 15;
         else if (args[i] == QLatin1String("--env") && i + 1 < args.size())
             env.append(args[++i]);
+        else if (args[i] == QLatin1String("--app-log") && i + 1 < args.size())
+            appLog = args[++i];
         else if (args[i] == QLatin1String("--seconds") && i + 1 < args.size())
             seconds = args[++i].toDouble();
     }
@@ -182,6 +185,11 @@ int main(int argc, char **argv)
     print("window hidden", hidden);
 
     desktop.app.stop();
+    if (!appLog.isEmpty()) {
+        QFile log(appLog);
+        if (log.open(QIODevice::WriteOnly))
+            log.write(desktop.app.read());
+    }
     if (const auto engine = engineAlone(seconds))
         print("engine alone (mix)", *engine);
     else
