@@ -32,7 +32,10 @@ Item {
     implicitHeight: 800
 
     PlayerViewModel { id: model; onSideMenuRequested: root.sideMenuRequested() }
-    Component.onCompleted: model.appear()
+    Component.onCompleted: {
+        console.debug("PlayerView init")
+        model.appear()
+    }
 
     // No wizard to show: the start-up action is reported at once, as if it was put off.
     Connections {
