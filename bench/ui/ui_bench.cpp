@@ -10,16 +10,20 @@
 //
 // Options: --seconds S (60 per state), --short (15 s per state), --env NAME=VALUE (for the program;
 // repeatable, for example QT_QUICK_BACKEND=software), --app-log FILE (the program's output, at the end).
-#include "SignedInDesktop.h"
+#include "E2eHarness.h"
 
-#include <QDir>
-#include <QFile>
 #include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <map>
 
@@ -32,6 +36,15 @@ struct Sample {
     std::map<QString, double> cpu;     // seconds by thread name
     std::map<QString, long> voluntary; // context switches asked for, by thread name
 };
+
+// Lets `ms` pass with the event loop taking what comes (the program's output among it), and nothing
+// else running in this process.
+void idle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 double now()
 {
@@ -99,7 +112,7 @@ void print(const char *state, const Figures &f)
 Figures measure(qint64 pid, double seconds)
 {
     const Sample a = sample(pid);
-    waitFor([] { return false; }, int(seconds * 1000));
+    idle(int(seconds * 1000));
     return between(a, sample(pid));
 }
 
@@ -154,41 +167,52 @@ int main(int argc, char **argv)
     qputenv("SONVALE_STANDIN", SV_STANDIN);
     if (qEnvironmentVariableIsEmpty("SONVALE_RESOURCES"))
         qputenv("SONVALE_RESOURCES", SV_RESOURCE_DIR);
+    if (qEnvironmentVariableIsEmpty("SONVALE_BINARY"))
+        qputenv("SONVALE_BINARY", SV_SONVALE_BINARY);
 
-    sv::e2e::SignedInDesktop desktop;
-    const QString problem = desktop.start();
+    sv::e2e::E2eHarness desktop;
+    const QString problem = desktop.isReady() ? desktop.signIn(QStringLiteral("listener@example.org"), QStringLiteral("Passw0rd1"))
+                                              : desktop.failure();
     if (!problem.isEmpty()) {
         std::fprintf(stderr, "cannot set up the desktop: %s\n", qPrintable(problem));
         return 1;
     }
-    if (!desktop.launch(QStringLiteral(SV_SONVALE_BINARY), env) ||
-        !waitFor([&] { return desktop.mpris("PlaybackStatus").toString() == QLatin1String("Playing"); }, 90000) ||
-        !waitFor([&] { return desktop.recentRms() > 0.01; }, 30000)) {
-        std::fprintf(stderr, "the program did not start playing:\n%s\n", desktop.app.read().constData());
+    QProcessEnvironment extra;
+    for (const QString &pair : env)
+        extra.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    sv::e2e::ChildProcess &program = desktop.launch({}, extra);
+    const auto playing = [&] {
+        return desktop.busProperty(QStringLiteral("org.mpris.MediaPlayer2.sonvale"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                                   QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("PlaybackStatus"))
+                   .toString() == QLatin1String("Playing");
+    };
+    const auto programLog = [&]() -> QByteArray { return program.output() + program.errorOutput(); };
+    if (!program.isRunning() || !waitFor(playing, 90000) || !waitFor([&] { return desktop.recentLoudness() > 0.01; }, 30000)) {
+        std::fprintf(stderr, "the program did not start playing:\n%s\n", programLog().constData());
         return 1;
     }
-    const qint64 pid = desktop.app.process.processId();
+    const qint64 pid = program.pid();
     // The start-up tips go after 10 s; let everything settle first.
-    waitFor([] { return false; }, 15000);
+    idle(15000);
 
     std::printf("the player screen, playing, %.0f s per state\n", seconds);
     const Figures shown = measure(pid, seconds);
     print("window shown", shown);
 
-    const auto id = desktop.windowId();
-    if (!id || !desktop.xdo({QStringLiteral("windowunmap"), QStringLiteral("--sync"), *id})) {
+    const auto window = desktop.waitForWindow(pid);
+    if (!window || !desktop.xdotool({QStringLiteral("windowunmap"), QStringLiteral("--sync"), QString::number(*window)}).ok()) {
         std::fprintf(stderr, "cannot hide the window\n");
         return 1;
     }
-    waitFor([] { return false; }, 3000);
+    idle(3000);
     const Figures hidden = measure(pid, seconds);
     print("window hidden", hidden);
 
-    desktop.app.stop();
+    program.stop(SIGTERM);
     if (!appLog.isEmpty()) {
         QFile log(appLog);
         if (log.open(QIODevice::WriteOnly))
-            log.write(desktop.app.read());
+            log.write(programLog());
     }
     if (const auto engine = engineAlone(seconds))
         print("engine alone (mix)", *engine);

@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -17,8 +18,11 @@
 #include <httplib.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 namespace sv::e2e {
 
@@ -33,13 +37,15 @@ QString findProgram(const QString &name)
 }
 
 // The stand-in's control routes, outside the code under test.
-QByteArray request(int port, const char *method, const QString &path, const QByteArray &body = {})
+QByteArray request(int port, const char *method, const QString &path, const QByteArray &body = {}, int *status = nullptr)
 {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(10, 0);
     client.set_connection_timeout(5, 0);
     const std::string p = path.toStdString();
     auto result = qstrcmp(method, "POST") == 0 ? client.Post(p, body.toStdString(), "application/json") : client.Get(p);
+    if (status)
+        *status = result ? result->status : 0;
     return result ? QByteArray::fromStdString(result->body) : QByteArray();
 }
 
@@ -572,6 +578,10 @@ QProcessEnvironment E2eHarness::appEnvironment(const QProcessEnvironment &extra)
     env.insert(QStringLiteral("SONVALE_WEB_HELPURL"), base + QStringLiteral("/help"));
     env.insert(QStringLiteral("SONVALE_WEB_PRIVACYURL"), base + QStringLiteral("/privacy"));
     env.insert(QStringLiteral("SONVALE_WEB_TERMSURL"), base + QStringLiteral("/terms"));
+    env.insert(QStringLiteral("SONVALE_WEB_FEEDBACKURL"), base + QStringLiteral("/feedback"));
+    // With the harness's keyring up, the program and the sign-in tool keep their tokens in it alike.
+    if (m_keyring)
+        env.insert(QStringLiteral("QTKEYCHAIN_BACKEND"), QStringLiteral("libsecret"));
     for (const QString &key : extra.keys())
         env.insert(key, extra.value(key));
     return env;
@@ -614,6 +624,29 @@ bool E2eHarness::startSecretService()
         return locked.type() == QDBusMessage::ReplyMessage &&
                !locked.arguments().value(0).value<QDBusVariant>().variant().toBool();
     }, 15000);
+}
+
+QString E2eHarness::signIn(const QString &email, const QString &password)
+{
+    if (!startSecretService())
+        return QStringLiteral("the keyring's login collection did not come up");
+    int status = 0;
+    const QJsonObject user{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
+    request(m_standin.port(), "POST", QStringLiteral("/__standin/identity/users"),
+            QJsonDocument(user).toJson(QJsonDocument::Compact), &status);
+    if (status < 200 || status >= 300)
+        return QStringLiteral("the stand-in did not take the account (HTTP %1)").arg(status);
+
+    // The tool joins the private bus as the program will, and ends with its connections: this process
+    // keeps off the private bus's default connections, which would outlive the harness.
+    ChildProcess tool;
+    if (!tool.start(QStringLiteral(SV_E2E_SIGN_IN_TOOL), {}, appEnvironment()))
+        return QStringLiteral("the sign-in tool did not start");
+    tool.process().write(email.toUtf8() + '\n' + password.toUtf8() + '\n');
+    tool.process().closeWriteChannel();
+    if (!tool.waitForExit(90000) || tool.crashed() || tool.exitCode() != 0)
+        return QStringLiteral("the sign-in failed: ") + QString::fromUtf8(tool.errorOutput());
+    return {};
 }
 
 QStringList E2eHarness::busNames()
@@ -800,6 +833,32 @@ bool E2eHarness::isViewable(qulonglong window) const
     const ToolResult r = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)},
                                  toolEnvironment());
     return r.out.contains("Map State: IsViewable");
+}
+
+qint64 E2eHarness::audioBytes() const { return QFileInfo(audioFile()).size(); }
+
+double E2eHarness::recentLoudness() const
+{
+    constexpr qint64 kHeader = 44;
+    constexpr qint64 kSampleBytes = 4;
+    constexpr qint64 kSecond = 48000 * 2; // samples, both channels
+    QFile file(audioFile());
+    if (!file.open(QIODevice::ReadOnly) || file.size() < kHeader + 2 * kSampleBytes)
+        return 0;
+    const qint64 samples = (file.size() - kHeader) / kSampleBytes;
+    const qint64 count = std::min<qint64>(samples & ~qint64(1), kSecond); // whole frames
+    file.seek(kHeader + (samples - count) * kSampleBytes);
+    const QByteArray data = file.read(count * kSampleBytes);
+    const qint64 read = data.size() / kSampleBytes;
+    if (read == 0)
+        return 0;
+    double sum = 0;
+    for (qint64 i = 0; i < read; ++i) {
+        float v;
+        std::memcpy(&v, data.constData() + i * kSampleBytes, sizeof v);
+        sum += double(v) * double(v);
+    }
+    return std::sqrt(sum / double(read));
 }
 
 QString E2eHarness::screenshotDir()

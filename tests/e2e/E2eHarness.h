@@ -250,6 +250,13 @@ public:
     // program keeps a sign-in in memory for the run only. False when it does not come up.
     bool startSecretService();
 
+    // Signs `email` in as the application does on this home, so that the program finds the session on
+    // its launch as on any later one: the account is made at the stand-in, the application's identity
+    // client signs in (in a helper process on the private bus), its tokens land in the Secret Service
+    // (started here when it is not yet) and "signed in" in the application's settings file. An empty
+    // text, or what went wrong.
+    QString signIn(const QString &email, const QString &password);
+
     // The names held on the private session bus.
     QStringList busNames();
 
@@ -283,6 +290,11 @@ public:
     bool close(qulonglong window) const;
     // Whether `window` is mapped and viewable.
     bool isViewable(qulonglong window) const;
+
+    // ---- what the application played (the WAV sink: 32-bit float stereo at 48 kHz)
+    qint64 audioBytes() const;
+    // The loudness (RMS) of the file's last second; 0 while there is none.
+    double recentLoudness() const;
 
     // Saves the window to <build>/screenshots/<name>.png; returns the path (empty on failure).
     QString screenshot(qulonglong window, const QString &name) const;

@@ -4,71 +4,92 @@
 // "Paused", Up and Down move the volume, and a sleep timer of 5 minutes counts down on the bar.
 // Screenshots of the window go to the build's screenshots folder ("player-e2e-*.png").
 
-#include "SignedInDesktop.h"
+#include "E2eHarness.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
-using sv::e2e::waitFor;
+using namespace sv::e2e;
 
 namespace {
+
+const QString kEmail = QStringLiteral("listener@example.org");
+const QString kPassword = QStringLiteral("Passw0rd1");
 
 class PlayerEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString problem = desktop.start();
+        ASSERT_TRUE(harness.isReady()) << harness.failure().toStdString();
+        const QString problem = harness.signIn(kEmail, kPassword);
         ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
     }
 
-    QImage screenshot(const QString &name)
+    // A property of the program's media session (org.mpris.MediaPlayer2.Player).
+    QVariant mpris(const QString &property)
     {
-        return desktop.screenshot(QStringLiteral(SONVALE_SCREENSHOTS_DIR "/player-e2e-") + name + QStringLiteral(".png"));
+        return harness.busProperty(QStringLiteral("org.mpris.MediaPlayer2.sonvale"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                                   QStringLiteral("org.mpris.MediaPlayer2.Player"), property);
+    }
+    QString status() { return mpris(QStringLiteral("PlaybackStatus")).toString(); }
+    double volume() { return mpris(QStringLiteral("Volume")).toDouble(); }
+
+    QImage screenshot(qulonglong window, const QString &name)
+    {
+        const QString path = harness.screenshot(window, QStringLiteral("player-e2e-") + name);
+        return path.isEmpty() ? QImage() : QImage(path);
     }
 
-    sv::e2e::SignedInDesktop desktop;
+    E2eHarness harness;
 };
 
 } // namespace
 
 TEST_F(PlayerEndToEnd, ASignedInListenerHearsTheSoundscapeAndUsesTheKeys)
 {
-    ASSERT_TRUE(desktop.launch(qEnvironmentVariable("SONVALE_BINARY")));
+    ChildProcess &app = harness.launch();
+    const auto log = [&] { return QByteArray(app.output() + app.errorOutput()).toStdString(); };
     // The stored session takes the listener to the player; the start-up actions start the music.
-    ASSERT_TRUE(waitFor([&] { return desktop.appSaid("sonvale configuration completed"); }, 60000)) << desktop.app.output.toStdString();
-    ASSERT_TRUE(waitFor([&] { return desktop.mpris("PlaybackStatus").toString() == QLatin1String("Playing"); }, 30000))
-        << desktop.app.read().toStdString();
-    const qint64 before = desktop.wavBytes();
-    ASSERT_TRUE(waitFor([&] { return desktop.wavBytes() > before + 48000 * 8 && desktop.recentRms() > 0.01; }, 30000))
-        << "rms " << desktop.recentRms();
-    EXPECT_FALSE(screenshot(QStringLiteral("playing")).isNull());
+    ASSERT_TRUE(app.waitForOutput("sonvale configuration completed", 60000)) << log();
+    ASSERT_TRUE(waitFor([&] { return status() == QLatin1String("Playing"); }, 30000)) << log();
+    const auto window = harness.waitForWindow(app.pid());
+    ASSERT_TRUE(window) << log();
+    const qint64 before = harness.audioBytes();
+    ASSERT_TRUE(waitFor([&] { return harness.audioBytes() > before + 48000 * 8 && harness.recentLoudness() > 0.01; }, 30000))
+        << "rms " << harness.recentLoudness();
+    EXPECT_FALSE(screenshot(*window, QStringLiteral("playing")).isNull());
 
     // Space stops the music; the desktop's media session says so.
-    ASSERT_TRUE(desktop.key("space"));
-    ASSERT_TRUE(waitFor([&] { return desktop.mpris("PlaybackStatus").toString() == QLatin1String("Paused"); }, 15000));
-    ASSERT_TRUE(waitFor([&] { return desktop.recentRms() < 0.001; }, 15000)) << "rms " << desktop.recentRms();
-    EXPECT_FALSE(screenshot(QStringLiteral("stopped")).isNull());
+    ASSERT_TRUE(harness.key(*window, QStringLiteral("space")));
+    ASSERT_TRUE(waitFor([&] { return status() == QLatin1String("Paused"); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return harness.recentLoudness() < 0.001; }, 15000)) << "rms " << harness.recentLoudness();
+    EXPECT_FALSE(screenshot(*window, QStringLiteral("stopped")).isNull());
 
     // Space again, then the volume keys.
-    ASSERT_TRUE(desktop.key("space"));
-    ASSERT_TRUE(waitFor([&] { return desktop.mpris("PlaybackStatus").toString() == QLatin1String("Playing"); }, 15000));
-    const double volume = desktop.mpris("Volume").toDouble();
-    ASSERT_TRUE(desktop.key("Down"));
-    ASSERT_TRUE(waitFor([&] { return desktop.mpris("Volume").toDouble() < volume - 0.01; }, 10000)) << desktop.mpris("Volume").toDouble();
-    const double lowered = desktop.mpris("Volume").toDouble();
-    ASSERT_TRUE(desktop.key("Up"));
-    ASSERT_TRUE(waitFor([&] { return desktop.mpris("Volume").toDouble() > lowered + 0.01; }, 10000)) << desktop.mpris("Volume").toDouble();
+    ASSERT_TRUE(harness.key(*window, QStringLiteral("space")));
+    ASSERT_TRUE(waitFor([&] { return status() == QLatin1String("Playing"); }, 15000));
+    const double start = volume();
+    ASSERT_TRUE(harness.key(*window, QStringLiteral("Down")));
+    ASSERT_TRUE(waitFor([&] { return volume() < start - 0.01; }, 10000)) << volume();
+    const double lowered = volume();
+    ASSERT_TRUE(harness.key(*window, QStringLiteral("Up")));
+    ASSERT_TRUE(waitFor([&] { return volume() > lowered + 0.01; }, 10000)) << volume();
 
     // T opens the sleep timer at 5 minutes; Start runs it and the bar counts down.
-    ASSERT_TRUE(desktop.key("t"));
+    ASSERT_TRUE(harness.key(*window, QStringLiteral("t")));
     QImage panel, previous;
     ASSERT_TRUE(waitFor([&] {
         previous = panel;
-        panel = screenshot(QStringLiteral("timer"));
+        panel = screenshot(*window, QStringLiteral("timer"));
         // The panel's dark card fills the middle of the window, and it has stopped moving in.
         return !panel.isNull() && qGray(panel.pixel(250, 300)) < 45 && panel == previous;
     }, 15000));
     // Start sits at the bottom right of the 300 x 300 panel in the middle of the window.
-    ASSERT_TRUE(desktop.click(350, 518));
+    ASSERT_TRUE(harness.click(*window, 350, 518));
     auto counting = [&](const QImage &image) {
         // The timer icon takes the accent colour while a countdown runs.
         for (int y = 700; y < 745; ++y)
@@ -80,15 +101,14 @@ TEST_F(PlayerEndToEnd, ASignedInListenerHearsTheSoundscapeAndUsesTheKeys)
         return false;
     };
     ASSERT_TRUE(waitFor([&] {
-        const QImage image = screenshot(QStringLiteral("timer-running"));
+        const QImage image = screenshot(*window, QStringLiteral("timer-running"));
         return !image.isNull() && counting(image);
     }, 15000));
-    ASSERT_TRUE(desktop.key("t")); // T again closes the panel; the countdown stays on the bar
+    ASSERT_TRUE(harness.key(*window, QStringLiteral("t"))); // T again closes the panel; the countdown stays on the bar
     ASSERT_TRUE(waitFor([&] {
-        const QImage image = screenshot(QStringLiteral("timer-countdown"));
+        const QImage image = screenshot(*window, QStringLiteral("timer-countdown"));
         return !image.isNull() && qGray(image.pixel(250, 300)) > 45 && counting(image);
     }, 15000));
 
-    desktop.app.process.terminate();
-    EXPECT_TRUE(desktop.app.process.waitForFinished(15000));
+    EXPECT_TRUE(app.stop(SIGTERM, 15000));
 }
