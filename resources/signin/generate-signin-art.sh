@@ -5,7 +5,7 @@
 #
 #   generate-signin-art.sh OUTDIR FONTFILE
 #
-# Writes amazonlogo.png, googlelogo.png, testimonial1..5.png, TestimonialBackground.jpg and
+# Writes amazonlogo.png, googlelogo.png, testimonial1..5.png, TestimonialBackground.png and
 # illustrationSuccessCheck.png into OUTDIR/images. Every picture is drawn at four times its size and
 # scaled down, which smooths its edges. Deterministic.
 set -euo pipefail
@@ -69,12 +69,13 @@ for p in "${PEOPLE[@]}"; do
     "$out/testimonial$i.png"
 done
 
-# The carousel's backdrop: two broad glows, violet and coral, on near-black; already soft.
-bg="exp(-hypot((X-130)/1.6,Y-60)/90)"
-bg2="exp(-hypot((X-400)/1.6,Y-150)/100)"
-run -f lavfi -i "color=c=black:s=500x260:d=1,format=rgb24" -frames:v 1 \
-  -vf "geq=r='clip(12+70*$bg+90*$bg2,0,255)':g='clip(12+45*$bg+40*$bg2,0,255)':b='clip(18+140*$bg+60*$bg2,0,255)'" \
-  "$out/TestimonialBackground.jpg"
+# The carousel's backdrop: two broad glows, violet and coral, on near-black; already soft, and fading
+# out towards its top edge so that it melts into the screen above it.
+bg="exp(-hypot((X-130)/1.6,Y-90)/90)"
+bg2="exp(-hypot((X-400)/1.6,Y-170)/100)"
+run -f lavfi -i "color=c=black:s=500x280:d=1,format=rgba" -frames:v 1 \
+  -vf "geq=r='clip(12+70*$bg+90*$bg2,0,255)':g='clip(12+45*$bg+40*$bg2,0,255)':b='clip(18+140*$bg+60*$bg2,0,255)':a='255*pow(clip(Y/90,0,1),1.5)'" \
+  "$out/TestimonialBackground.png"
 
 # Success: a disc on the accent gradient with a white check mark, in a faint halo.
 d="hypot(X-400,Y-400)"

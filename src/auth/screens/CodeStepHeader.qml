@@ -12,7 +12,9 @@ ColumnLayout {
     Layout.fillWidth: true
     spacing: 0
 
-    Item { Layout.preferredHeight: 20 }
+    property real topGap: 20
+
+    Item { Layout.preferredHeight: parent.topGap }
     SVText {
         objectName: "title"
         Layout.fillWidth: true

@@ -22,7 +22,7 @@ SignedOutScreen {
     Component.onCompleted: {
         forward(model)
         model.startCountdown()
-        pin.focusField()
+        focusWhenShown(pin)
     }
 
     Shortcut {
@@ -36,8 +36,9 @@ SignedOutScreen {
         title: Strings.localized("public:confirm_email:create_password_title")
         subtitle: Strings.localized("public:confirm_email:subtitle")
         address: screen.email
+        topGap: 8
     }
-    Item { Layout.preferredHeight: 10 }
+    Item { Layout.preferredHeight: 2 }
     SVPinInput {
         id: pin
         objectName: "codeInput"
@@ -48,8 +49,8 @@ SignedOutScreen {
     }
     SVText {
         Layout.fillWidth: true
-        Layout.topMargin: 4
-        Layout.bottomMargin: 4
+        Layout.topMargin: 2
+        Layout.bottomMargin: 2
         text: Strings.localized("side_menu:account_settings:reset_password:password_should_include")
         face: "Gilroy-Regular"
         size: 16
@@ -93,7 +94,7 @@ SignedOutScreen {
         id: confirmButton
         objectName: "confirmButton"
         Layout.fillWidth: true
-        Layout.topMargin: 8
+        Layout.topMargin: 4
         text: Strings.localized("public:confirm_email:confirm")
         isLoading: model.isLoading
         enabled: model.form.code.isValid && model.form.password1.isValid && model.form.password2.isValid

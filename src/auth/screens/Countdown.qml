@@ -13,7 +13,7 @@ Item {
     signal resend()
 
     Layout.fillWidth: true
-    implicitHeight: root.time > 0 ? row.implicitHeight + 36 : button.implicitHeight
+    implicitHeight: root.time > 0 ? row.implicitHeight + 24 : button.implicitHeight
 
     Row {
         id: row

@@ -15,12 +15,21 @@ SignedOutScreen {
 
     ResetPasswordViewModel { id: model }
 
+    // The address typed on the sign-in screen, exactly as it came, once the route is known.
+    property bool addressTaken: false
+    function takeAddress() {
+        if (addressTaken || !route || !route.name)
+            return
+        addressTaken = true
+        if (route.email !== undefined && route.email !== null)
+            model.form.email.value = route.email
+    }
+    onRouteChanged: takeAddress()
+
     Component.onCompleted: {
         forward(model)
-        // The address typed on the sign-in screen, exactly as it came.
-        if (route && route.email !== undefined && route.email !== null)
-            model.form.email.value = route.email
-        emailInput.focusField()
+        takeAddress()
+        focusWhenShown(emailInput)
     }
 
     Shortcut {

@@ -19,7 +19,7 @@ SignedOutScreen {
     Component.onCompleted: {
         forward(model)
         model.startCountdown()
-        pin.focusField()
+        focusWhenShown(pin)
     }
 
     Shortcut {

@@ -20,6 +20,11 @@ FocusScope {
         navigationRequested(operation, name, args || ({}))
     }
 
+    // Gives `input` the keyboard focus once the screen stands in the window.
+    function focusWhenShown(input) {
+        Qt.callLater(() => input.focusField())
+    }
+
     // The view model's requests leave through the screen.
     function forward(model) {
         model.navigationRequested.connect(screen.navigationRequested)

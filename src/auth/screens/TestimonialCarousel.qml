@@ -24,6 +24,7 @@ ColumnLayout {
     }
 
     objectName: "testimonials"
+    z: -1
     Layout.fillWidth: true
     spacing: 4
 
@@ -47,7 +48,7 @@ ColumnLayout {
 
         // The soft backdrop of the band, out to the window's edges.
         Image {
-            anchors { fill: parent; leftMargin: -20; rightMargin: -20; topMargin: -10; bottomMargin: -70 }
+            anchors { fill: parent; leftMargin: -20; rightMargin: -20; topMargin: -40; bottomMargin: -70 }
             source: Assets.image("TestimonialBackground")
             fillMode: Image.Stretch
             opacity: 0.7
@@ -94,7 +95,7 @@ ColumnLayout {
                             y: 0
                             spacing: 8
 
-                            Item { Layout.preferredHeight: 12 }
+                            Item { Layout.preferredHeight: 8 }
                             Row {
                                 Layout.alignment: Qt.AlignHCenter
                                 spacing: 4
@@ -131,7 +132,7 @@ ColumnLayout {
                                     SVText { text: modelData.title; face: "Gilroy-Medium"; size: 10; color: ColorTokens.white }
                                 }
                             }
-                            Item { Layout.preferredHeight: 12 }
+                            Item { Layout.preferredHeight: 8 }
                         }
                     }
                 }
