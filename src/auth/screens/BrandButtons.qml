@@ -16,14 +16,13 @@ RowLayout {
     spacing: 20
 
     SVBorderedButton {
-        id: amazonButton
         objectName: "amazonButton"
         Layout.fillWidth: true
         Layout.preferredHeight: 50
         theme: root.theme
         text: "Amazon"
         opacity: enabled ? 1 : 0.6
-        Image { anchors.centerIn: parent; source: Assets.image("amazonlogo"); sourceSize: Qt.size(48, 48); width: 24; height: 24; smooth: true }
+        BrandMark { source: Assets.image("amazonlogo"); side: 26 }
         onTriggered: root.amazon()
     }
     SVBorderedButton {
@@ -33,7 +32,7 @@ RowLayout {
         theme: root.theme
         text: "Google"
         opacity: enabled ? 1 : 0.6
-        Image { anchors.centerIn: parent; source: Assets.image("googlelogo"); sourceSize: Qt.size(48, 48); width: 22; height: 22; smooth: true }
+        BrandMark { source: Assets.image("googlelogo"); side: 22 }
         onTriggered: root.google()
     }
     SVBorderedButton {
@@ -43,7 +42,7 @@ RowLayout {
         Layout.preferredHeight: 50
         theme: root.theme
         text: "Apple"
-        SVIcon { anchors.centerIn: parent; name: "apple.logo"; size: 22; color: appleButton.foreground }
+        BrandMark { symbol: "apple.logo"; side: 22; color: appleButton.foreground }
         onTriggered: root.apple()
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Sonvale.DesignSystem
+import Sonvale.Auth
 
 // The sound-wave band across the full width of the window, 100 points high, with an optional title in
 // front of it. The band is the player screen's wave view, shown when the player module is in the
@@ -21,7 +22,7 @@ Item {
         objectName: "soundWaves"
         anchors { left: parent.left; right: parent.right; leftMargin: -20; rightMargin: -20; verticalCenter: parent.verticalCenter }
         height: 100
-        source: "qrc:/qt-project.org/imports/Sonvale/Player/SVSoundWavesView.qml"
+        source: ScreenSupport.soundWaves
     }
 
     SVText {
