@@ -17,6 +17,8 @@ SignedOutScreen {
     readonly property alias confirmButton: confirmButton
     readonly property string email: route && route.email ? route.email : ""
 
+    column.spacing: 6
+
     CodeVerificationViewModel { id: model }
 
     Component.onCompleted: {
@@ -36,7 +38,7 @@ SignedOutScreen {
         title: Strings.localized("public:confirm_email:create_password_title")
         subtitle: Strings.localized("public:confirm_email:subtitle")
         address: screen.email
-        topGap: 8
+        topGap: 4
     }
     Item { Layout.preferredHeight: 2 }
     SVPinInput {

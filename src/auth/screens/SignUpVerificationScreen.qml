@@ -61,7 +61,8 @@ SignedOutScreen {
         Layout.topMargin: 12
         text: Strings.localized("public:confirm_email:confirm")
         isLoading: model.isLoadingVerification
-        enabled: Strings.characterCount(model.code) >= 6 && !model.isLoading && !model.isLoadingVerification
+        // While the confirmation runs the button shows its progress and takes no second press.
+        enabled: Strings.characterCount(model.code) >= 6 && !model.isLoading
         onTriggered: model.confirmCode(model.code, screen.email, screen.route.password || "")
     }
     TestimonialCarousel { }
