@@ -90,36 +90,12 @@ Item {
             Connections {
                 target: element.screenItem
                 ignoreUnknownSignals: true
-                function onNavigationRequested(operation, name, args) { rootView.navigate(operation, name, args) }
+                function onNavigationRequested(operation, name, args) { routeRequests.navigate(operation, name, args) }
             }
         }
     }
 
-    // Carries out a screen's navigation request on the router: "push", "setRoot", "replaceLast",
-    // "popTo" or "pop"; "replaceLastOrPush" replaces the top element once the requests before it are
-    // applied, or pushes when the stack is empty by then; "backToLogin" cuts the stack back to the
-    // sign-in screen, or puts it where the account creation (or, without one, the top element) stood.
-    function navigate(operation, name, args) {
-        const route = Object.assign({}, args || {}, { name: name })
-        switch (operation) {
-        case "push": Router.push(route); break
-        case "setRoot": Router.setRoot(route); break
-        case "replaceLast": Router.replaceLast(route); break
-        case "popTo": Router.popTo(route); break
-        case "pop": Router.popBack(); break
-        case "replaceLastOrPush":
-            Qt.callLater(() => { if (Router.depth === 0) Router.push(route); else Router.replaceLast(route) })
-            break
-        case "backToLogin":
-            if (Router.paths.some(element => element.name === "login")) {
-                Router.popTo({ name: "login" })
-            } else {
-                Router.popTo({ name: "signUp" })
-                Router.replaceLast({ name: "login" })
-            }
-            break
-        }
-    }
+    RouteRequests { id: routeRequests }
 
     Component.onCompleted: viewModel.appeared()
 }

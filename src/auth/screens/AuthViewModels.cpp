@@ -117,14 +117,14 @@ void WebSignInViewModel::webSignIn(Provider provider)
 // --- WelcomeViewModel
 
 WelcomeViewModel::WelcomeViewModel(QObject *parent)
-    : WebSignInViewModel(parent), m_playlists(std::make_unique<audio::PlaylistManager>())
+    : WebSignInViewModel(parent), m_playlists(std::make_unique<audio::PlaylistManager>()), m_playerAtExit(&m_player)
 {
 }
 
 WelcomeViewModel::~WelcomeViewModel()
 {
-    if (m_player.delegate() == this)
-        m_player.setDelegate(nullptr);
+    if (m_playerAtExit && m_playerAtExit->delegate() == this)
+        m_playerAtExit->setDelegate(nullptr);
 }
 
 void WelcomeViewModel::startWelcomeMusic()

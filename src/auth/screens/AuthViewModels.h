@@ -128,6 +128,8 @@ private:
     void playSong();
 
     std::unique_ptr<audio::PlaylistManager> m_playlists;
+    // The player as the model leaves it: the window's screens may outlive the application's services.
+    QPointer<MusicManager> m_playerAtExit;
     bool m_isPlayingSong = false;
     bool m_songStarting = false; // a song is being prepared: no second one
 };
