@@ -48,3 +48,6 @@ fi
 
 # The end-to-end tests of the window: keys and clicks, and screenshots of the virtual screen.
 $SUDO apt-get install -y -qq --no-install-recommends xdotool x11-apps
+# The end-to-end harness's screenshots (ImageMagick's import) and the URL scheme registration of
+# scripts/run.sh (xdg-mime).
+$SUDO apt-get install -y -qq --no-install-recommends imagemagick xdg-utils

@@ -8,6 +8,32 @@ SONVALE_BUILD_DIR=${SONVALE_BUILD_DIR:-build-run} bash scripts/build.sh -DSONVAL
 build_dir=${SONVALE_BUILD_DIR:-build-run}
 resources="$PWD/$build_dir/share/sonvale"
 
+# Registers the built program for the user as the handler of the sign-in redirect's scheme, so a web
+# sign-in can come back to it: a desktop entry in the user's applications folder, made the default
+# for x-scheme-handler/tidewood with xdg-mime. Without xdg-mime the entry is still written and the run
+# goes on.
+register_url_scheme() {
+  local entry="$1/share/applications/io.sonvale.Sonvale.desktop"
+  local apps="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+  if [ ! -f "$entry" ]; then
+    echo "No desktop entry at $entry: the tidewood: scheme is not registered."
+    return 0
+  fi
+  mkdir -p "$apps" && cp "$entry" "$apps/io.sonvale.Sonvale.desktop" || return 0
+  if ! command -v xdg-mime >/dev/null 2>&1; then
+    echo "xdg-mime not found: the tidewood: scheme is not registered (install xdg-utils)."
+    return 0
+  fi
+  if ! xdg-mime default io.sonvale.Sonvale.desktop x-scheme-handler/tidewood; then
+    echo "xdg-mime could not register the tidewood: scheme."
+  fi
+  if command -v update-desktop-database >/dev/null 2>&1; then
+    update-desktop-database "$apps" >/dev/null 2>&1 || true
+  fi
+  return 0
+}
+register_url_scheme "$build_dir"
+
 standin_pid=""
 if [ -z "${SONVALE_CONFIG:-}" ] && [ ! -f "$resources/sonvale.conf" ]; then
   port=${SONVALE_STANDIN_PORT:-8787}

@@ -8,6 +8,35 @@
 
 namespace sv {
 
+namespace {
+
+void write(platform::UserDefaults &defaults, const QString &key, bool value) { defaults.setBool(key, value); }
+void write(platform::UserDefaults &defaults, const QString &key, qint64 value) { defaults.setInteger(key, value); }
+void write(platform::UserDefaults &defaults, const QString &key, double value) { defaults.setDouble(key, value); }
+void write(platform::UserDefaults &defaults, const QString &key, float value) { defaults.setFloat(key, value); }
+void write(platform::UserDefaults &defaults, const QString &key, const QString &value) { defaults.setString(key, value); }
+
+// An absent value removes its key.
+template <typename T>
+void write(platform::UserDefaults &defaults, const QString &key, const std::optional<T> &value)
+{
+    if (value)
+        write(defaults, key, *value);
+    else
+        defaults.remove(key);
+}
+
+} // namespace
+
+// Every setter keeps the value, tells its observers, then writes its key.
+template <typename T>
+void ConfigurationService::store(T &field, const T &value, void (ConfigurationService::*changed)(), const char *key)
+{
+    field = value;
+    Q_EMIT(this->*changed)();
+    write(m_defaults, QString::fromLatin1(key), value);
+}
+
 ConfigurationService &ConfigurationService::shared() { return platform::Installed<ConfigurationService>::get(); }
 
 ConfigurationService::ConfigurationService(platform::UserDefaults &defaults, QObject *parent)
@@ -43,26 +72,17 @@ ConfigurationService::ConfigurationService(platform::UserDefaults &defaults, QOb
 
 void ConfigurationService::setHideFromTheDock(bool value)
 {
-    static const QString key = QStringLiteral("hideFromTheDock");
-    m_hideFromTheDock = value;
-    Q_EMIT hideFromTheDockChanged();
-    m_defaults.setBool(key, value);
+    store(m_hideFromTheDock, value, &ConfigurationService::hideFromTheDockChanged, "hideFromTheDock");
 }
 
 void ConfigurationService::setEnableDebugMode(bool value)
 {
-    static const QString key = QStringLiteral("enableDebugMode");
-    m_enableDebugMode = value;
-    Q_EMIT enableDebugModeChanged();
-    m_defaults.setBool(key, value);
+    store(m_enableDebugMode, value, &ConfigurationService::enableDebugModeChanged, "enableDebugMode");
 }
 
 void ConfigurationService::setUsesMetricSystem(bool value)
 {
-    static const QString key = QStringLiteral("usesMetricSystem");
-    m_usesMetricSystem = value;
-    Q_EMIT usesMetricSystemChanged();
-    m_defaults.setBool(key, value);
+    store(m_usesMetricSystem, value, &ConfigurationService::usesMetricSystemChanged, "usesMetricSystem");
 }
 
 void ConfigurationService::setEnableWeatherSync(bool value)
@@ -77,166 +97,97 @@ void ConfigurationService::setEnableWeatherSync(bool value)
 
 void ConfigurationService::setEnablePreciseLocation(bool value)
 {
-    static const QString key = QStringLiteral("enablePreciseLocation");
-    m_enablePreciseLocation = value;
-    Q_EMIT enablePreciseLocationChanged();
-    m_defaults.setBool(key, value);
+    store(m_enablePreciseLocation, value, &ConfigurationService::enablePreciseLocationChanged, "enablePreciseLocation");
 }
 
 void ConfigurationService::setUserEmail(const QString &value)
 {
-    static const QString key = QStringLiteral("userEmail");
-    m_userEmail = value;
-    Q_EMIT userEmailChanged();
-    m_defaults.setString(key, value);
+    store(m_userEmail, value, &ConfigurationService::userEmailChanged, "userEmail");
 }
 
 void ConfigurationService::setUserId(const QString &value)
 {
-    static const QString key = QStringLiteral("userId");
-    m_userId = value;
-    Q_EMIT userIdChanged();
-    m_defaults.setString(key, value);
+    store(m_userId, value, &ConfigurationService::userIdChanged, "userId");
 }
 
 void ConfigurationService::setRememberEmail(const QString &value)
 {
-    static const QString key = QStringLiteral("rememberEmail");
-    m_rememberEmail = value;
-    Q_EMIT rememberEmailChanged();
-    m_defaults.setString(key, value);
+    store(m_rememberEmail, value, &ConfigurationService::rememberEmailChanged, "rememberEmail");
 }
 
 void ConfigurationService::setUserName(const QString &value)
 {
-    static const QString key = QStringLiteral("userName");
-    m_userName = value;
-    Q_EMIT userNameChanged();
-    m_defaults.setString(key, value);
+    store(m_userName, value, &ConfigurationService::userNameChanged, "userName");
 }
 
 void ConfigurationService::setTrackVolume(float value)
 {
-    static const QString key = QStringLiteral("trackVolume");
-    m_trackVolume = value;
-    Q_EMIT trackVolumeChanged();
-    m_defaults.setFloat(key, value);
+    store(m_trackVolume, value, &ConfigurationService::trackVolumeChanged, "trackVolume");
 }
 
 void ConfigurationService::setLayerVolume(float value)
 {
-    static const QString key = QStringLiteral("layerVolume");
-    m_layerVolume = value;
-    Q_EMIT layerVolumeChanged();
-    m_defaults.setFloat(key, value);
+    store(m_layerVolume, value, &ConfigurationService::layerVolumeChanged, "layerVolume");
 }
 
 void ConfigurationService::setWeatherVolume(float value)
 {
-    static const QString key = QStringLiteral("weatherVolume");
-    m_weatherVolume = value;
-    Q_EMIT weatherVolumeChanged();
-    m_defaults.setFloat(key, value);
+    store(m_weatherVolume, value, &ConfigurationService::weatherVolumeChanged, "weatherVolume");
 }
 
 void ConfigurationService::setWeather(const QString &value)
 {
-    static const QString key = QStringLiteral("weather");
-    m_weather = value;
-    Q_EMIT weatherChanged();
-    m_defaults.setString(key, value);
+    store(m_weather, value, &ConfigurationService::weatherChanged, "weather");
 }
 
 void ConfigurationService::setCanShowWetherSliderInMixer(bool value)
 {
-    static const QString key = QStringLiteral("canShowWetherSliderInMixer");
-    m_canShowWetherSliderInMixer = value;
-    Q_EMIT canShowWetherSliderInMixerChanged();
-    m_defaults.setBool(key, value);
+    store(m_canShowWetherSliderInMixer, value, &ConfigurationService::canShowWetherSliderInMixerChanged, "canShowWetherSliderInMixer");
 }
 
 void ConfigurationService::setUserSignedAt(const QString &value)
 {
-    static const QString key = QStringLiteral("userSignedAt");
-    m_userSignedAt = value;
-    Q_EMIT userSignedAtChanged();
-    m_defaults.setString(key, value);
+    store(m_userSignedAt, value, &ConfigurationService::userSignedAtChanged, "userSignedAt");
 }
 
 void ConfigurationService::setLatitude(double value)
 {
-    static const QString key = QStringLiteral("latitude");
-    m_latitude = value;
-    Q_EMIT latitudeChanged();
-    m_defaults.setDouble(key, value);
+    store(m_latitude, value, &ConfigurationService::latitudeChanged, "latitude");
 }
 
 void ConfigurationService::setLongitude(double value)
 {
-    static const QString key = QStringLiteral("longitude");
-    m_longitude = value;
-    Q_EMIT longitudeChanged();
-    m_defaults.setDouble(key, value);
+    store(m_longitude, value, &ConfigurationService::longitudeChanged, "longitude");
 }
 
 void ConfigurationService::setIsUserSignedIn(bool value)
 {
-    static const QString key = QStringLiteral("isUserSignedIn");
-    m_isUserSignedIn = value;
-    Q_EMIT isUserSignedInChanged();
-    m_defaults.setBool(key, value);
+    store(m_isUserSignedIn, value, &ConfigurationService::isUserSignedInChanged, "isUserSignedIn");
 }
 
 void ConfigurationService::setIsChangedLanguage(bool value)
 {
-    static const QString key = QStringLiteral("isChangedLanguage");
-    m_isChangedLanguage = value;
-    Q_EMIT isChangedLanguageChanged();
-    m_defaults.setBool(key, value);
+    store(m_isChangedLanguage, value, &ConfigurationService::isChangedLanguageChanged, "isChangedLanguage");
 }
 
 void ConfigurationService::setWizardDetune(std::optional<float> value)
 {
-    static const QString key = QStringLiteral("wizardDetune");
-    m_wizardDetune = value;
-    Q_EMIT wizardDetuneChanged();
-    if (value)
-        m_defaults.setFloat(key, *value);
-    else
-        m_defaults.remove(key);
+    store(m_wizardDetune, value, &ConfigurationService::wizardDetuneChanged, "wizardDetune");
 }
 
 void ConfigurationService::setWizardFrequency(std::optional<float> value)
 {
-    static const QString key = QStringLiteral("wizardFrequency");
-    m_wizardFrequency = value;
-    Q_EMIT wizardFrequencyChanged();
-    if (value)
-        m_defaults.setFloat(key, *value);
-    else
-        m_defaults.remove(key);
+    store(m_wizardFrequency, value, &ConfigurationService::wizardFrequencyChanged, "wizardFrequency");
 }
 
 void ConfigurationService::setWizardProfession(const std::optional<QString> &value)
 {
-    static const QString key = QStringLiteral("wizardProfession");
-    m_wizardProfession = value;
-    Q_EMIT wizardProfessionChanged();
-    if (value)
-        m_defaults.setString(key, *value);
-    else
-        m_defaults.remove(key);
+    store(m_wizardProfession, value, &ConfigurationService::wizardProfessionChanged, "wizardProfession");
 }
 
 void ConfigurationService::setWizardSquare(std::optional<qint64> value)
 {
-    static const QString key = QStringLiteral("wizardSquare");
-    m_wizardSquare = value;
-    Q_EMIT wizardSquareChanged();
-    if (value)
-        m_defaults.setInteger(key, *value);
-    else
-        m_defaults.remove(key);
+    store(m_wizardSquare, value, &ConfigurationService::wizardSquareChanged, "wizardSquare");
 }
 
 QVariant ConfigurationService::wizardDetuneVariant() const

@@ -146,6 +146,9 @@ Q_SIGNALS:
     void wizardSquareChanged();
 
 private:
+    template <typename T>
+    void store(T &field, const T &value, void (ConfigurationService::*changed)(), const char *key);
+
     platform::UserDefaults &m_defaults;
     platform::Logger m_logger;
 

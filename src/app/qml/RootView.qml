@@ -19,14 +19,44 @@ Item {
         color: ColorTokens.background
     }
 
+    // The small indeterminate spinner of a dark window: eight white spokes fading round, turning.
     BusyIndicator {
+        id: spinner
         objectName: "rootSpinner"
         anchors.centerIn: parent
-        height: 16
         width: 16
+        height: 16
+        padding: 0
         running: stack.depth === 0
         visible: running
-        palette.dark: ColorTokens.white
+        contentItem: Item {
+            id: spokes
+            implicitWidth: 16
+            implicitHeight: 16
+
+            Repeater {
+                model: 8
+                Rectangle {
+                    required property int index
+                    x: (spokes.width - width) / 2
+                    width: 2
+                    height: 5
+                    radius: 1
+                    antialiasing: true
+                    color: ColorTokens.white
+                    opacity: 0.2 + 0.8 * index / 7
+                    transform: Rotation { origin.x: 1; origin.y: spokes.height / 2; angle: index * 45 }
+                }
+            }
+
+            RotationAnimator on rotation {
+                from: 0
+                to: 360
+                duration: 800
+                loops: Animation.Infinite
+                running: spinner.running
+            }
+        }
     }
 
     StackView {

@@ -54,7 +54,7 @@ Item {
             SVIcon {
                 anchors.centerIn: parent
                 name: "chevron.left"
-                size: 18
+                size: 26
                 color: ColorTokens.navigationIcon
             }
             MouseArea {

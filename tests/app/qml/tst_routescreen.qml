@@ -1,0 +1,72 @@
+import QtQuick
+import QtTest
+import Sonvale.App
+import Sonvale.Core
+import Sonvale.DesignSystem
+import Sonvale.Test
+
+// Every route shows its toolbar over its screen, or over the window's background while the screen
+// is still to come, and never fails to build.
+TestCase {
+    id: testCase
+    name: "RouteScreen"
+    width: 500
+    height: 800
+    visible: true
+    when: windowShown
+
+    RouteFactory { id: routeFactory }
+
+    Component {
+        id: screenComponent
+        RouteScreen { width: 500; height: 800; factory: routeFactory }
+    }
+
+    function save(item, name) {
+        if (TestSupport.screenshotDir.length > 0)
+            grabImage(item).save(TestSupport.screenshotDir + "/shell-route-" + name + ".png")
+    }
+
+    function test_everyRouteBuildsWithItsToolbar() {
+        const names = Object.keys(routeFactory.toolbars)
+        verify(names.length >= 18)
+        const pictured = { "login": true, "accountSettings": true, "welcome": true, "passwordChanged": true }
+        for (const name of names) {
+            const screen = createTemporaryObject(screenComponent, testCase, { route: { name: name } })
+            verify(screen, name)
+            const kind = routeFactory.toolbar(name)
+            const back = findChild(screen, "backButton")
+            const title = findChild(screen, "toolbarTitle")
+            compare(findChild(screen, "routeToolbar").visible, kind !== "none", name)
+            compare(back.visible, kind === "back" || kind === "backAndTitle", name)
+            compare(title.visible, kind === "backAndTitle", name)
+            if (kind === "backAndTitle") {
+                verify(title.text.length > 0, name + " has a title")
+                compare(title.text, Strings.localized(routeFactory.titleKey(name)))
+            }
+            const content = findChild(screen, "routeContent")
+            // Screens of the screen modules (the sign-in screens, say) are built by their own tests:
+            // this program does not carry them.
+            const url = routeFactory.screenUrl(name).toString()
+            if (url === "" || url.indexOf("/Sonvale/App/") >= 0)
+                compare(content.status === Loader.Error, false, name)
+            if (pictured[name]) {
+                waitForRendering(screen)
+                save(screen, name)
+            }
+        }
+    }
+
+    function test_theBackChevronPopsTheStack() {
+        const screen = createTemporaryObject(screenComponent, testCase, { route: { name: "accountSettings" } })
+        const before = Router.popBacks
+        mouseClick(findChild(screen, "backButton"))
+        compare(Router.popBacks, before + 1)
+    }
+
+    function test_theSplashRouteShowsNothingOfItsOwn() {
+        const screen = createTemporaryObject(screenComponent, testCase, { route: { name: "splash" } })
+        compare(findChild(screen, "routeToolbar").visible, false)
+        compare(findChild(screen, "routeContent").source.toString(), "")
+    }
+}

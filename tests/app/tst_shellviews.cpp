@@ -1,0 +1,62 @@
+// Qt Quick tests of the shell's views (route screens with their toolbars, the audio-device notice),
+// on the offscreen platform with a hand-moved clock; each state is pictured in the build's
+// screenshots folder.
+
+#include "ManualClock.h"
+
+#include "platform/Clock.h"
+
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_AppPlugin)
+
+// The router's operations as the screens call them, recorded.
+class FakeRouter : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int popBacks MEMBER popBacks NOTIFY changed)
+    Q_PROPERTY(QVariantList paths MEMBER paths NOTIFY changed)
+public:
+    Q_INVOKABLE void popBack()
+    {
+        ++popBacks;
+        Q_EMIT changed();
+    }
+    int popBacks = 0;
+    QVariantList paths;
+Q_SIGNALS:
+    void changed();
+};
+
+class TestSupport : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString screenshotDir READ screenshotDir CONSTANT)
+public:
+    QString screenshotDir() const { return qEnvironmentVariable("SONVALE_SCREENSHOTS"); }
+    Q_INVOKABLE void advance(int ms) { clock.advance(ms); }
+    sv::test::ManualClock clock;
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+
+public Q_SLOTS:
+    void applicationAvailable() { sv::platform::Clock::setInstance(&m_support.clock); }
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml")); // where the application's module lives
+        qmlRegisterSingletonInstance("Sonvale.Test", 1, 0, "TestSupport", &m_support);
+        qmlRegisterSingletonInstance("Sonvale.Core", 1, 0, "Router", &m_router);
+    }
+    void cleanupTestCase() { sv::platform::Clock::setInstance(nullptr); }
+
+private:
+    TestSupport m_support;
+    FakeRouter m_router;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(shellviews, Setup)
+
+#include "tst_shellviews.moc"

@@ -1,0 +1,717 @@
+#include "E2eHarness.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <httplib.h>
+
+#include <csignal>
+
+namespace sv::e2e {
+
+namespace {
+
+constexpr int kStartTimeoutMs = 15000;
+
+QString findProgram(const QString &name)
+{
+    const QString found = QStandardPaths::findExecutable(name);
+    return found.isEmpty() ? name : found;
+}
+
+// The stand-in's control routes, outside the code under test.
+QByteArray request(int port, const char *method, const QString &path, const QByteArray &body = {})
+{
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(10, 0);
+    client.set_connection_timeout(5, 0);
+    const std::string p = path.toStdString();
+    auto result = qstrcmp(method, "POST") == 0 ? client.Post(p, body.toStdString(), "application/json") : client.Get(p);
+    return result ? QByteArray::fromStdString(result->body) : QByteArray();
+}
+
+std::optional<qulonglong> parseWindowId(const QByteArray &text)
+{
+    bool ok = false;
+    const QByteArray t = text.trimmed();
+    const qulonglong id = t.startsWith("0x") ? t.mid(2).toULongLong(&ok, 16) : t.toULongLong(&ok, 10);
+    return ok && id ? std::optional<qulonglong>(id) : std::nullopt;
+}
+
+} // namespace
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+ToolResult runTool(const QString &program, const QStringList &arguments, const QProcessEnvironment &env, int timeoutMs)
+{
+    ToolResult result;
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(findProgram(program), arguments);
+    if (!process.waitForStarted(5000))
+        return result;
+    result.finished = process.waitForFinished(timeoutMs);
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+// ---- ChildProcess
+
+ChildProcess::ChildProcess() : m_process(std::make_unique<QProcess>()) {}
+
+ChildProcess::~ChildProcess()
+{
+    if (isRunning()) {
+        m_process->kill();
+        m_process->waitForFinished(3000);
+    }
+}
+
+bool ChildProcess::start(const QString &program, const QStringList &arguments, const QProcessEnvironment &env)
+{
+    m_process->setProcessEnvironment(env);
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    m_process->start(findProgram(program), arguments);
+    return m_process->waitForStarted(5000);
+}
+
+qint64 ChildProcess::pid() const { return m_process->processId(); }
+
+bool ChildProcess::isRunning() const { return m_process->state() != QProcess::NotRunning; }
+
+void ChildProcess::drain()
+{
+    m_out += m_process->readAllStandardOutput();
+    m_err += m_process->readAllStandardError();
+}
+
+QByteArray ChildProcess::output()
+{
+    drain();
+    return m_out;
+}
+
+QByteArray ChildProcess::errorOutput()
+{
+    drain();
+    return m_err;
+}
+
+QStringList ChildProcess::outputLines()
+{
+    drain();
+    // Only whole lines: a line still being written is not one yet.
+    const qsizetype end = m_out.lastIndexOf('\n');
+    if (end < 0)
+        return {};
+    return QString::fromUtf8(m_out.left(end)).split(QLatin1Char('\n'));
+}
+
+bool ChildProcess::waitForOutput(const QByteArray &text, int timeoutMs)
+{
+    return waitFor([&] {
+        drain();
+        return m_out.contains(text) || m_err.contains(text);
+    }, timeoutMs);
+}
+
+std::optional<QString> ChildProcess::waitForLine(const std::function<bool(const QString &)> &match, int timeoutMs)
+{
+    std::optional<QString> found;
+    waitFor([&] {
+        for (const QString &line : outputLines()) {
+            if (match(line)) {
+                found = line;
+                return true;
+            }
+        }
+        return false;
+    }, timeoutMs);
+    return found;
+}
+
+bool ChildProcess::waitForExit(int timeoutMs)
+{
+    const bool ended = waitFor([&] {
+        drain();
+        return !isRunning();
+    }, timeoutMs);
+    drain();
+    return ended;
+}
+
+int ChildProcess::exitCode() const { return m_process->exitCode(); }
+
+bool ChildProcess::crashed() const { return m_process->exitStatus() == QProcess::CrashExit; }
+
+bool ChildProcess::stop(int signalNumber, int timeoutMs)
+{
+    if (!isRunning())
+        return true;
+    ::kill(pid_t(pid()), signalNumber);
+    if (waitForExit(timeoutMs))
+        return true;
+    m_process->kill();
+    m_process->waitForFinished(3000);
+    drain();
+    return false;
+}
+
+// ---- XServer
+
+XServer::XServer()
+{
+    // -displayfd 1: the server picks a free display number and writes it to its standard output.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!m_process.start(QStringLiteral("Xvfb"),
+                         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                          QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                          QStringLiteral("-noreset")},
+                         env))
+        return;
+    const auto line = m_process.waitForLine([](const QString &l) { return !l.trimmed().isEmpty(); }, kStartTimeoutMs);
+    bool ok = false;
+    const int number = line ? line->trimmed().toInt(&ok) : -1;
+    if (ok && number >= 0)
+        m_display = QStringLiteral(":%1").arg(number);
+}
+
+XServer::~XServer() { m_process.stop(SIGTERM, 5000); }
+
+// ---- SessionBus
+
+SessionBus::SessionBus()
+{
+    // A bus of its own with no service activation: nothing on the machine is started behind the
+    // test's back (a test that wants a service starts it).
+    if (!m_dir.isValid())
+        return;
+    QFile config(m_dir.filePath(QStringLiteral("bus.conf")));
+    if (!config.open(QIODevice::WriteOnly))
+        return;
+    config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                 "<busconfig><type>session</type><listen>unix:dir=" +
+                 QFile::encodeName(m_dir.path()) +
+                 "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    config.close();
+    if (!m_process.start(QStringLiteral("dbus-daemon"),
+                         {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                          QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")},
+                         QProcessEnvironment::systemEnvironment()))
+        return;
+    const auto line = m_process.waitForLine([](const QString &l) { return l.contains(QLatin1Char(':')); }, kStartTimeoutMs);
+    if (line)
+        m_address = line->trimmed();
+}
+
+SessionBus::~SessionBus() { m_process.stop(SIGTERM, 5000); }
+
+// ---- StandinServices
+
+StandinServices::StandinServices()
+{
+    const QString resources = qEnvironmentVariable("SONVALE_RESOURCES");
+    if (!m_process.start(qEnvironmentVariable("SONVALE_STANDIN"),
+                         {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--media"),
+                          resources + QStringLiteral("/standin-media"), QStringLiteral("--resources"), resources},
+                         QProcessEnvironment::systemEnvironment()))
+        return;
+    const auto line = m_process.waitForLine([](const QString &l) { return l.startsWith(QLatin1String("LISTENING ")); },
+                                            kStartTimeoutMs);
+    if (line)
+        m_port = line->mid(10).trimmed().toInt();
+}
+
+StandinServices::~StandinServices() { m_process.stop(SIGKILL, 3000); }
+
+QString StandinServices::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+std::optional<QString> StandinServices::waitForLine(const QString &prefix, int timeoutMs)
+{
+    return m_process.waitForLine([&](const QString &line) { return line.startsWith(prefix); }, timeoutMs);
+}
+
+QByteArray StandinServices::get(const QString &path) const { return request(m_port, "GET", path); }
+
+QByteArray StandinServices::post(const QString &path, const QByteArray &body) const
+{
+    return request(m_port, "POST", path, body);
+}
+
+QJsonArray StandinServices::analyticsItems() const
+{
+    return QJsonDocument::fromJson(get(QStringLiteral("/__standin/intakes/analytics"))).object().value(QStringLiteral("items")).toArray();
+}
+
+QStringList StandinServices::analyticsEvents() const
+{
+    QStringList names;
+    for (const auto &item : analyticsItems()) {
+        const QJsonObject o = item.toObject();
+        if (o.value(QStringLiteral("kind")).toString() == QLatin1String("event"))
+            names.append(o.value(QStringLiteral("event")).toString());
+    }
+    return names;
+}
+
+int StandinServices::analyticsBatches() const
+{
+    return QJsonDocument::fromJson(get(QStringLiteral("/__standin/intakes/analytics"))).object().value(QStringLiteral("batches")).toInt();
+}
+
+QJsonObject StandinServices::crashLogIntake() const
+{
+    return QJsonDocument::fromJson(get(QStringLiteral("/__standin/intakes/crashlog"))).object();
+}
+
+QJsonArray StandinServices::errorEvents() const
+{
+    return QJsonDocument::fromJson(get(QStringLiteral("/__standin/intakes/errors"))).object().value(QStringLiteral("events")).toArray();
+}
+
+// ---- TrayHost
+
+namespace {
+
+int g_connections = 0;
+
+QString nextConnectionName(const char *kind)
+{
+    return QStringLiteral("e2e-%1-%2").arg(QLatin1String(kind)).arg(++g_connections);
+}
+
+// One dbusmenu layout node: (id, properties, children), children being variants of nodes.
+void readLayout(const QDBusArgument &argument, QList<TrayHost::MenuEntry> &entries, bool isRoot)
+{
+    int id = 0;
+    QVariantMap properties;
+    argument.beginStructure();
+    argument >> id;
+    argument >> properties;
+    if (!isRoot) {
+        TrayHost::MenuEntry entry;
+        entry.id = id;
+        entry.label = properties.value(QStringLiteral("label")).toString();
+        entry.enabled = properties.value(QStringLiteral("enabled"), true).toBool();
+        entry.visible = properties.value(QStringLiteral("visible"), true).toBool();
+        entry.separator = properties.value(QStringLiteral("type")).toString() == QLatin1String("separator");
+        const QVariant shortcut = properties.value(QStringLiteral("shortcut"));
+        if (shortcut.canConvert<QDBusArgument>()) {
+            QStringList keys;
+            const QDBusArgument keyArgument = shortcut.value<QDBusArgument>();
+            keyArgument.beginArray();
+            while (!keyArgument.atEnd()) {
+                QStringList chord;
+                keyArgument >> chord;
+                keys.append(chord.join(QLatin1Char('+')));
+            }
+            keyArgument.endArray();
+            entry.shortcut = keys.join(QLatin1Char(' '));
+        }
+        entries.append(entry);
+    }
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        readLayout(child.variant().value<QDBusArgument>(), entries, false);
+    }
+    argument.endArray();
+    argument.endStructure();
+}
+
+QString withoutMnemonic(QString label)
+{
+    label.remove(QLatin1Char('_'));
+    label.remove(QLatin1Char('&'));
+    return label;
+}
+
+} // namespace
+
+TrayHost::TrayHost(const QString &busAddress)
+    : m_connectionName(nextConnectionName("tray")),
+      m_bus(QDBusConnection::connectToBus(busAddress, m_connectionName))
+{
+    if (!m_bus.isConnected())
+        return;
+    m_running = m_bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), this,
+                                     QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals |
+                                         QDBusConnection::ExportAllProperties) &&
+                m_bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+TrayHost::~TrayHost()
+{
+    m_bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    m_bus.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+    QDBusConnection::disconnectFromBus(m_connectionName);
+}
+
+void TrayHost::RegisterStatusNotifierItem(const QString &service, const QDBusMessage &message)
+{
+    // An item names its bus name, or only its object path on the caller's connection.
+    const QString item = service.startsWith(QLatin1Char('/')) ? message.service() + service : service;
+    if (!m_items.contains(item)) {
+        m_items.append(item);
+        Q_EMIT StatusNotifierItemRegistered(item);
+    }
+}
+
+void TrayHost::RegisterStatusNotifierHost(const QString &) {}
+
+std::optional<QString> TrayHost::waitForItem(int timeoutMs)
+{
+    if (!waitFor([&] { return !m_items.isEmpty(); }, timeoutMs))
+        return std::nullopt;
+    return m_items.first();
+}
+
+std::pair<QString, QString> TrayHost::serviceAndPath(const QString &item) const
+{
+    const qsizetype slash = item.indexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {item, QStringLiteral("/StatusNotifierItem")};
+    return {item.left(slash), item.mid(slash)};
+}
+
+QVariant TrayHost::itemProperty(const QString &item, const QString &name) const
+{
+    const auto [service, path] = serviceAndPath(item);
+    QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierItem") << name;
+    const QDBusMessage reply = m_bus.call(get, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().first().value<QDBusVariant>().variant();
+}
+
+QList<TrayHost::MenuEntry> TrayHost::menu(const QString &item) const
+{
+    QList<MenuEntry> entries;
+    const QString menuPath = itemProperty(item, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+    if (menuPath.isEmpty())
+        return entries;
+    const auto service = serviceAndPath(item).first;
+    // A panel says it is about to show the menu, then reads its layout.
+    QDBusMessage about = QDBusMessage::createMethodCall(service, menuPath, QStringLiteral("com.canonical.dbusmenu"),
+                                                        QStringLiteral("AboutToShow"));
+    about << 0;
+    m_bus.call(about, QDBus::Block, 5000);
+    QDBusMessage layout = QDBusMessage::createMethodCall(service, menuPath, QStringLiteral("com.canonical.dbusmenu"),
+                                                         QStringLiteral("GetLayout"));
+    layout << 0 << -1 << QStringList();
+    const QDBusMessage reply = m_bus.call(layout, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+        return entries;
+    readLayout(reply.arguments().at(1).value<QDBusArgument>(), entries, true);
+    return entries;
+}
+
+bool TrayHost::clickMenu(const QString &item, const QString &label) const
+{
+    const QString menuPath = itemProperty(item, QStringLiteral("Menu")).value<QDBusObjectPath>().path();
+    for (const MenuEntry &entry : menu(item)) {
+        if (withoutMnemonic(entry.label) != label || !entry.enabled || !entry.visible)
+            continue;
+        QDBusMessage event = QDBusMessage::createMethodCall(serviceAndPath(item).first, menuPath,
+                                                            QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
+        event << entry.id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+        // The program may end at once on a click (Quit): a missing answer is no failure of the click.
+        return m_bus.send(event);
+    }
+    return false;
+}
+
+// ---- HeldBusService
+
+HeldBusService::HeldBusService(const QString &busAddress, const QString &name)
+    : m_connectionName(nextConnectionName("held")), m_name(name),
+      m_bus(QDBusConnection::connectToBus(busAddress, m_connectionName))
+{
+    if (!m_bus.isConnected())
+        return;
+    m_running = m_bus.registerVirtualObject(QStringLiteral("/"), this, QDBusConnection::SubPath) &&
+                m_bus.registerService(name);
+}
+
+HeldBusService::~HeldBusService()
+{
+    release();
+    m_bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+    QDBusConnection::disconnectFromBus(m_connectionName);
+}
+
+bool HeldBusService::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)
+{
+    if (m_released) {
+        connection.send(message.createErrorReply(QDBusError::ServiceUnknown, QStringLiteral("Gone")));
+        return true;
+    }
+    message.setDelayedReply(true);
+    m_held.append(message);
+    return true;
+}
+
+QString HeldBusService::introspect(const QString &) const { return {}; }
+
+void HeldBusService::release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    for (const QDBusMessage &message : std::as_const(m_held))
+        m_bus.send(message.createErrorReply(QDBusError::ServiceUnknown, QStringLiteral("The service went away")));
+    m_held.clear();
+    m_bus.unregisterService(m_name);
+}
+
+// ---- E2eHarness
+
+E2eHarness::E2eHarness()
+{
+    if (!m_home.isValid())
+        m_failure = QStringLiteral("no temporary home");
+    else if (!m_x.isRunning())
+        m_failure = QStringLiteral("Xvfb did not start");
+    else if (!m_bus.isRunning())
+        m_failure = QStringLiteral("dbus-daemon did not start");
+    else if (!m_standin.isRunning())
+        m_failure = QStringLiteral("the stand-in did not start");
+    for (const char *dir : {"config", "cache", "data", "runtime"})
+        QDir(m_home.path()).mkpath(QString::fromLatin1(dir));
+    QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                          QFileDevice::ExeOwner);
+}
+
+E2eHarness::~E2eHarness()
+{
+    // Every application still running ends before the services it talks to.
+    for (auto &app : m_apps)
+        app->stop(SIGKILL, 3000);
+    m_apps.clear();
+}
+
+QString E2eHarness::audioFile() const { return m_home.filePath(QStringLiteral("output.wav")); }
+
+QProcessEnvironment E2eHarness::toolEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_x.display());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("XAUTHORITY"));
+    return env;
+}
+
+QProcessEnvironment E2eHarness::appEnvironment(const QProcessEnvironment &extra) const
+{
+    QProcessEnvironment env = toolEnvironment();
+    const QString home = m_home.path();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    env.remove(QStringLiteral("XDG_CONFIG_DIRS"));
+    env.remove(QStringLiteral("SONVALE_CACHE_DIR"));
+    env.remove(QStringLiteral("SONVALE_DATA_DIR"));
+    env.remove(QStringLiteral("SONVALE_CONFIG"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    env.insert(QStringLiteral("SONVALE_AUDIO_OUTPUT"), QStringLiteral("wav:") + audioFile());
+    // Every service the application talks to is the stand-in.
+    const QString base = m_standin.baseUrl();
+    env.insert(QStringLiteral("SONVALE_BACKEND_BASEURL"), base);
+    env.insert(QStringLiteral("SONVALE_ANALYTICS_ENDPOINT"), base + QStringLiteral("/analytics/batch"));
+    env.insert(QStringLiteral("SONVALE_ANALYTICS_TOKEN"), QStringLiteral("0123456789abcdef0123456789abcdef"));
+    env.insert(QStringLiteral("SONVALE_CRASHLOG_ENDPOINT"), base + QStringLiteral("/crashlog/upload"));
+    env.insert(QStringLiteral("SONVALE_ERRORS_ENDPOINT"), base + QStringLiteral("/errors/1"));
+    env.insert(QStringLiteral("SONVALE_IDENTITY_ENDPOINT"), base + QStringLiteral("/identity/"));
+    env.insert(QStringLiteral("SONVALE_IDENTITY_WEBDOMAIN"), QStringLiteral("127.0.0.1:%1").arg(m_standin.port()));
+    env.insert(QStringLiteral("SONVALE_WEB_HELPURL"), base + QStringLiteral("/help"));
+    env.insert(QStringLiteral("SONVALE_WEB_PRIVACYURL"), base + QStringLiteral("/privacy"));
+    env.insert(QStringLiteral("SONVALE_WEB_TERMSURL"), base + QStringLiteral("/terms"));
+    for (const QString &key : extra.keys())
+        env.insert(key, extra.value(key));
+    return env;
+}
+
+ChildProcess &E2eHarness::launch(const QStringList &arguments, const QProcessEnvironment &extra)
+{
+    auto app = std::make_unique<ChildProcess>();
+    app->start(qEnvironmentVariable("SONVALE_BINARY"), arguments, appEnvironment(extra));
+    m_apps.push_back(std::move(app));
+    return *m_apps.back();
+}
+
+ToolResult E2eHarness::xdotool(const QStringList &arguments, int timeoutMs) const
+{
+    return runTool(QStringLiteral("xdotool"), arguments, toolEnvironment(), timeoutMs);
+}
+
+namespace {
+std::optional<qulonglong> searchWindow(const E2eHarness &harness, const QStringList &criteria, int timeoutMs)
+{
+    std::optional<qulonglong> window;
+    waitFor([&] {
+        const ToolResult r = harness.xdotool(QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} + criteria);
+        for (const QByteArray &line : r.out.split('\n')) {
+            if (auto id = parseWindowId(line)) {
+                window = id;
+                return true;
+            }
+        }
+        return false;
+    }, timeoutMs);
+    return window;
+}
+} // namespace
+
+std::optional<qulonglong> E2eHarness::waitForWindow(qint64 pid, int timeoutMs) const
+{
+    return searchWindow(*this, {QStringLiteral("--pid"), QString::number(pid)}, timeoutMs);
+}
+
+std::optional<qulonglong> E2eHarness::waitForWindowOfClass(const QString &windowClass, int timeoutMs) const
+{
+    return searchWindow(*this, {QStringLiteral("--class"), windowClass}, timeoutMs);
+}
+
+std::optional<WindowGeometry> E2eHarness::geometry(qulonglong window) const
+{
+    const ToolResult r = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(window)});
+    if (!r.ok())
+        return std::nullopt;
+    QHash<QByteArray, int> values;
+    for (const QByteArray &line : r.out.split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0)
+            values.insert(line.left(eq), line.mid(eq + 1).toInt());
+    }
+    return WindowGeometry{QRect(values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"))};
+}
+
+SizeHints E2eHarness::sizeHints(qulonglong window) const
+{
+    SizeHints hints;
+    const ToolResult r = runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                                           QStringLiteral("WM_NORMAL_HINTS")},
+                                 toolEnvironment());
+    static const QRegularExpression minimum(QStringLiteral("minimum size: (\\d+) by (\\d+)"));
+    static const QRegularExpression maximum(QStringLiteral("maximum size: (\\d+) by (\\d+)"));
+    const QString text = QString::fromUtf8(r.out);
+    if (const auto m = minimum.match(text); m.hasMatch())
+        hints.minimum = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    if (const auto m = maximum.match(text); m.hasMatch())
+        hints.maximum = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    return hints;
+}
+
+std::optional<qulonglong> E2eHarness::focusedWindow() const
+{
+    const ToolResult r = xdotool({QStringLiteral("getwindowfocus"), QStringLiteral("-f")});
+    return r.ok() ? parseWindowId(r.out) : std::nullopt;
+}
+
+QList<qulonglong> E2eHarness::stackingOrder() const
+{
+    // xwininfo lists the root's children topmost first; only mapped ones are kept.
+    QList<qulonglong> order;
+    const ToolResult r = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")},
+                                 toolEnvironment());
+    static const QRegularExpression child(QStringLiteral("^\\s+(0x[0-9a-fA-F]+) "));
+    for (const QByteArray &line : r.out.split('\n')) {
+        const auto m = child.match(QString::fromUtf8(line));
+        if (!m.hasMatch())
+            continue;
+        const auto id = parseWindowId(m.captured(1).toUtf8());
+        const ToolResult state = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(*id)},
+                                         toolEnvironment());
+        if (state.out.contains("Map State: IsViewable"))
+            order.prepend(*id);
+    }
+    return order;
+}
+
+QString E2eHarness::windowName(qulonglong window) const
+{
+    return QString::fromUtf8(xdotool({QStringLiteral("getwindowname"), QString::number(window)}).out.trimmed());
+}
+
+bool E2eHarness::focus(qulonglong window) const
+{
+    return xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)}).ok();
+}
+
+bool E2eHarness::key(qulonglong window, const QString &keys) const
+{
+    if (!focus(window))
+        return false;
+    return xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys}).ok();
+}
+
+bool E2eHarness::click(qulonglong window, int x, int y, int button) const
+{
+    if (!focus(window))
+        return false;
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window), QString::number(x),
+                    QString::number(y), QStringLiteral("click"), QString::number(button)})
+        .ok();
+}
+
+bool E2eHarness::type(qulonglong window, const QString &text) const
+{
+    if (!focus(window))
+        return false;
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}, 30000).ok();
+}
+
+QString E2eHarness::screenshotDir()
+{
+    const QString dir = qEnvironmentVariable("SONVALE_SCREENSHOTS");
+    return dir.isEmpty() ? QDir::current().filePath(QStringLiteral("screenshots")) : dir;
+}
+
+QString E2eHarness::screenshot(qulonglong window, const QString &name) const
+{
+    const QString dir = screenshotDir();
+    QDir().mkpath(dir);
+    const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    QFile::remove(path);
+    const ToolResult r = runTool(QStringLiteral("import"), {QStringLiteral("-window"), QString::number(window), path},
+                                 toolEnvironment(), 20000);
+    return r.ok() && QFile::exists(path) ? path : QString();
+}
+
+} // namespace sv::e2e

@@ -1,0 +1,59 @@
+// The end-to-end harness itself: its private display, bus and stand-in answer, a window of another
+// program is found, pictured and driven, and nothing it started outlives it.
+
+#include "E2eHarness.h"
+
+#include <QImage>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+using namespace sv::e2e;
+
+TEST(E2eHarness, ItsDisplayBusAndStandinAnswerAndEndWithIt)
+{
+    QString display;
+    {
+        E2eHarness harness;
+        ASSERT_TRUE(harness.isReady()) << harness.failure().toStdString();
+        EXPECT_NE(harness.x().display(), qEnvironmentVariable("DISPLAY"));
+
+        const ToolResult screen = harness.xdotool({QStringLiteral("getdisplaygeometry")});
+        EXPECT_EQ(screen.out.trimmed(), "1280 1024");
+
+        const ToolResult bus = runTool(QStringLiteral("dbus-send"),
+                                       {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                        QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                        QStringLiteral("org.freedesktop.DBus.GetId")},
+                                       harness.toolEnvironment());
+        EXPECT_TRUE(bus.ok()) << bus.err.constData();
+
+        EXPECT_TRUE(harness.standin().analyticsEvents().isEmpty());
+        EXPECT_EQ(harness.standin().analyticsBatches(), 0);
+
+        // A window of another program: found by its process, measured, focused and pictured.
+        ChildProcess logo;
+        ASSERT_TRUE(logo.start(QStringLiteral("xlogo"), {QStringLiteral("-geometry"), QStringLiteral("120x90+30+40")},
+                               harness.toolEnvironment()));
+        const auto window = harness.waitForWindowOfClass(QStringLiteral("xlogo"));
+        ASSERT_TRUE(window);
+        const auto geometry = harness.geometry(*window);
+        ASSERT_TRUE(geometry);
+        EXPECT_EQ(geometry->rect.size(), QSize(120, 90));
+        ASSERT_TRUE(harness.focus(*window));
+        EXPECT_EQ(harness.focusedWindow(), window);
+        EXPECT_TRUE(harness.stackingOrder().contains(*window));
+
+        const QString shot = harness.screenshot(*window, QStringLiteral("harness-xlogo"));
+        ASSERT_FALSE(shot.isEmpty());
+        EXPECT_EQ(QImage(shot).size(), QSize(120, 90));
+        logo.stop(SIGTERM);
+
+        display = harness.x().display();
+    }
+    // The display is gone with the harness.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    EXPECT_FALSE(runTool(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")}, env).ok());
+}
