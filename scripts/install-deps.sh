@@ -51,3 +51,5 @@ $SUDO apt-get install -y -qq --no-install-recommends xdotool x11-apps
 # The end-to-end harness's screenshots (ImageMagick's import) and the URL scheme registration of
 # scripts/run.sh (xdg-mime).
 $SUDO apt-get install -y -qq --no-install-recommends imagemagick xdg-utils
+# The window's taskbar state on X11.
+$SUDO apt-get install -y -qq --no-install-recommends libxcb1-dev

@@ -245,8 +245,9 @@ int Application::run(int argc, char **argv)
     }
     target.setWindow(window);
     if (hiddenFromTaskbar)
-        window->setFlag(Qt::Tool, true); // kept off the taskbar where the window manager honours it
-    else
+        keepOffTaskbar(window); // where the window manager honours it
+    window->show();
+    if (!hiddenFromTaskbar)
         window->requestActivate();
     if (action.size())
         commands.triggerAction(action);

@@ -10,6 +10,7 @@
 #include "app/shell/LaunchAtLogin.h"
 #include "app/shell/LaunchSequence.h"
 #include "core/NotificationNames.h"
+#include "designsystem/kit/Localization.h"
 #include "platform/UserDefaults.h"
 #include "services/ConfigurationService.h"
 
@@ -241,8 +242,13 @@ TEST(AppCommands, TrayAndLauncherComeFromOneModel)
     QFile entry(QStringLiteral(SONVALE_SOURCE_DIR "/resources/desktop/io.sonvale.Sonvale.desktop.in"));
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(entry.readAll());
-    for (const auto &d : tray)
-        EXPECT_TRUE(text.contains(QStringLiteral("[Desktop Action ") + d.actionName + QLatin1Char(']'))) << d.actionName.toStdString();
+    // ... and each is titled with the English text of the menu item's key.
+    Localization strings(QStringLiteral(SONVALE_SOURCE_DIR "/resources/strings"));
+    strings.setLanguage(QStringLiteral("en"));
+    for (const auto &d : tray) {
+        const QString section = QStringLiteral("[Desktop Action ") + d.actionName + QStringLiteral("]\nName=");
+        EXPECT_TRUE(text.contains(section + strings.localized(d.titleKey) + QLatin1Char('\n'))) << d.actionName.toStdString();
+    }
 
     FakeTarget target;
     AppCommands commands(target);

@@ -12,6 +12,7 @@
 
 Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_PlayerPlugin)
 
 // The router's operations as the screens call them, recorded.
 class FakeRouter : public QObject {

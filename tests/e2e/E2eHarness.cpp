@@ -15,8 +15,10 @@
 #include <QThread>
 
 #include <httplib.h>
+#include <xcb/xcb.h>
 
 #include <csignal>
+#include <cstdlib>
 
 namespace sv::e2e {
 
@@ -520,6 +522,14 @@ E2eHarness::~E2eHarness()
     for (auto &app : m_apps)
         app->stop(SIGKILL, 3000);
     m_apps.clear();
+    if (m_keyring && m_keyring->state() != QProcess::NotRunning) {
+        m_keyring->terminate();
+        if (!m_keyring->waitForFinished(5000)) {
+            m_keyring->kill();
+            m_keyring->waitForFinished(3000);
+        }
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("e2e-harness-bus"));
 }
 
 QString E2eHarness::audioFile() const { return m_home.filePath(QStringLiteral("output.wav")); }
@@ -565,6 +575,64 @@ QProcessEnvironment E2eHarness::appEnvironment(const QProcessEnvironment &extra)
     for (const QString &key : extra.keys())
         env.insert(key, extra.value(key));
     return env;
+}
+
+bool E2eHarness::startSecretService()
+{
+    if (m_keyring)
+        return m_keyring->state() != QProcess::NotRunning;
+    QProcessEnvironment env = appEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    m_keyring = std::make_unique<QProcess>();
+    m_keyring->setProcessEnvironment(env);
+    m_keyring->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_keyring->start(findProgram(QStringLiteral("gnome-keyring-daemon")),
+                     {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    if (!m_keyring->waitForStarted(5000))
+        return false;
+    m_keyring->write("e2e-login-password"); // --unlock reads the login password up to the end of input
+    m_keyring->closeWriteChannel();
+
+    QDBusConnection bus = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("e2e-harness-bus"));
+    const QString service = QStringLiteral("org.freedesktop.secrets");
+    if (!waitFor([&] { return bus.interface() && bus.interface()->isServiceRegistered(service).value(); }, 15000))
+        return false;
+    // The login collection, unlocked, as the default one.
+    return waitFor([&] {
+        QDBusMessage alias = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/secrets"),
+                                                            QStringLiteral("org.freedesktop.Secret.Service"),
+                                                            QStringLiteral("ReadAlias"));
+        alias << QStringLiteral("default");
+        const QDBusMessage reply = bus.call(alias, QDBus::Block, 5000);
+        const QString path = reply.arguments().value(0).value<QDBusObjectPath>().path();
+        if (reply.type() != QDBusMessage::ReplyMessage || path.isEmpty() || path == QLatin1String("/"))
+            return false;
+        QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+        const QDBusMessage locked = bus.call(get, QDBus::Block, 5000);
+        return locked.type() == QDBusMessage::ReplyMessage &&
+               !locked.arguments().value(0).value<QDBusVariant>().variant().toBool();
+    }, 15000);
+}
+
+QStringList E2eHarness::busNames()
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("e2e-harness-bus"));
+    return bus.interface() ? bus.interface()->registeredServiceNames().value() : QStringList();
+}
+
+QVariant E2eHarness::busProperty(const QString &service, const QString &path, const QString &interface,
+                                 const QString &name)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("e2e-harness-bus"));
+    QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << interface << name;
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
 ChildProcess &E2eHarness::launch(const QStringList &arguments, const QProcessEnvironment &extra)
@@ -695,6 +763,43 @@ bool E2eHarness::type(qulonglong window, const QString &text) const
     if (!focus(window))
         return false;
     return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}, 30000).ok();
+}
+
+bool E2eHarness::close(qulonglong window) const
+{
+    xcb_connection_t *connection = xcb_connect(m_x.display().toLocal8Bit().constData(), nullptr);
+    if (!connection || xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const auto atom = [connection](const char *name) -> xcb_atom_t {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window);
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    const xcb_void_cookie_t sent = xcb_send_event_checked(connection, 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT,
+                                                          reinterpret_cast<const char *>(&event));
+    xcb_generic_error_t *error = xcb_request_check(connection, sent);
+    const bool ok = !error;
+    std::free(error);
+    xcb_disconnect(connection);
+    return ok;
+}
+
+bool E2eHarness::isViewable(qulonglong window) const
+{
+    const ToolResult r = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)},
+                                 toolEnvironment());
+    return r.out.contains("Map State: IsViewable");
 }
 
 QString E2eHarness::screenshotDir()

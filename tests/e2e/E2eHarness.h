@@ -245,6 +245,18 @@ public:
     // The environment helper programs (xdotool, import) run in.
     QProcessEnvironment toolEnvironment() const;
 
+    // Starts a Secret Service (gnome-keyring) on the private bus with an unlocked login keyring in
+    // the temporary home, so a sign-in is kept across launches as on a desktop. Without it the
+    // program keeps a sign-in in memory for the run only. False when it does not come up.
+    bool startSecretService();
+
+    // The names held on the private session bus.
+    QStringList busNames();
+
+    // A property of an object on the private session bus (for example MPRIS's PlaybackStatus); invalid
+    // when there is no answer.
+    QVariant busProperty(const QString &service, const QString &path, const QString &interface, const QString &name);
+
     // Starts the real binary with `arguments`; the harness keeps it and ends it at the end.
     ChildProcess &launch(const QStringList &arguments = {}, const QProcessEnvironment &extra = {});
 
@@ -267,6 +279,10 @@ public:
     // Clicks at window coordinates.
     bool click(qulonglong window, int x, int y, int button = 1) const;
     bool type(qulonglong window, const QString &text) const;
+    // Closes `window` as a window manager's close button does (WM_DELETE_WINDOW).
+    bool close(qulonglong window) const;
+    // Whether `window` is mapped and viewable.
+    bool isViewable(qulonglong window) const;
 
     // Saves the window to <build>/screenshots/<name>.png; returns the path (empty on failure).
     QString screenshot(qulonglong window, const QString &name) const;
@@ -278,6 +294,7 @@ private:
     SessionBus m_bus;
     StandinServices m_standin;
     std::vector<std::unique_ptr<ChildProcess>> m_apps;
+    std::unique_ptr<QProcess> m_keyring;
     QString m_failure;
 };
 

@@ -57,3 +57,27 @@ TEST(E2eHarness, ItsDisplayBusAndStandinAnswerAndEndWithIt)
     env.insert(QStringLiteral("DISPLAY"), display);
     EXPECT_FALSE(runTool(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")}, env).ok());
 }
+
+TEST(E2eHarness, ASecretServiceKeepsTheProgramOffItsMemoryOnlyStore)
+{
+    E2eHarness harness;
+    ASSERT_TRUE(harness.isReady()) << harness.failure().toStdString();
+    ASSERT_TRUE(harness.startSecretService());
+
+    ChildProcess &app = harness.launch();
+    const auto window = harness.waitForWindow(app.pid());
+    ASSERT_TRUE(window) << app.errorOutput().constData();
+    // The stored session is read (and found absent): the program leaves its spinner for the welcome
+    // route with the keyring answering, never falling back to memory.
+    ASSERT_TRUE(waitFor([&] {
+        const QImage image(harness.screenshot(*window, QStringLiteral("harness-keyring")));
+        int lit = 0; // bright pixels across the middle row band: more than the small spinner has
+        for (int y = 380; y < 420 && !image.isNull(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                lit += qGray(image.pixel(x, y)) > 90 ? 1 : 0;
+        return lit > 120;
+    }, 20000)) << app.errorOutput().constData();
+    ASSERT_TRUE(app.stop(SIGTERM));
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_FALSE(app.errorOutput().contains("No secret store is available")) << app.errorOutput().constData();
+}

@@ -3,10 +3,14 @@
 
 #include "E2eHarness.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
 
 #include <csignal>
 
@@ -68,14 +72,18 @@ protected:
     // Waits until the window of `app` shows `what`; the last picture is kept as `name`.
     bool waitForShown(ChildProcess &app, qulonglong window, Shown what, const QString &name)
     {
+        // A screen fades in: the picture kept is the one that no longer changes.
+        QImage last;
         return waitFor([&] {
             if (!app.isRunning())
                 return false;
-            const QString path = harness.screenshot(window, name);
-            if (shown(QImage(path)) == what)
+            const QImage image(harness.screenshot(window, name));
+            const bool settled = what != Shown::screen || image == last;
+            last = image;
+            if (shown(image) == what && settled)
                 return true;
-            // A route's own screen (the welcome screen on its animated background) is known by the
-            // window's report of the stack, which it gives once the screen stands still.
+            // A route's own screen (the welcome screen on its animated background, which never stands
+            // still) is known by the window's report of the stack, given once the screen has faded in.
             return what == Shown::screen && QByteArray(app.output() + app.errorOutput()).contains("navigation: ");
         }, 20000);
     }
@@ -116,6 +124,11 @@ TEST_F(ShellE2e, TheWindowIsFixedAndTheRootShowsTheSpinnerUntilTheSessionIsCheck
     const SizeHints hints = harness.sizeHints(*window);
     EXPECT_EQ(hints.minimum, QSize(500, 800));
     EXPECT_EQ(hints.maximum, QSize(500, 800));
+    // On the taskbar by default.
+    const ToolResult state = runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(*window),
+                                                               QStringLiteral("_NET_WM_STATE")},
+                                     harness.toolEnvironment());
+    EXPECT_FALSE(state.out.contains("SKIP_TASKBAR")) << state.out.constData();
 
     ASSERT_TRUE(waitFor([&] { return keyring.heldCalls() > 0; })) << diagnostics(app);
     ASSERT_TRUE(waitForShown(app, *window, Shown::spinner, QStringLiteral("shell-spinner"))) << diagnostics(app);
@@ -153,6 +166,28 @@ TEST_F(ShellE2e, ASecondLaunchRaisesTheFirstAndEnds)
     EXPECT_TRUE(first->isRunning());
     harness.screenshot(*window, QStringLiteral("shell-raised"));
     other.stop(SIGTERM);
+}
+
+TEST_F(ShellE2e, ClosingTheWindowKeepsTheApplicationAndALaunchBringsTheWindowBack)
+{
+    ChildProcess *app = nullptr;
+    const auto window = launchToWelcome(app, QStringLiteral("shell-before-close"));
+    ASSERT_TRUE(window) << diagnostics(*app);
+
+    ASSERT_TRUE(harness.close(*window));
+    ASSERT_TRUE(waitFor([&] { return !harness.isViewable(*window); })) << diagnostics(*app);
+    EXPECT_TRUE(app->isRunning());
+
+    // The launcher's entry (a plain second launch) shows the same window again.
+    ChildProcess &second = harness.launch();
+    ASSERT_TRUE(second.waitForExit(15000)) << diagnostics(second);
+    EXPECT_EQ(second.exitCode(), 0);
+    // (A closed window gives up its native window; the one shown again is a new one.)
+    const auto reopened = harness.waitForWindow(app->pid());
+    ASSERT_TRUE(reopened) << diagnostics(*app);
+    EXPECT_TRUE(waitForShown(*app, *reopened, Shown::screen, QStringLiteral("shell-reopened")));
+    EXPECT_EQ(harness.geometry(*reopened)->rect.size(), QSize(500, 800));
+    EXPECT_EQ(harness.sizeHints(*reopened).maximum, QSize(500, 800));
 }
 
 TEST_F(ShellE2e, TheTrayShowsTheTenCommandsAndItsQuitEndsWithoutTheTerminationEvents)
@@ -193,6 +228,77 @@ TEST_F(ShellE2e, TheTrayShowsTheTenCommandsAndItsQuitEndsWithoutTheTerminationEv
     EXPECT_EQ(events.count(QStringLiteral("app_opened")), 2) << events.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(events.count(QStringLiteral("app_quit")), 1) << events.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(events.count(QStringLiteral("app_closed")), 1) << events.join(QLatin1Char(',')).toStdString();
+}
+
+TEST_F(ShellE2e, NoTrayItemWhileTheSettingIsOff)
+{
+    QDir().mkpath(harness.homePath() + QStringLiteral("/config/sonvale"));
+    QFile defaults(harness.homePath() + QStringLiteral("/config/sonvale/sonvale-defaults.conf"));
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write("[General]\nshowMenuBarExtra=false\n");
+    defaults.close();
+    TrayHost tray(harness.bus().address());
+    ASSERT_TRUE(tray.isRunning());
+
+    ChildProcess *app = nullptr;
+    const auto window = launchToWelcome(app, QStringLiteral("shell-no-tray"));
+    ASSERT_TRUE(window) << diagnostics(*app);
+    // The tray item takes its bus name before the window is made: none was taken.
+    for (const QString &name : harness.busNames())
+        EXPECT_FALSE(name.startsWith(QLatin1String("org.kde.StatusNotifierItem"))) << name.toStdString();
+    EXPECT_TRUE(tray.items().isEmpty());
+    EXPECT_TRUE(app->isRunning());
+}
+
+TEST_F(ShellE2e, TheWindowsKeysBeforeThePlayerIsReadyOnlyMoveTheVolume)
+{
+    ChildProcess *app = nullptr;
+    const auto window = launchToWelcome(app, QStringLiteral("shell-keys"));
+    ASSERT_TRUE(window) << diagnostics(*app);
+
+    const QString service = QStringLiteral("org.mpris.MediaPlayer2.sonvale");
+    const QString path = QStringLiteral("/org/mpris/MediaPlayer2");
+    const QString player = QStringLiteral("org.mpris.MediaPlayer2.Player");
+    const auto volume = [&] { return harness.busProperty(service, path, player, QStringLiteral("Volume")); };
+    const auto status = [&] { return harness.busProperty(service, path, player, QStringLiteral("PlaybackStatus")).toString(); };
+    ASSERT_TRUE(waitFor([&] { return volume().isValid(); })) << diagnostics(*app);
+    const QString statusBefore = status();
+    const double before = volume().toDouble();
+
+    // Nobody is signed in, so the player never becomes ready: play/stop and the panel keys do nothing.
+    for (const char *keys : {"space", "l", "m", "t", "ctrl+r"})
+        ASSERT_TRUE(harness.key(*window, QString::fromLatin1(keys)));
+    // The volume keys need no readiness.
+    ASSERT_TRUE(harness.key(*window, QStringLiteral("Down")));
+    EXPECT_TRUE(waitFor([&] { return std::abs(volume().toDouble() - std::max(0.0, before - 0.1)) < 1e-3; }))
+        << volume().toDouble() << " from " << before;
+    ASSERT_TRUE(harness.key(*window, QStringLiteral("Up")));
+    EXPECT_TRUE(waitFor([&] { return std::abs(volume().toDouble() - std::min(1.0, std::max(0.0, before - 0.1) + 0.1)) < 1e-3; }))
+        << volume().toDouble();
+    EXPECT_EQ(status(), statusBefore);
+    EXPECT_TRUE(app->isRunning());
+}
+
+TEST_F(ShellE2e, HiddenFromTheTaskbarWhenTheSettingSaysSo)
+{
+    QDir().mkpath(harness.homePath() + QStringLiteral("/config/sonvale"));
+    QFile defaults(harness.homePath() + QStringLiteral("/config/sonvale/sonvale-defaults.conf"));
+    ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+    defaults.write("[General]\nhideFromTheDock=true\n");
+    defaults.close();
+
+    ChildProcess &app = harness.launch();
+    const auto window = harness.waitForWindow(app.pid());
+    ASSERT_TRUE(window) << diagnostics(app);
+    const ToolResult state = runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(*window),
+                                                               QStringLiteral("_NET_WM_STATE"), QStringLiteral("_NET_WM_WINDOW_TYPE")},
+                                     harness.toolEnvironment());
+    EXPECT_TRUE(state.out.contains("_NET_WM_STATE_SKIP_TASKBAR")) << state.out.constData();
+    EXPECT_TRUE(state.out.contains("_NET_WM_STATE_SKIP_PAGER")) << state.out.constData();
+    // Still an ordinary window of the fixed size, not a tool window.
+    EXPECT_TRUE(state.out.contains("_NET_WM_WINDOW_TYPE_NORMAL")) << state.out.constData();
+    EXPECT_FALSE(state.out.contains("_NET_WM_WINDOW_TYPE_UTILITY")) << state.out.constData();
+    EXPECT_EQ(harness.sizeHints(*window).maximum, QSize(500, 800));
 }
 
 TEST_F(ShellE2e, CtrlQInTheWindowRunsTheTerminationSteps)

@@ -20,7 +20,8 @@ Window {
     maximumWidth: contentWidth
     minimumHeight: contentHeight
     maximumHeight: contentHeight
-    visible: true
+    // The application shows the window once it has set what the window manager needs to know first.
+    visible: false
 
     onVisibilityChanged: (visibility) => {
         if (visibility === Window.Minimized)

@@ -111,6 +111,12 @@ Item {
 
     RouteFactory { id: routeFactory }
 
+    // Shown while the window is in the background and the connection is lost.
+    ConnectionIssueSheet {
+        shown: viewModel.isShowingConnectionIssue
+        onDismissed: viewModel.isShowingConnectionIssue = false
+    }
+
     Component {
         id: routeComponent
         RouteScreen {

@@ -65,6 +65,10 @@ private:
 // Brings `window` back: out of the minimised state, shown, raised and activated.
 void reopenWindow(QWindow *window);
 
+// Asks the window manager to keep `window` off the taskbar and the pager (EWMH skip-taskbar and
+// skip-pager states), on X11; elsewhere nothing. Call before the window is first shown.
+void keepOffTaskbar(QWindow *window);
+
 } // namespace sv
 
 namespace sv {

@@ -22,6 +22,8 @@ Item {
         objectName: "soundWaves"
         anchors { left: parent.left; right: parent.right; leftMargin: -20; rightMargin: -20; verticalCenter: parent.verticalCenter }
         height: 100
+        // A soft band behind the title rather than a slab in front of the form.
+        opacity: 0.4
         source: ScreenSupport.soundWaves
     }
 
