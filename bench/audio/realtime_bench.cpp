@@ -14,7 +14,8 @@
 //
 // Options: --seconds S (120), --rounds N (4), --idle-seconds S (30), --short (20 s, 1 round, 10 s
 // idle; what scripts/test.sh runs), --against PROGRAM (another build of this benchmark whose mix, idle
-// and paused sides run in the same rounds, against the same floor: before and after a change).
+// and paused sides run in the same rounds, against the same floor: before and after a change),
+// --burst S (1; the seconds of each lane the paced floor decodes in one go).
 // Internal: --role mix|floor|idle|paused --out FILE.
 #include "audio/engine/Engine.h"
 #include "audio/engine/Media.h"
@@ -388,7 +389,7 @@ int main(int argc, char **argv)
     qputenv("SONVALE_RESOURCES", SV_RESOURCE_DIR);
     QCoreApplication app(argc, argv);
 
-    double seconds = 120, idleSeconds = 30;
+    double seconds = 120, idleSeconds = 30, burst = kPacedBurst;
     int rounds = 4;
     QString role, outPath, against;
     const QStringList args = app.arguments();
@@ -413,6 +414,8 @@ int main(int argc, char **argv)
             against = args[++i];
         else if (a == QLatin1String("--lane") && more)
             ++i; // read below
+        else if (a == QLatin1String("--burst") && more)
+            burst = std::max(0.05, args[++i].toDouble());
     }
 
     if (role == QLatin1String("mix") || role == QLatin1String("idle") || role == QLatin1String("paused"))
@@ -422,7 +425,7 @@ int main(int argc, char **argv)
         for (int i = 1; i + 1 < args.size(); ++i)
             if (args[i] == QLatin1String("--lane"))
                 lanes << args[i + 1];
-        return runFloor(lanes, outPath, role == QLatin1String("floor") ? 0.0 : kPacedBurst);
+        return runFloor(lanes, outPath, role == QLatin1String("floor") ? 0.0 : burst);
     }
 
     QTemporaryDir dir;
@@ -430,7 +433,7 @@ int main(int argc, char **argv)
     // The figures of one build across the rounds.
     struct Side {
         QString name, program;
-        std::vector<double> mixCpu, ratio, mixWake, rss, idleCpu, idleWake, pausedCpu, pausedWake;
+        std::vector<double> mixCpu, ratio, pacedRatio, mixWake, rss, idleCpu, idleWake, pausedCpu, pausedWake;
         std::map<QString, std::vector<double>> threadShare; // of the mix's CPU, by thread
     };
     std::vector<Side> sides(against.isEmpty() ? 1 : 2);
@@ -463,6 +466,7 @@ int main(int argc, char **argv)
         const double window = mixes.front().at(QStringLiteral("window"));
         floorCpu.push_back(100.0 * floor.at(QStringLiteral("cpu")) / window);
         floorArgs[1] = QStringLiteral("paced-floor");
+        floorArgs << QStringLiteral("--burst") << QString::number(burst);
         if (!runChild(floorArgs, out))
             return 1;
         const auto paced = readResult(out);
@@ -490,6 +494,7 @@ int main(int argc, char **argv)
             side.mixCpu.push_back(100.0 * cpu / mixWindow);
             // The floor decoded the sound of the first build's window; both windows are as long.
             side.ratio.push_back(side.mixCpu.back() / floorCpu.back());
+            side.pacedRatio.push_back(side.mixCpu.back() / pacedCpu.back());
             side.mixWake.push_back(mix.at(QStringLiteral("voluntary")) / mixWindow);
             side.rss.push_back(mix.at(QStringLiteral("rss")));
             side.idleCpu.push_back(100.0 * idle.at(QStringLiteral("cpu")) / idle.at(QStringLiteral("window")));
@@ -515,6 +520,7 @@ int main(int argc, char **argv)
         std::printf(" %s:\n", qPrintable(side.name));
         row("full mix CPU", side.mixCpu, " %", 2);
         row("ratio mix/floor", side.ratio, "x", 2);
+        row("ratio mix/paced floor", side.pacedRatio, "x", 2);
         row("full mix wake-ups/s", side.mixWake, "", 1);
         row("full mix peak RSS", side.rss, " MB", 1);
         row("idle CPU", side.idleCpu, " %", 3);

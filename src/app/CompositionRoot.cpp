@@ -24,6 +24,7 @@
 #include "platform/identity/TokenStore.h"
 #include "platform/identity/WebSignIn.h"
 #include "platform/media/MediaSession.h"
+#include "player/PlayerTips.h"
 #include "playback/ActionQueue.h"
 #include "playback/LayerManager.h"
 #include "playback/MusicManager.h"
@@ -87,6 +88,41 @@ private:
     LocationManager &m_location;
 };
 
+// The player screen's tips, kept by the application's tip store.
+class StoredPlayerTips final : public PlayerTips {
+public:
+    explicit StoredPlayerTips(TipManager &tips) : m_tips(tips)
+    {
+        connect(&m_tips, &TipManager::activeTipsChanged, this, &PlayerTips::activeTipsChanged);
+    }
+
+    QStringList activeTips() const override { return m_tips.activeTipNames(); }
+    QStringList shownTips() const override
+    {
+        QStringList names;
+        for (const TipManager::Tip tip : TipManager::allTips())
+            if (m_tips.shownTips().contains(tip))
+                names.append(TipManager::rawValue(tip));
+        return names;
+    }
+    void restore(const QStringList &tips) override { m_tips.restore(known(tips)); }
+    void show(const QString &tip) override { m_tips.show(tip); }
+    void dismiss(const QString &tip) override { m_tips.dismiss(tip); }
+    void dismissAll(const QStringList &tips) override { m_tips.dismissAll(known(tips)); }
+
+private:
+    static QList<TipManager::Tip> known(const QStringList &names)
+    {
+        QList<TipManager::Tip> tips;
+        for (const QString &name : names)
+            if (const auto tip = TipManager::fromRawValue(name))
+                tips.append(*tip);
+        return tips;
+    }
+
+    TipManager &m_tips;
+};
+
 } // namespace
 
 struct CompositionRoot::Parts {
@@ -124,6 +160,7 @@ struct CompositionRoot::Parts {
     std::unique_ptr<AuthenticationManager> authentication;
     std::unique_ptr<Router> router;
     std::unique_ptr<TipManager> tips;
+    std::unique_ptr<PlayerTips> playerTips;
     std::unique_ptr<AppStorage> appStorage;
 
     // Takes `object` into `slot`, installs it as its class's instance and records the order.
@@ -265,7 +302,8 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
 
     // The shell: the navigation stack, the player tips already seen, the window's stored switches.
     p.keep<Router>(p.router, std::make_unique<Router>());
-    p.keep<TipManager>(p.tips, std::make_unique<TipManager>(defaults));
+    auto &tips = p.keep<TipManager>(p.tips, std::make_unique<TipManager>(defaults));
+    p.keep<PlayerTips>(p.playerTips, std::unique_ptr<PlayerTips>(std::make_unique<StoredPlayerTips>(tips)));
     p.keep<AppStorage>(p.appStorage, std::make_unique<AppStorage>(defaults));
 
     logger().debug(QStringLiteral("Built: ") + p.order.join(QStringLiteral(", ")));

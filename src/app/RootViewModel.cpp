@@ -63,11 +63,18 @@ void RootViewModel::setShowingConnectionIssue(bool showing)
     Q_EMIT isShowingConnectionIssueChanged();
 }
 
+// The sheet opens only while the application is in the background and offline; it closes as soon as
+// the connection is back, whether or not the application is active, as it has no button of its own.
 void RootViewModel::handleConnectivityIssue()
 {
+    const bool connected = m_services.isConnected && m_services.isConnected();
+    if (connected) {
+        setShowingConnectionIssue(false);
+        return;
+    }
     if (m_services.isApplicationActive && m_services.isApplicationActive())
         return;
-    setShowingConnectionIssue(!(m_services.isConnected && m_services.isConnected()));
+    setShowingConnectionIssue(true);
 }
 
 QCoro::Task<> RootViewModel::checkSession()

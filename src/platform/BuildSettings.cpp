@@ -31,6 +31,7 @@ constexpr Default kDefaults[] = {
     {"web/helpUrl", "http://127.0.0.1:8787/help"},
     {"web/privacyUrl", "http://127.0.0.1:8787/privacy"},
     {"web/termsUrl", "http://127.0.0.1:8787/terms"},
+    {"web/feedbackUrl", "http://127.0.0.1:8787/feedback"},
     {"analytics/endpoint", "http://127.0.0.1:8787/analytics/batch"},
     {"analytics/token", ""},
     {"analytics/flushIntervalSec", "60"},

@@ -9,6 +9,10 @@ Item {
     property string name
     property real size: 30
     property color color: ColorTokens.white
+    // A gradient token (one to three colours, leading to trailing edge) to fill the picture with
+    // instead of `color`.
+    property var gradientColors: []
+    readonly property bool gradientFill: gradientColors && gradientColors.length > 0
 
     readonly property var glyphs: ({
         "Timer": 0xe425, "Mixer": 0xe429, "Layers": 0xe53b, "Layers.fill": 0xe53b,
@@ -22,6 +26,8 @@ Item {
     Accessible.ignored: true
 
     Text {
+        id: glyph
+        visible: !root.gradientFill
         anchors.centerIn: parent
         text: String.fromCodePoint(root.glyphs[root.name] || 0xe5d3)
         font.family: Icons.family
@@ -30,5 +36,32 @@ Item {
         style: root.outline ? Text.Outline : Text.Normal
         styleColor: root.color
         textFormat: Text.PlainText
+    }
+
+    Canvas {
+        id: filled
+        anchors.fill: parent
+        visible: root.gradientFill
+        onVisibleChanged: requestPaint()
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            if (!root.gradientFill)
+                return
+            const fill = ctx.createLinearGradient(0, 0, width, 0)
+            const colors = root.gradientColors
+            for (let i = 0; i < colors.length; ++i)
+                fill.addColorStop(colors.length === 1 ? 0 : i / (colors.length - 1), colors[i])
+            ctx.fillStyle = fill
+            ctx.font = root.size + "px \"" + Icons.family + "\""
+            ctx.textAlign = "center"
+            ctx.textBaseline = "middle"
+            ctx.fillText(glyph.text, width / 2, height / 2)
+        }
+        Connections {
+            target: root
+            function onNameChanged() { filled.requestPaint() }
+            function onGradientColorsChanged() { filled.requestPaint() }
+        }
     }
 }

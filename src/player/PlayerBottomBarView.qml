@@ -6,11 +6,15 @@ import Sonvale.Player
 // crossfading. L, M and T press the layers, mixer and timer buttons.
 Item {
     id: root
-    required property PlayerViewModel vm
+    // The player screen's model (PlayerViewModel), or a stand-in with the same members.
+    required property QtObject vm
     readonly property bool active: !vm.isPaused && !vm.isCrossfading
     property alias layersButton: layers
     property alias mixerButton: mixer
     property alias timerButton: timer
+    // L, M and T press the buttons. Off where the window's menu already binds these keys (they reach
+    // the screen as the menu's panel commands then; two bindings of one key would cancel each other).
+    property bool keyboardShortcuts: true
 
     implicitHeight: 100
     implicitWidth: row.implicitWidth
@@ -48,8 +52,8 @@ Item {
             accessibleName: "Timer"
             onAction: root.vm.openTimer()
             readonly property bool counting: root.vm.countdownText !== ""
-            // While a countdown runs the icon takes the accent gradient's middle colour.
-            iconColor: counting ? Qt.rgba(1, 0.44, 0.44, 1) : ColorTokens.white
+            // While a countdown runs the icon takes the accent gradient.
+            iconGradient: counting ? ColorTokens.primaryGradient : []
             y: counting ? -8 : 0
             SVText {
                 visible: timer.counting
@@ -64,7 +68,7 @@ Item {
         }
     }
 
-    Shortcut { sequence: "L"; enabled: root.active && !root.vm.showLayers; onActivated: layers.press() }
-    Shortcut { sequence: "M"; enabled: root.active; onActivated: mixer.press() }
-    Shortcut { sequence: "T"; enabled: root.active; onActivated: timer.press() }
+    Shortcut { sequence: "L"; enabled: root.keyboardShortcuts && root.active && !root.vm.showLayers; onActivated: layers.press() }
+    Shortcut { sequence: "M"; enabled: root.keyboardShortcuts && root.active; onActivated: mixer.press() }
+    Shortcut { sequence: "T"; enabled: root.keyboardShortcuts && root.active; onActivated: timer.press() }
 }

@@ -6,7 +6,10 @@ import Sonvale.Player
 // on it sets the soundscape volume. R refreshes while the refresh button is shown and enabled.
 Item {
     id: root
-    required property PlayerViewModel vm
+    // The player screen's model (PlayerViewModel), or a stand-in with the same members.
+    required property QtObject vm
+    // Whether the screen can be seen; the refresh button's spin and pulse run only then.
+    property bool animating: visible
     readonly property bool refreshAvailable: vm.canShowControls && !vm.isPaused && !vm.isCrossfading
 
     implicitWidth: 300
@@ -15,26 +18,27 @@ Item {
     Row {
         visible: root.vm.canShowControls && root.vm.isPaused
         anchors.centerIn: parent
-        FeedbackButton { symbol: "play.fill"; size: 50; restOpacity: 0.5; canBlink: true; accessibleName: "Play"; onAction: root.vm.play() }
+        FeedbackButton { id: play; symbol: "play.fill"; size: 50; restOpacity: 0.5; canBlink: true; accessibleName: "Play"; onAction: root.vm.play() }
     }
     Row {
         visible: root.vm.canShowControls && !root.vm.isPaused
         anchors.centerIn: parent
         spacing: 56
         FeedbackButton {
+            id: stop
             visible: !root.vm.isCrossfading
             symbol: "stop.fill"; size: 50; restOpacity: 0.5; canBlink: true; accessibleName: "Stop"
             onAction: root.vm.stop()
         }
         SVRoundedAnimatedButton {
             id: refresh
-            isAnimating: root.vm.isCrossfading
+            isAnimating: root.vm.isCrossfading && root.animating
             enabled: !root.vm.isCrossfading
             opacity: root.vm.isCrossfading ? flash.value : 0.5
             onTriggered: root.vm.refresh()
             QtObject { id: flash; property real value: 0.5 }
             SequentialAnimation {
-                running: root.vm.isCrossfading && root.visible
+                running: root.vm.isCrossfading && root.animating
                 loops: Animation.Infinite
                 NumberAnimation { target: flash; property: "value"; from: 0.5; to: 0.8; duration: 1000; easing.type: Easing.InOutQuad }
                 NumberAnimation { target: flash; property: "value"; from: 0.8; to: 0.5; duration: 1000; easing.type: Easing.InOutQuad }
@@ -44,29 +48,57 @@ Item {
 
     Shortcut { sequence: "R"; enabled: root.refreshAvailable; onActivated: root.vm.refresh() }
 
-    // The volume drag: 10 points before it starts, then every move counts from the last one.
+    // The volume drag: anywhere on the square, over the buttons too. It starts once the pointer has
+    // moved 10 points from the press and each step counts from the last one; a press that ends without
+    // a drag is a click on the button under it.
+    function buttonAt(x, y) {
+        for (const button of [play, stop, refresh]) {
+            if (!button.visible || !button.parent.visible || !button.enabled)
+                continue
+            const p = button.mapFromItem(root, x, y)
+            if (p.x >= 0 && p.y >= 0 && p.x < button.width && p.y < button.height)
+                return button
+        }
+        return null
+    }
     MouseArea {
-        id: drag
+        id: volumeDrag
+        objectName: "volumeDrag"
         anchors.fill: parent
-        propagateComposedEvents: true
+        z: 1
+        hoverEnabled: true
         preventStealing: dragging
-        property real startY: 0
+        property point start
         property bool dragging: false
-        onPressed: (mouse) => { startY = mouse.y; dragging = false; mouse.accepted = true }
+        onPressed: (mouse) => { start = Qt.point(mouse.x, mouse.y); dragging = false }
         onPositionChanged: (mouse) => {
-            if (!dragging && Math.abs(mouse.y - startY) < 10 && Math.abs(mouse.x) >= 0)
-                return;
-            dragging = true;
-            root.vm.dragVolume(startY, mouse.y, root.height);
+            if (!pressed) {
+                // The pointing hand over a button, as the buttons themselves show it.
+                cursorShape = root.buttonAt(mouse.x, mouse.y) !== null ? Qt.PointingHandCursor : Qt.ArrowCursor
+                return
+            }
+            if (!dragging && Math.hypot(mouse.x - start.x, mouse.y - start.y) < 10)
+                return
+            dragging = true
+            root.vm.dragVolume(start.y, mouse.y, root.height)
         }
         onReleased: (mouse) => {
-            if (dragging)
-                root.vm.endVolumeDrag();
-            else
-                mouse.accepted = false;
-            dragging = false;
+            if (dragging) {
+                dragging = false
+                root.vm.endVolumeDrag()
+                return
+            }
+            const button = root.buttonAt(mouse.x, mouse.y)
+            if (button === refresh)
+                refresh.triggered()
+            else if (button)
+                button.press()
         }
-        onClicked: (mouse) => { mouse.accepted = false }
-        z: -1
+        onCanceled: {
+            if (dragging) {
+                dragging = false
+                root.vm.endVolumeDrag()
+            }
+        }
     }
 }

@@ -9,6 +9,8 @@ Rectangle {
     color: ColorTokens.background
     radius: 20
     focus: visible
+    // Return answers the question as soon as it shows.
+    Component.onCompleted: forceActiveFocus()
     Keys.onReturnPressed: (event) => { if (event.modifiers === Qt.NoModifier) root.confirmed(); else event.accepted = false }
     MouseArea { anchors.fill: parent }
     Column {

@@ -1,48 +1,67 @@
 import QtQuick
-import QtQuick.Shapes
 import Sonvale.DesignSystem
 import Sonvale.Player
 
-// The signed-in listener's main screen. The shell mounts it for the player route; the layer, mixer and
-// pulse panels come from their own modules through the three components below.
+// The signed-in listener's main screen, shown for the player route. Back to front: the hour-of-day
+// background, the playback control with its percentage, the tips, the place and temperature, the
+// bottom bar, the four panels, the spinner, the refresh question, the audio-device notice, the
+// location popups and the first-run wizard. The layer, mixer and pulse panels and the wizard come
+// from their own modules through the components below; the audio-device notice is the shell's.
 Item {
     id: root
-    property bool isSquareWindow: false
+    objectName: "playerScreen"
+    property var route: ({})
+    // The square window layout (500 x 500) follows from the window's size.
+    property bool isSquareWindow: height > 0 && height <= width
     property Component layerPanel: null
     property Component mixerPanel: null
     property Component pulsePanel: null
+    property Component onboardingPanel: null
+    property url failureNoticeUrl: "qrc:/qt/qml/Sonvale/App/qml/SVActionFailureView.qml"
     property alias vm: model
-    // Animations run only while the screen can be seen.
-    readonly property bool animating: visible && (Window.window ? Window.window.visibility !== Window.Hidden
-                                                                   && Window.window.visibility !== Window.Minimized : true)
+    // The bar's and the timer panel's own L, M and T. Off by default: the program's window binds these
+    // keys to the menu's panel commands, which reach this screen as notifications.
+    property bool keyboardShortcuts: false
+    // Animations run only while the screen can be seen: a hidden, minimised or unmapped window costs
+    // nothing per frame.
+    readonly property bool animating: visible && exposure.exposed
+    WindowExposure { id: exposure; window: root.Window.window }
     signal sideMenuRequested()
 
     implicitWidth: 500
     implicitHeight: 800
 
     PlayerViewModel { id: model; onSideMenuRequested: root.sideMenuRequested() }
-    Component.onCompleted: model.appear()
+    Component.onCompleted: {
+        console.debug("PlayerView init")
+        model.appear()
+    }
+
+    // No wizard to show: the start-up action is reported at once, as if it was put off.
+    Connections {
+        target: model
+        function onPanelsChanged() {
+            if (model.showOnboarding && root.onboardingPanel === null)
+                model.showOnboarding = false
+        }
+    }
 
     SVDynamicBackground { anchors.fill: parent }
 
     // A click nothing else takes dismisses the tips.
     MouseArea { anchors.fill: parent; onClicked: model.dismissTips() }
 
-    SVSoundWavesView {
-        anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: root.isSquareWindow ? 120 : 190 }
-        height: 100
-        active: root.animating
-    }
-
-    // 1. Playback control and the percentage.
+    // 1. Playback control, and the percentage while the volume is dragged.
     PlayerControlView {
         id: control
         vm: model
-        width: Math.min(root.width, 300)
+        animating: root.animating
+        width: root.width
         anchors.centerIn: parent
     }
     SVText {
-        anchors { horizontalCenter: parent.horizontalCenter; top: control.verticalCenter; topMargin: 60 }
+        objectName: "volumePercentage"
+        anchors { horizontalCenter: parent.horizontalCenter; verticalCenter: parent.verticalCenter; verticalCenterOffset: 100 }
         text: model.persantageVolume
         face: "Gilroy-Light"; size: 24
         color: Qt.rgba(1, 1, 1, 0.8)
@@ -50,10 +69,11 @@ Item {
         Behavior on opacity { NumberAnimation { duration: model.isPressingVolume ? 100 : 3000; easing.type: Easing.InQuad } }
     }
 
-    // 2. Tips.
+    // 2. Tips, just above the bar's buttons.
     Row {
+        objectName: "tipsRow"
         visible: model.isReady
-        anchors { horizontalCenter: parent.horizontalCenter; bottom: bottomBar.top; bottomMargin: 10 }
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 75 + 20 }
         spacing: 5
         TipAnimatableTextView { visible: model.activeTips.indexOf("layer") >= 0; title: Strings.localized("pulse.tip"); duration1: 0.1; duration2: 2.21; duration3: 0.5; duration4: 1.15; running: visible && root.animating }
         TipAnimatableTextView { visible: model.activeTips.indexOf("layer") >= 0; title: Strings.localized("tip:layer"); running: visible && root.animating }
@@ -61,113 +81,253 @@ Item {
         TipAnimatableTextView { visible: model.activeTips.indexOf("timer") >= 0; title: Strings.localized("tip:timer"); duration1: 0.3; duration2: 2.0; duration3: 0.5; duration4: 1.0; running: visible && root.animating }
     }
 
-    // 3. Place and temperature.
+    // 3. Place and temperature; the waiting wave until the first track's place is known.
     Item {
         id: title
-        anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: root.isSquareWindow ? 10 : 80 }
-        width: parent.width; height: 90
-        SVCircleWave { anchors.centerIn: parent; width: 32; height: 32; opacity: model.hasSession ? 0 : 1; running: !model.hasSession && root.animating }
-        Column {
+        // Below the toolbar: 10 points under it in the square window, 80 from the top otherwise.
+        anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: root.isSquareWindow ? toolbar.height + 10 : 80 }
+        width: parent.width; height: titleColumn.implicitHeight
+        SVCircleWave {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 6
+            y: titleColumn.placeY
+            width: 32; height: 32
+            opacity: model.hasSession ? 0 : 1
+            visible: opacity > 0
+            running: !model.hasSession && root.animating
+            Behavior on opacity { NumberAnimation { duration: 350 } }
+        }
+        Column {
+            id: titleColumn
+            readonly property real placeY: locationTip.visible ? locationTip.height + spacing : 0
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 4
             opacity: model.hasSession ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 350 } }
-            TipAnimatableTextView { visible: model.activeTips.indexOf("location") >= 0; anchors.horizontalCenter: parent.horizontalCenter; title: Strings.localized("location:permission:precise"); running: visible && root.animating }
+            TipAnimatableTextView {
+                id: locationTip
+                visible: model.activeTips.indexOf("location") >= 0
+                anchors.horizontalCenter: parent.horizontalCenter
+                title: Strings.localized("location:permission:precise")
+                running: visible && root.animating
+            }
             Row {
+                objectName: "placeRow"
                 visible: model.hasSession
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 10
                 SVText { text: model.locationName; face: "Gilroy-Regular"; size: 20; color: ColorTokens.white }
                 SVIcon { name: "location.fill"; size: 14; anchors.verticalCenter: parent.verticalCenter }
-                MouseArea { width: parent.width; height: parent.height; x: -parent.x + parent.x; onClicked: model.checkLocation(); cursorShape: Qt.PointingHandCursor }
+                TapHandler { onTapped: model.checkLocation() }
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
+                Accessible.role: Accessible.Button
+                Accessible.name: model.locationName
             }
             SVText {
+                objectName: "temperature"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: model.temperatureText
                 face: "Gilroy-Light"; size: 14; color: ColorTokens.white
-                MouseArea { anchors.fill: parent; enabled: model.hasSession; onClicked: model.switchTemperatureUnit(); cursorShape: Qt.PointingHandCursor }
+                TapHandler { enabled: model.hasSession; onTapped: model.switchTemperatureUnit() }
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
             }
         }
     }
 
-    // 4. Bottom bar.
+    // 4. Bottom bar, once playback is ready.
     PlayerBottomBarView {
         id: bottomBar
         vm: model
+        keyboardShortcuts: root.keyboardShortcuts
         visible: model.isReady
         anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 10 }
     }
 
-    // 5-8. Panels.
-    component Panel: DismissableBackground {
+    // The toolbar: the feedback link in the middle, the side menu on the right; neither over the wizard.
+    Item {
+        id: toolbar
+        objectName: "playerToolbar"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 52
+        visible: !model.showOnboarding
+        z: 1
+        SuggestActionView {
+            anchors.centerIn: parent
+            onAction: model.openFeedback()
+        }
+        Item {
+            objectName: "sideMenuButton"
+            anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+            width: 36; height: 36
+            Accessible.role: Accessible.Button
+            Accessible.name: "Menu"
+            PlayerAssetIcon { anchors.centerIn: parent; name: "dot.menu"; size: 16; color: ColorTokens.navigationIcon }
+            TapHandler { onTapped: model.openSideMenu() }
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
+        }
+    }
+
+    // 5-8, 10. A panel over a dimming backdrop: made while its show flag is set, it slides up from the
+    // bottom and fades in; a click outside its content closes it.
+    component Panel: Loader {
         id: panel
         property bool shown
+        property bool presented
+        property Component content: null
         property int panelWidth: 300
         property int panelHeight: 300
         property bool bottomLeft: false
         signal hidden()
         signal dimmed(bool value)
         anchors.fill: parent
-        visible: shown
-        isPresented: shown
-        onIsPresentedChanged: if (!isPresented) hidden()
-        onIsAppearedBgColorChanged: dimmed(isAppearedBgColor)
-        opacity: shown ? 1 : 0
+        z: 2
+        active: shown
+        sourceComponent: Component {
+            DismissableBackground {
+                id: backdrop
+                property bool wasDimmed: false
+                readonly property bool leaving: (wasDimmed && !isAppearedBgColor) || !isPresented
+                property bool entered: false
+                onIsPresentedChanged: if (!isPresented) panel.hidden()
+                onIsAppearedBgColorChanged: {
+                    if (isAppearedBgColor)
+                        wasDimmed = true
+                    panel.dimmed(isAppearedBgColor)
+                }
+                Connections {
+                    target: panel
+                    function onPresentedChanged() { if (!panel.presented && backdrop.isAppearedBgColor) backdrop.isAppearedBgColor = false }
+                }
+                Component.onCompleted: entered = true
+                Loader {
+                    x: panel.bottomLeft ? 6 : (parent.width - width) / 2
+                    y: panel.bottomLeft ? parent.height - height - 20 : (parent.height - height) / 2
+                    width: panel.panelWidth
+                    height: panel.panelHeight
+                    active: panel.content !== null
+                    sourceComponent: panel.content
+                    opacity: backdrop.entered && !backdrop.leaving ? 1 : 0
+                    transform: Translate {
+                        y: backdrop.entered && !backdrop.leaving ? 0 : 60
+                        Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
+                    }
+                    Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
+                }
+            }
+        }
     }
     Panel {
-        id: pulse
+        objectName: "pulsePanel"
         shown: model.showPulse
+        presented: model.isPresentedPulse
+        bottomLeft: true
+        content: root.pulsePanel
         onHidden: model.showPulse = false
         onDimmed: (v) => model.isPresentedPulse = v
-        Loader { x: 6; y: parent.height - 320; width: 300; height: 300; active: pulse.shown && root.pulsePanel !== null; sourceComponent: root.pulsePanel }
     }
     Panel {
+        objectName: "mixerPanel"
         shown: model.showMixer
+        presented: model.isPresentedMixer
+        content: root.mixerPanel
         onHidden: model.showMixer = false
         onDimmed: (v) => model.isPresentedMixer = v
-        Loader { anchors.centerIn: parent; width: 300; height: 300; active: model.showMixer && root.mixerPanel !== null; sourceComponent: root.mixerPanel }
     }
     Panel {
-        id: timerPanel
+        objectName: "timerPanel"
         shown: model.showTimer
+        presented: model.isPresentedTimer
+        content: Component { PlayerTimerView { vm: model; keyboardShortcuts: root.keyboardShortcuts } }
         onHidden: model.showTimer = false
         onDimmed: (v) => model.isPresentedTimer = v
-        Loader { anchors.centerIn: parent; width: 300; height: 300; active: model.showTimer
-            sourceComponent: PlayerTimerView { vm: model } }
     }
     Panel {
+        objectName: "layersPanel"
         shown: model.showLayers
+        presented: model.isPresentedLayer
+        panelWidth: 470
+        panelHeight: root.isSquareWindow ? 470 : 780
+        content: root.layerPanel
         onHidden: model.showLayers = false
         onDimmed: (v) => model.isPresentedLayer = v
-        Loader { anchors.centerIn: parent; width: 470; height: root.isSquareWindow ? 470 : 780; active: model.showLayers && root.layerPanel !== null; sourceComponent: root.layerPanel }
     }
 
-    // 9. Spinner until a session exists.
-    NativeSpinningLoader { anchors.centerIn: parent; visible: !model.hasSession; running: visible && root.animating }
+    // 9. The spinner until the first track's session exists.
+    NativeSpinningLoader {
+        objectName: "spinner"
+        anchors.centerIn: parent
+        visible: !model.hasSession
+        running: visible && root.animating
+        z: 2
+    }
 
-    // 10. Refresh modal.
+    // 10. The refresh question.
     Panel {
+        objectName: "refreshPanel"
         shown: model.showRefresh
-        onHidden: model.refreshClosed()
+        presented: model.isPresentedRefresh
+        panelWidth: 350
+        panelHeight: 300
+        content: Component {
+            PlayerRefreshView {
+                onConfirmed: model.refreshConfirmed()
+                onClose: model.refreshClosed()
+            }
+        }
+        onHidden: model.showRefresh = false
         onDimmed: (v) => model.isPresentedRefresh = v
-        PlayerRefreshView { anchors.centerIn: parent; width: 350; height: 300; onConfirmed: model.refreshConfirmed(); onClose: model.refreshClosed() }
+    }
+
+    // 11. The audio-device notice: playback waits for the listener.
+    Loader {
+        id: failureNotice
+        objectName: "failureNotice"
+        anchors.fill: parent
+        z: 3
+        active: model.canShowFailureScreen && root.failureNoticeUrl.toString() !== ""
+        source: active ? root.failureNoticeUrl : ""
+        onLoaded: model.failureScreenAppeared()
+        Connections {
+            target: failureNotice.item
+            ignoreUnknownSignals: true
+            function onAction() { model.failureScreenAction() }
+        }
     }
 
     // 12-13. Location popups and the location question.
     ChangeLocationFailedPermissionView {
-        anchors.fill: parent; visible: model.showLocationPermissionRequired
+        objectName: "locationPermissionPopup"
+        anchors.fill: parent; z: 3
+        visible: model.showLocationPermissionRequired
         onAction: model.locationPermissionAction(); onLater: model.locationPermissionLater()
     }
     LocationInfoPopupView {
-        anchors.fill: parent; visible: model.showMacLocationUsagePopup
+        objectName: "locationInfoPopup"
+        anchors.fill: parent; z: 3
+        visible: model.showMacLocationUsagePopup
         title: Strings.localized("location:mac:info:title"); onDismiss: model.dismissLocationInfo()
     }
     LocationInfoPopupView {
-        anchors.fill: parent; visible: model.showLocationSettingsNotice
+        objectName: "locationSettingsNotice"
+        anchors.fill: parent; z: 3
+        visible: model.showLocationSettingsNotice
         title: Strings.localized("location:settings:unavailable"); onDismiss: model.dismissLocationSettingsNotice()
     }
     LocationConsentView {
-        anchors.fill: parent; visible: model.showLocationConsent
+        objectName: "locationConsent"
+        anchors.fill: parent; z: 3
+        visible: model.showLocationConsent
         onAnswer: (granted) => model.answerLocationConsent(granted)
+    }
+
+    // 14. The first-run wizard.
+    Loader {
+        objectName: "onboarding"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        width: 500
+        height: root.isSquareWindow ? 500 : 780
+        z: 4
+        active: model.showOnboarding && root.onboardingPanel !== null
+        sourceComponent: root.onboardingPanel
     }
 }

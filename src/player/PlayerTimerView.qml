@@ -71,5 +71,7 @@ Rectangle {
             }
         }
     }
-    Shortcut { sequence: "T"; enabled: root.visible; onActivated: root.vm.closeTimer() }
+    // T closes the panel, unless the window's menu binds T already.
+    property bool keyboardShortcuts: true
+    Shortcut { sequence: "T"; enabled: root.keyboardShortcuts && root.visible; onActivated: root.vm.closeTimer() }
 }

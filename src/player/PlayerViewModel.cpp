@@ -138,6 +138,11 @@ void PlayerViewModel::setShowLayers(bool value) { setFlag(m_showLayers, value, &
 void PlayerViewModel::setShowMixer(bool value) { setFlag(m_showMixer, value, &PlayerViewModel::panelsChanged); }
 void PlayerViewModel::setShowTimer(bool value) { setFlag(m_showTimer, value, &PlayerViewModel::panelsChanged); }
 void PlayerViewModel::setShowPulse(bool value) { setFlag(m_showPulse, value, &PlayerViewModel::panelsChanged); }
+void PlayerViewModel::setShowRefresh(bool value)
+{
+    m_hideRefresh.stop();
+    setFlag(m_showRefresh, value, &PlayerViewModel::panelsChanged);
+}
 void PlayerViewModel::setIsPresentedLayer(bool v) { setFlag(m_isPresentedLayer, v, &PlayerViewModel::panelsChanged); }
 void PlayerViewModel::setIsPresentedTimer(bool v) { setFlag(m_isPresentedTimer, v, &PlayerViewModel::panelsChanged); }
 void PlayerViewModel::setIsPresentedPulse(bool v) { setFlag(m_isPresentedPulse, v, &PlayerViewModel::panelsChanged); }
@@ -782,10 +787,13 @@ void PlayerViewModel::openFeedback()
     QDesktopServices::openUrl(url);
 }
 
+// The side menu opens the account screen where the shell has one; the request is logged either way.
 void PlayerViewModel::openSideMenu()
 {
-    if (!m_player.isCrossfading())
-        Q_EMIT sideMenuRequested();
+    if (m_player.isCrossfading())
+        return;
+    m_logger.debug(QStringLiteral("side menu requested"));
+    Q_EMIT sideMenuRequested();
 }
 
 } // namespace sv

@@ -57,7 +57,7 @@ class PlayerViewModel : public QObject, public MusicManagerDelegate {
     Q_PROPERTY(bool showMixer READ showMixer WRITE setShowMixer NOTIFY panelsChanged)
     Q_PROPERTY(bool showTimer READ showTimer WRITE setShowTimer NOTIFY panelsChanged)
     Q_PROPERTY(bool showPulse READ showPulse WRITE setShowPulse NOTIFY panelsChanged)
-    Q_PROPERTY(bool showRefresh READ showRefresh NOTIFY panelsChanged)
+    Q_PROPERTY(bool showRefresh READ showRefresh WRITE setShowRefresh NOTIFY panelsChanged)
     Q_PROPERTY(bool isPresentedLayer READ isPresentedLayer WRITE setIsPresentedLayer NOTIFY panelsChanged)
     Q_PROPERTY(bool isPresentedMixer READ isPresentedMixer WRITE setIsPresentedMixer NOTIFY panelsChanged)
     Q_PROPERTY(bool isPresentedTimer READ isPresentedTimer WRITE setIsPresentedTimer NOTIFY panelsChanged)
@@ -143,6 +143,7 @@ public:
     void setShowMixer(bool value);
     void setShowTimer(bool value);
     void setShowPulse(bool value);
+    void setShowRefresh(bool value);
     void setShowOnboarding(bool value);
     void setIsPresentedLayer(bool value);
     // Mirrored into showMixer, as the mixer's own close control hides it at once.

@@ -4,6 +4,7 @@
 
 #include "app/CompositionRoot.h"
 #include "app/QmlTypes.h"
+#include "app/TipManager.h"
 #include "audio/engine/Engine.h"
 #include "auth/AuthenticationManager.h"
 #include "platform/Installed.h"
@@ -15,6 +16,7 @@
 #include "playback/LayerManager.h"
 #include "playback/MusicManager.h"
 #include "playback/TaskManager.h"
+#include "player/PlayerTips.h"
 #include "services/ConfigurationService.h"
 #include "services/TokenProvider.h"
 #include "services/repository/PositionSource.h"
@@ -81,6 +83,7 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
             QStringLiteral("TokenProvider"),
             QStringLiteral("Router"),
             QStringLiteral("TipManager"),
+            QStringLiteral("PlayerTips"),
             QStringLiteral("AppStorage"),
         };
         EXPECT_EQ(root.buildOrder(), expected);
@@ -92,6 +95,14 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
         EXPECT_EQ(&CrashlyticsManager::shared(), &root.crashReporting());
         EXPECT_EQ(&platform::UserDefaults::standard(), &root.defaults());
         EXPECT_EQ(&audio::Engine::shared(), &root.engine());
+        // The player screen's tips are the tip store's.
+        PlayerTips *playerTips = platform::Installed<PlayerTips>::find();
+        ASSERT_NE(playerTips, nullptr);
+        root.tips().show(TipManager::Tip::mixer);
+        EXPECT_EQ(playerTips->activeTips(), QStringList{QStringLiteral("mixer")});
+        playerTips->dismiss(QStringLiteral("mixer"));
+        EXPECT_TRUE(root.tips().isShown(QStringLiteral("mixer")));
+        EXPECT_EQ(playerTips->shownTips(), QStringList{QStringLiteral("mixer")});
         EXPECT_TRUE(root.engine().isOffline());
         EXPECT_EQ(TokenProvider::shared(), &root.authentication());
         EXPECT_NE(PositionSource::shared(), nullptr);

@@ -11,6 +11,7 @@
 #include "app/shell/LaunchSequence.h"
 #include "core/NotificationNames.h"
 #include "designsystem/kit/Localization.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "services/ConfigurationService.h"
 
@@ -353,6 +354,37 @@ TEST(LaunchAtLogin, WritesAnEscapedEntryAndNeverThroughALink)
     ASSERT_TRUE(manager.setEnabled(true));
     EXPECT_FALSE(QFileInfo(manager.entryPath()).isSymLink());
     EXPECT_EQ(QFileInfo(target).size(), 0);
+}
+
+TEST(RootViewModel, TheConnectionSheetOpensInTheBackgroundAndClosesWhenOnline)
+{
+    struct Step {
+        bool active;
+        bool connected;
+        bool showing;
+    };
+    // Each row is one "connectivity issue" notification after the previous one.
+    const QList<Step> steps = {
+        {true, false, false},  // offline while active: not shown
+        {false, false, true},  // offline in the background: shown
+        {true, false, true},   // back in front, still offline: stays
+        {true, true, false},   // online again while active: closes
+        {false, false, true},  // offline in the background again
+        {false, true, false},  // online in the background: closes
+    };
+    bool active = false;
+    bool connected = false;
+    RootViewModel::Services services;
+    services.isConnected = [&] { return connected; };
+    services.isApplicationActive = [&] { return active; };
+    RootViewModel model(std::move(services), nullptr);
+    for (int i = 0; i < steps.size(); ++i) {
+        active = steps[i].active;
+        connected = steps[i].connected;
+        platform::NotificationCenter::defaultCenter().post(NotificationName::connectivityIssue);
+        drain();
+        EXPECT_EQ(model.isShowingConnectionIssue(), steps[i].showing) << "step " << i;
+    }
 }
 
 TEST(RootViewModel, RoutesBySession)

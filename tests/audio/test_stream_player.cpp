@@ -1,6 +1,7 @@
 // The stream player on an offline engine: readiness, tone and level, the end of an item, failures,
 // a file deleted while it plays, the periodic time callback on the manual clock, loopback streaming,
-// an item that loads when played, a decoder brought back to the start of its file.
+// an item that loads when played, an item going on in a smaller ring, a decoder brought back to the
+// start of its file.
 #include "AudioTestUtil.h"
 #include "ManualClock.h"
 
@@ -238,6 +239,49 @@ TEST_F(StreamPlayerTest, AnItemThatLoadsOnPlayDecodesNothingBeforeAndHoldsTheRea
     const auto out = renderFrames(*engine, 6 * 48000, 4096);
     EXPECT_NEAR(frequencyLeft(out, 48000, 4800, out.size() / 2), 440.0, 0.5);
     EXPECT_TRUE(waitUntil([&] { return player.bufferedSeconds() >= 9.5; }, 10000));
+}
+
+TEST_F(StreamPlayerTest, AnItemWhoseReadAheadFallsGoesOnInASmallerRingWithoutLosingAFrame)
+{
+    // A crossfade's incoming item: made for 10 s of read-ahead, then held to 2 s as the current item.
+    // Its frames must come out exactly as those of an item that kept one ring throughout.
+    const QString media = qEnvironmentVariable("SONVALE_RESOURCES") + QStringLiteral("/standin-media");
+    MediaPolicy::addAllowedFolder(media);
+    const QString file = media + QStringLiteral("/tone-440.mp3");
+    auto play = [&](Engine &on, StreamPlayer &player, int frames) {
+        std::vector<float> out;
+        for (int done = 0; done < frames; done += 24000) {
+            waitUntil([&] { return player.bufferedSeconds() >= 1.0 || player.isFullyBuffered(); }, 10000);
+            const auto part = renderFrames(on, std::min(24000, frames - done));
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        return out;
+    };
+
+    StreamPlayer kept(*engine);
+    kept.replaceCurrentItem(file);
+    kept.play();
+    ASSERT_EQ(settle(kept), ItemStatus::readyToPlay);
+    const auto expected = play(*engine, kept, 16 * 48000);
+
+    auto other = Engine::createOffline(48000);
+    StreamPlayer shrunk(*other);
+    shrunk.replaceCurrentItem(file, StreamPlayer::Loading::onPlay);
+    shrunk.setReadAhead(10.0);
+    shrunk.play();
+    ASSERT_EQ(settle(shrunk, 9.5), ItemStatus::readyToPlay);
+    auto out = play(*other, shrunk, 48000);
+    shrunk.setReadAhead(2.0);
+    const auto rest = play(*other, shrunk, 15 * 48000);
+    out.insert(out.end(), rest.begin(), rest.end());
+
+    ASSERT_EQ(out.size(), expected.size());
+    std::size_t firstDifference = out.size();
+    for (std::size_t i = 0; i < out.size() && firstDifference == out.size(); ++i)
+        if (out[i] != expected[i])
+            firstDifference = i;
+    EXPECT_EQ(firstDifference, out.size()) << "frames differ from frame " << firstDifference / 2;
+    EXPECT_NEAR(shrunk.currentTime(), 16.0, 1e-6);
 }
 
 TEST_F(StreamPlayerTest, AnMp3DecoderComesBackToItsFirstFrameExactlyAndAReplacedFileIsNotTheSame)

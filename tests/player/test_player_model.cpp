@@ -1,125 +1,14 @@
 // The player screen's model against the playback coordinator, signed in at the stand-in, on the
 // manual clock: the start-up drain, the panels' flags, the sleep timer, the crossfade guards, the
 // location title and the volume drag.
-#include "CoordinatorFixture.h"
-#include "test_device_fakes.h"
+#include "PlayerFixture.h"
 
-#include "core/NotificationNames.h"
-#include "platform/NotificationCenter.h"
-#include "platform/desktop/LocationProvider.h"
-#include "player/PlayerTips.h"
-#include "player/PlayerViewModel.h"
 #include "player/SoundWavesModel.h"
 #include "player/TrackName.h"
-#include "playback/SonvaleConfigurationManager.h"
-#include "services/device/LocationManager.h"
 
 using namespace sv;
 using namespace sv::test;
 
-namespace {
-
-class FakeTips final : public PlayerTips {
-public:
-    QStringList activeTips() const override { return active; }
-    QStringList shownTips() const override { return seen; }
-    void restore(const QStringList &tips) override
-    {
-        log.append(QStringLiteral("restore"));
-        for (const auto &t : tips) {
-            seen.removeAll(t);
-            active.removeAll(t);
-        }
-    }
-    void show(const QString &tip) override
-    {
-        active.append(tip);
-        Q_EMIT activeTipsChanged();
-    }
-    void dismiss(const QString &tip) override
-    {
-        log.append(QStringLiteral("dismiss ") + tip);
-        active.removeAll(tip);
-        seen.append(tip);
-    }
-    void dismissAll(const QStringList &tips) override
-    {
-        log.append(QStringLiteral("dismissAll"));
-        for (const auto &t : tips)
-            dismiss(t);
-    }
-    QStringList active, seen, log;
-};
-
-class PlayerModelTest : public CoordinatorTest {
-protected:
-    void SetUp() override
-    {
-        CoordinatorTest::SetUp();
-        auto fake = std::make_unique<FakePositionSource>();
-        source = fake.get();
-        source->position = platform::GeoPosition{52.52, 13.405};
-        provider = std::make_unique<platform::LocationProvider>(defaults, std::move(fake));
-        location = std::make_unique<LocationManager>(*provider);
-        trackLocation = std::make_unique<SonvaleTrackLocationService>(*location, config);
-        SonvaleConfigurationManager::Services c;
-        c.player = music.get();
-        c.configuration = &config;
-        c.queueActionManager = &queue;
-        c.layerManager = layers.get();
-        c.analytics = recorded.manager;
-        startup = std::make_unique<SonvaleConfigurationManager>(std::move(c));
-        PlayerViewModel::Services s;
-        s.player = music.get();
-        s.scheduler = &scheduler;
-        s.layer = layers.get();
-        s.configuration = &config;
-        s.queueActionService = &queue;
-        s.sonvaleConfiguration = startup.get();
-        s.location = location.get();
-        s.trackLocation = trackLocation.get();
-        s.tips = &tips;
-        s.analytics = recorded.manager;
-        vm = std::make_unique<PlayerViewModel>(std::move(s));
-        drainEvents();
-    }
-
-    void TearDown() override
-    {
-        vm.reset();
-        CoordinatorTest::TearDown();
-    }
-
-    void advance(qint64 ms)
-    {
-        clock.clock.advance(ms);
-        drainEvents();
-    }
-
-    // The start-up run of a first appearance, until the drain runs.
-    void startUp()
-    {
-        // A listener who answered the onboarding: playback and the tips are queued.
-        const QJsonObject wizard{{QStringLiteral("profession"), QStringLiteral("designer")}};
-        scriptNextTrack(nextTrackBody(media("tone-440.mp3"), preferences(0.6, 0.4, 0.3, true, wizard)));
-        vm->appear();
-        ASSERT_TRUE(waitUntil([&] { return vm->isDraining(); }, 20000));
-        ASSERT_TRUE(music->isReady());
-    }
-
-    int count(const char *event) const { return int(recorded.events(QString::fromLatin1(event)).size()); }
-    void post(const QString &name) { platform::NotificationCenter::defaultCenter().post(name); }
-
-    FakeTips tips;
-    FakePositionSource *source = nullptr;
-    std::unique_ptr<platform::LocationProvider> provider;
-    std::unique_ptr<LocationManager> location;
-    std::unique_ptr<SonvaleTrackLocationService> trackLocation;
-    std::unique_ptr<SonvaleConfigurationManager> startup;
-    std::unique_ptr<PlayerViewModel> vm;
-};
-
-} // namespace
 
 TEST_F(PlayerModelTest, TheStartUpActionsRunOneASecondOnceReadyAndTheDrainEnds)
 {
@@ -383,4 +272,41 @@ TEST_F(PlayerModelTest, WaveHelpersAndTrackNames)
     EXPECT_TRUE(SoundWavesModel::generateYValues(-1, 5, 0.7, 100).isEmpty());
     EXPECT_EQ(SoundWavesModel::generateYValues(0.25, 5, 0.7, 0).size(), 5); // a flat line at 0
     EXPECT_EQ(trackName(987654), QStringLiteral("Track 987654"));
+}
+
+// The settings push when the layer panel closes, and the layer wave: both follow the first selected
+// layer. A selected layer that has no player yet keeps the listener's saved layer volume (not 0), and
+// its wave stays flat until the player comes.
+TEST_F(PlayerModelTest, TheFirstSelectedLayerDrivesTheSettingsPushAndTheLayerWave)
+{
+    startUp();
+    advance(1000);
+    for (const qint64 id : {102, 103, 104, 105})
+        runTask(music->addLayerPlayer(id));
+    // Four players sound: a newly selected layer is refused a player until they have faded out.
+    runTask(layers->selectLayerTrack(106));
+    waitForCoordinator();
+    ASSERT_EQ(selectedIds(), QList<qint64>{106});
+    ASSERT_EQ(music->layerPlayer().player(106), nullptr);
+
+    SoundWavesModel waves(*music, *layers);
+    EXPECT_EQ(waves.layerVolume(), 0.0);
+    EXPECT_EQ(waves.layerColor(), layers->selectedLayerModels().first().color);
+
+    config.setLayerVolume(0.35f);
+    const auto before = standin->requests(QStringLiteral("/user/update")).size();
+    vm->closeLayers();
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return standin->requests(QStringLiteral("/user/update")).size() > before; }));
+    const QJsonObject sent =
+        standin->requests(QStringLiteral("/user/update")).last().json().value(QStringLiteral("user_update")).toObject();
+    EXPECT_EQ(sent.value(QStringLiteral("user_layer_sonvale")).toVariant().toLongLong(), 106);
+    EXPECT_NEAR(sent.value(QStringLiteral("last_layer_vol")).toDouble(), 0.35, 1e-6);
+    EXPECT_NEAR(config.layerVolume(), 0.35, 1e-6);
+
+    // Once its player sounds, the wave shows the layer at the player's volume.
+    for (int i = 0; i < 40 && !music->layerPlayer().player(106); ++i)
+        advance(100);
+    ASSERT_NE(music->layerPlayer().player(106), nullptr);
+    platform::NotificationCenter::defaultCenter().post(NotificationName::layerVolumeChanged);
+    EXPECT_DOUBLE_EQ(waves.layerVolume(), double(music->layerPlayer().player(106)->volume()));
 }

@@ -8,7 +8,7 @@ QtObject {
     // route name -> screen URL; empty: not built yet.
     readonly property var screens: ({
         "login": "qrc:/qt-project.org/imports/Sonvale/Auth/LoginScreen.qml",
-        "home": Qt.resolvedUrl("PlaceholderScreen.qml"),
+        "home": "qrc:/qt-project.org/imports/Sonvale/Player/PlayerScreen.qml",
         "splash": "",
         "welcome": "qrc:/qt-project.org/imports/Sonvale/Auth/WelcomeScreen.qml",
         "account": "",

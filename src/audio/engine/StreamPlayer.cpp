@@ -32,6 +32,9 @@ constexpr float kRingScale = 1.0f / MediaDecoder::kInt16Unit; // a ring frame's 
 // Decoded sound waits in 16-bit frames: half the memory of floats for the same read-ahead.
 using Ring = SampleRingOf<std::int16_t>;
 
+// Frames of a ring for a read-ahead of `seconds`: at least 2 s, with room to spare.
+std::size_t ringFrames(double seconds, int rate) { return std::size_t((std::max(seconds, 2.0) + 0.5) * rate); }
+
 // Opened decoders of local MP3 files whose item has gone, kept a while: a layer that crossfades into
 // its own file takes its last decoder back to the start instead of opening the file again.
 class DecoderCache {
@@ -104,7 +107,11 @@ class DecodeWorker;
 
 // What one item's decoding and the audio thread share. Made and destroyed on the main thread. Its
 // ring is made when decoding starts (sized for the read-ahead asked for by then), before the voice
-// can first play.
+// can first play. A ring keeps its pages while it is written: it refills them every few seconds, and
+// giving them back in between would cost a page fault and a cleared page each time. When the
+// read-ahead falls to a fraction of what the ring was made for (a crossfade's incoming item becoming
+// the current one), the worker seals it and goes on in a smaller ring; the voice drains the sealed
+// ring, then reads on in the smaller one, and the sealed ring's pages go back as they are read.
 struct StreamPlayer::Item {
     Item(MediaPolicy::Decision d, int sampleRate, bool isOffline)
         : decision(std::move(d)), rate(sampleRate), offline(isOffline)
@@ -113,9 +120,18 @@ struct StreamPlayer::Item {
     ~Item();
 
     bool started() const { return ring != nullptr; }
-    std::size_t available() const { return ring ? ring->available() : 0; }
+    std::size_t available() const
+    {
+        if (!ring)
+            return 0;
+        // The sealed ring first: what it still holds comes before anything in the smaller one.
+        const std::size_t first = ring->available();
+        return first + (sealed.load(std::memory_order_acquire) ? smaller->available() : 0);
+    }
 
     std::unique_ptr<Ring> ring;
+    std::unique_ptr<Ring> smaller; // set by the worker before `sealed`; read by others only after it
+    std::atomic<bool> sealed{false}; // `ring` takes no more frames; `smaller` takes them from here on
     std::atomic<std::int64_t> fillTarget{0};
     std::atomic<bool> abort{false};
     std::atomic<bool> endOfData{false};
@@ -133,6 +149,14 @@ struct StreamPlayer::Item {
     bool ready = false;
     bool finished = false; // decoded to its end, or failed
     bool filling = true;   // below its low-water mark since it was last full
+    Ring *writing = nullptr; // the ring being written
+
+    // The frames the item is filled up to: its read-ahead, held to what the ring being written can take.
+    std::int64_t target() const
+    {
+        const auto room = std::int64_t(writing->capacity()) - kMinDecodeSpace;
+        return std::min(fillTarget.load(std::memory_order_relaxed), std::max<std::int64_t>(room, 0));
+    }
 
     DecodeWorker *worker = nullptr; // set once, on the main thread
     bool busy = false;              // under the worker's mutex: being decoded right now
@@ -208,8 +232,8 @@ private:
                     continue;
                 double left = -1; // an item not yet open goes first
                 if (item->opened) {
-                    const auto available = std::int64_t(item->ring->available());
-                    const auto target = item->fillTarget.load(std::memory_order_relaxed);
+                    const auto available = std::int64_t(item->available());
+                    const auto target = item->target();
                     const auto lowWater = target / 2;
                     if (available >= target)
                         item->filling = false;
@@ -239,8 +263,8 @@ private:
                 next->busy = true;
                 lock.unlock();
                 serve(*next);
-                if (next->ring)
-                    next->ring->releaseFree();
+                if (next->sealed.load(std::memory_order_relaxed))
+                    next->ring->releaseFree(); // no frame is written there again: its read pages go for good
                 lock.lock();
                 next->busy = false;
                 m_done.notify_all();
@@ -265,16 +289,17 @@ private:
             open(item);
             return;
         }
+        shrinkIfOversized(item);
         std::int64_t produced = 0;
         QString error;
         while (!item.abort.load(std::memory_order_relaxed)
                && (produced == 0 || m_waitingOpens.load(std::memory_order_relaxed) == 0)) {
-            if (std::int64_t(item.ring->available()) >= item.fillTarget.load(std::memory_order_relaxed)) {
+            if (std::int64_t(item.available()) >= item.target()) {
                 item.filling = false;
                 return;
             }
             std::size_t room = 0;
-            std::int16_t *region = item.ring->writeRegion(room);
+            std::int16_t *region = item.writing->writeRegion(room);
             if (room < std::size_t(kMinDecodeSpace) || item.decoder->roomNeeded() > int(room))
                 return; // full: the read-ahead is as large as the ring allows
             // Decoded and resampled straight into the ring.
@@ -284,7 +309,7 @@ private:
                 return;
             }
             if (n > 0) {
-                item.ring->commit(std::size_t(n));
+                item.writing->commit(std::size_t(n));
                 produced += n;
                 if (!item.ready) {
                     item.ready = true;
@@ -306,6 +331,24 @@ private:
                 return;
             }
         }
+    }
+
+    // Goes on in a ring sized for the present read-ahead when the one being written is more than twice
+    // that (once per item: the ring of an item that loads on play is made for what it asks for then).
+    static void shrinkIfOversized(StreamPlayer::Item &item)
+    {
+        if (item.smaller)
+            return;
+        const std::size_t frames = ringFrames(double(item.fillTarget.load(std::memory_order_relaxed)) / item.rate, item.rate);
+        if (2 * frames > item.ring->capacity())
+            return;
+        try {
+            item.smaller = std::make_unique<Ring>(frames, std::size_t(kMinDecodeSpace));
+        } catch (const std::bad_alloc &) {
+            return; // the large ring serves on
+        }
+        item.writing = item.smaller.get();
+        item.sealed.store(true, std::memory_order_release); // after every frame committed to the sealed ring
     }
 
     void open(StreamPlayer::Item &item)
@@ -369,23 +412,39 @@ public:
     {
         if (!playing || ended)
             return false;
-        Ring::Span spans[2];
-        const std::size_t n = item->ring->peek(std::size_t(frames), spans);
+        std::size_t n = take(acc, std::size_t(frames));
+        if (n < std::size_t(frames) && reading == item->ring.get() && item->sealed.load(std::memory_order_acquire)
+            && reading->available() == 0) {
+            // The sealed ring is drained (every frame it will ever hold was committed before the seal):
+            // the item goes on in the smaller ring, in the same block.
+            reading = item->smaller.get();
+            n += take(acc + 2 * n, std::size_t(frames) - n);
+        }
         if (n == 0) {
             checkEnd();
             return false;
         }
+        played.fetch_add(std::int64_t(n), std::memory_order_relaxed);
+        if (n < std::size_t(frames))
+            checkEnd();
+        return true;
+    }
+
+    // Mixes up to `frames` frames of the ring being read into `acc`; returns how many.
+    std::size_t take(float *acc, std::size_t frames)
+    {
+        Ring::Span spans[2];
+        const std::size_t n = reading->peek(frames, spans);
+        if (n == 0)
+            return 0;
         if (gain.silent()) {
             gain.skip(int(n));
         } else {
             gain.mixInto(acc, spans[0].data, int(spans[0].frames), kRingScale);
             gain.mixInto(acc + 2 * spans[0].frames, spans[1].data, int(spans[1].frames), kRingScale);
         }
-        item->ring->consume(n);
-        played.fetch_add(std::int64_t(n), std::memory_order_relaxed);
-        if (n < std::size_t(frames))
-            checkEnd();
-        return true;
+        reading->consume(n);
+        return n;
     }
 
     bool active() const override { return playing && !ended; }
@@ -403,7 +462,7 @@ public:
 
     void checkEnd()
     {
-        if (item->endOfData.load(std::memory_order_acquire) && item->ring->available() == 0) {
+        if (item->endOfData.load(std::memory_order_acquire) && item->available() == 0) {
             ended = true;
             if (sink)
                 sink->post({EventType::ended, this});
@@ -411,6 +470,7 @@ public:
     }
 
     std::unique_ptr<StreamPlayer::Item> item;
+    Ring *reading = nullptr; // the item's ring the voice reads: its first, then the smaller one
     GainRamp gain;
     bool playing = false;
     bool ended = false;
@@ -505,8 +565,9 @@ void StreamPlayer::startLoading()
         return;
     // Sized for the read-ahead asked for so far (at least 2 s), with room to spare.
     const int rate = m_engine.sampleRate();
-    const auto capacity = std::size_t((std::max(m_readAhead, 2.0) + 0.5) * rate);
-    item.ring = std::make_unique<Ring>(capacity, std::size_t(kMinDecodeSpace));
+    item.ring = std::make_unique<Ring>(ringFrames(m_readAhead, rate), std::size_t(kMinDecodeSpace));
+    item.writing = item.ring.get();
+    m_voice->impl()->reading = item.ring.get(); // before the voice can play (the engine learns of it later)
     item.fillTarget.store(std::int64_t(m_readAhead * rate));
     item.playing.store(m_rate != 0.0f);
     if (item.decision.kind == MediaPolicy::Kind::remote)
@@ -581,8 +642,8 @@ void StreamPlayer::setReadAhead(double seconds)
     m_readAhead = std::clamp(seconds, 0.1, 30.0);
     if (m_voice && m_voice->item().started()) {
         auto &item = m_voice->item();
-        const auto frames = std::int64_t(m_readAhead * m_engine.sampleRate());
-        item.fillTarget.store(std::min<std::int64_t>(frames, std::int64_t(item.ring->capacity()) - kMinDecodeSpace));
+        // (The worker holds it to what the ring it writes can take.)
+        item.fillTarget.store(std::int64_t(m_readAhead * m_engine.sampleRate()));
         item.worker->poke();
     }
 }

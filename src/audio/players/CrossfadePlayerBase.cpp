@@ -289,8 +289,8 @@ void CrossfadePlayerBase::crossfadeEnd(const PlayerPtr &q)
 {
     m_crossfadeRunning = false;
     // Its 10 s of read-ahead were for coming in; as the current item it keeps the 2 s every item asks
-    // for (its ring then gives back the memory it no longer fills, and less is decoded in vain when
-    // the next crossfade cuts it off).
+    // for (it goes on in a ring sized for that, the large ring's memory going back as it is played,
+    // and less is decoded in vain when the next crossfade cuts it off).
     q->setReadAhead(kReadAhead);
     setPlayer(q); // the old current player goes, faded to 0
     const float v = q->volume();

@@ -1,0 +1,40 @@
+import QtQuick
+import Sonvale.DesignSystem
+import Sonvale.Player
+
+// The toolbar's feedback link: a small icon and "suggest:title", brighter and glowing while the
+// pointer is over them; a click anywhere on the row runs `action`.
+Item {
+    id: root
+    signal action()
+    readonly property bool isHovered: hover.hovered
+
+    implicitWidth: row.implicitWidth
+    implicitHeight: Math.max(row.implicitHeight, 24)
+    opacity: isHovered ? 0.8 : 0.6
+    Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
+    Accessible.role: Accessible.Link
+    Accessible.name: Strings.localized("suggest:title")
+    Accessible.onPressAction: root.action()
+
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 6
+        Item {
+            width: 13; height: 13
+            anchors.verticalCenter: parent.verticalCenter
+            // The glow: a softer, larger copy behind the sharp icon while hovered.
+            PlayerAssetIcon { anchors.centerIn: parent; visible: root.isHovered; name: "suggest"; size: 17; opacity: 0.35 }
+            PlayerAssetIcon { anchors.centerIn: parent; name: "suggest"; size: 13 }
+        }
+        Item {
+            width: label.implicitWidth; height: label.implicitHeight
+            anchors.verticalCenter: parent.verticalCenter
+            SVText { anchors.centerIn: parent; visible: root.isHovered; text: label.text; face: "Gilroy-Light"; size: 13; color: ColorTokens.white; opacity: 0.35; scale: 1.04 }
+            SVText { id: label; text: Strings.localized("suggest:title"); face: "Gilroy-Light"; size: 13; color: ColorTokens.white }
+        }
+    }
+    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+    TapHandler { onTapped: root.action() }
+}

@@ -1,0 +1,263 @@
+// The player screen as the program mounts it, over its services signed in at the stand-in, on the
+// manual clock: what each state shows, and a picture of each state and popup in the build's
+// screenshots folder ("player-*.png", at twice the point size) for a person to look at.
+#include "PlayerFixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_PlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_AppPlugin)
+
+using namespace sv;
+using namespace sv::test;
+
+namespace {
+
+class PlayerScreenTest : public PlayerModelTest {
+protected:
+    bool makesModel() const override { return false; }
+
+    void SetUp() override
+    {
+        PlayerModelTest::SetUp();
+        installServices();
+    }
+
+    void TearDown() override
+    {
+        delete screen;
+        screen = nullptr;
+        window.reset();
+        engine.reset();
+        drainEvents();
+        PlayerModelTest::TearDown();
+    }
+
+    // The screen in a 500 x 800 window, as the route shows it; it starts its configuration run.
+    void showScreen(int height = 800)
+    {
+        engine = std::make_unique<QQmlEngine>();
+        window = std::make_unique<QQuickWindow>();
+        window->resize(500, height);
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/qt-project.org/imports/Sonvale/Player/PlayerScreen.qml")));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        screen = qobject_cast<QQuickItem *>(component.create());
+        ASSERT_NE(screen, nullptr);
+        screen->setParentItem(window->contentItem());
+        screen->setSize(QSizeF(500, height));
+        window->show();
+        model = screen->property("vm").value<PlayerViewModel *>();
+        ASSERT_NE(model, nullptr);
+    }
+
+    // Signed in with the onboarding answered: playback starts on the first drain tick.
+    void startPlaying(int height = 800)
+    {
+        const QJsonObject wizard{{QStringLiteral("profession"), QStringLiteral("designer")}};
+        scriptNextTrack(nextTrackBody(media("tone-440.mp3"), preferences(0.6, 0.4, 0.3, true, wizard)));
+        showScreen(height);
+        ASSERT_TRUE(waitUntil([&] { return model->isDraining(); }, 20000));
+        advance(1000);
+        ASSERT_TRUE(model->canShowControls());
+        ASSERT_FALSE(music->isPaused());
+    }
+
+    void pressKey(int key, Qt::KeyboardModifiers modifiers)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QCoreApplication::sendEvent(window.get(), &press);
+        QCoreApplication::sendEvent(window.get(), &release);
+        drainEvents();
+    }
+
+    QQuickItem *find(const char *name) const { return screen->findChild<QQuickItem *>(QString::fromLatin1(name)); }
+    bool shows(const char *name) const
+    {
+        QQuickItem *item = find(name);
+        return item && item->isVisible() && item->opacity() > 0;
+    }
+
+    // Waits until the picture stands still (animations done), at most a second, and saves it.
+    void shot(const QString &name)
+    {
+        drainEvents();
+        QImage last;
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            QImage image = window->grabWindow();
+            if ((!last.isNull() && image == last) || waited.elapsed() > 1000) {
+                last = image;
+                break;
+            }
+            last = image;
+            waitUntil([] { return false; }, 60);
+        }
+        const QString folder = QStringLiteral(SONVALE_SCREENSHOTS_DIR);
+        QDir().mkpath(folder);
+        ASSERT_TRUE(last.save(folder + QStringLiteral("/player-") + name + QStringLiteral(".png")));
+    }
+
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem *screen = nullptr;
+    PlayerViewModel *model = nullptr;
+};
+
+} // namespace
+
+TEST_F(PlayerScreenTest, LoadsThenPlaysWithTipsThenStops)
+{
+    // The first track's answer takes a moment, so the waiting state can be seen.
+    const QJsonObject wizard{{QStringLiteral("profession"), QStringLiteral("designer")}};
+    Standin::Answer answer;
+    answer.body = nextTrackBody(media("tone-440.mp3"), preferences(0.6, 0.4, 0.3, true, wizard));
+    answer.delayMs = 1500;
+    standin->script(QStringLiteral("POST"), QStringLiteral("/sonvale"), answer);
+    showScreen();
+    // Until the first track's place is known: the spinner and the waiting wave, no bar, no controls.
+    EXPECT_TRUE(shows("spinner"));
+    EXPECT_FALSE(find("playerToolbar") == nullptr);
+    shot(QStringLiteral("loading"));
+
+    ASSERT_TRUE(waitUntil([&] { return model->isDraining(); }, 20000));
+    EXPECT_FALSE(shows("spinner"));
+    EXPECT_TRUE(shows("placeRow"));
+    advance(1000);
+    EXPECT_TRUE(model->canShowControls());
+    advance(1000 + PlayerViewModel::kTipsDelayMs);
+    EXPECT_EQ(tips.active.size(), 5);
+    shot(QStringLiteral("tips"));
+    advance(PlayerViewModel::kTipsShownMs);
+    shot(QStringLiteral("playing"));
+
+    // Animations stop while the window cannot be seen.
+    EXPECT_TRUE(screen->property("animating").toBool());
+    window->hide();
+    EXPECT_TRUE(waitUntil([&] { return !screen->property("animating").toBool(); }));
+    window->show();
+    EXPECT_TRUE(waitUntil([&] { return screen->property("animating").toBool(); }));
+
+    model->stop();
+    ASSERT_TRUE(waitUntil([&] { step(100); return music->isPaused(); }, 20000));
+    EXPECT_FALSE(shows("tipsRow") && !tips.active.isEmpty());
+    shot(QStringLiteral("stopped"));
+}
+
+TEST_F(PlayerScreenTest, PanelsAndTheVolumeShowOverThePlayer)
+{
+    startPlaying();
+
+    // The volume drag's percentage.
+    ASSERT_TRUE(model->dragVolume(500, 400, 500));
+    EXPECT_TRUE(model->isPressingVolume());
+    shot(QStringLiteral("volume"));
+    model->endVolumeDrag();
+
+    // The timer panel: the picker, then the countdown in the panel and on the bar.
+    model->openTimer();
+    advance(300);
+    EXPECT_TRUE(model->isPresentedTimer());
+    shot(QStringLiteral("timer-picker"));
+    model->startSleepTimer(300);
+    advance(100);
+    shot(QStringLiteral("timer-running"));
+    model->closeTimer();
+    advance(300);
+    EXPECT_FALSE(model->showTimer());
+    shot(QStringLiteral("timer-countdown"));
+    model->cancelSleepTimer();
+
+    // The refresh question.
+    model->refresh();
+    advance(300);
+    EXPECT_TRUE(model->showRefresh());
+    shot(QStringLiteral("refresh"));
+    // Return with a modifier does nothing; plain Return confirms: a new track, and the question goes.
+    const auto tracks = standin->requests(QStringLiteral("/sonvale")).size();
+    pressKey(Qt::Key_Return, Qt::ControlModifier);
+    advance(300);
+    EXPECT_TRUE(model->showRefresh());
+    pressKey(Qt::Key_Return, Qt::NoModifier);
+    advance(300);
+    EXPECT_FALSE(model->showRefresh());
+    EXPECT_TRUE(waitUntil([&] { step(100); return standin->requests(QStringLiteral("/sonvale")).size() > tracks; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { step(100); return !music->isCrossfading(); }, 30000));
+
+    // A crossfade: the stop button goes, the refresh button spins, the bar dims.
+    music->setIsCrossfading(true);
+    shot(QStringLiteral("crossfading"));
+    music->setIsCrossfading(false);
+}
+
+TEST_F(PlayerScreenTest, PopupsOverThePlayer)
+{
+    startPlaying();
+
+    // The location question, then its refusal.
+    model->checkLocation();
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return model->showLocationConsent(); }));
+    EXPECT_TRUE(shows("locationConsent"));
+    shot(QStringLiteral("location-consent"));
+    model->answerLocationConsent(false);
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return model->showLocationPermissionRequired(); }));
+    EXPECT_TRUE(shows("locationPermissionPopup"));
+    shot(QStringLiteral("location-permission"));
+    model->locationPermissionLater();
+
+    // Allowed, the same place: the information popup.
+    defaults.setString(platform::LocationProvider::kAuthorizationKey, QStringLiteral("authorized"));
+    config.setLatitude(52.52);
+    config.setLongitude(13.405);
+    model->checkLocation();
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return model->showMacLocationUsagePopup(); }));
+    EXPECT_TRUE(shows("locationInfoPopup"));
+    shot(QStringLiteral("location-info"));
+    model->dismissLocationInfo();
+
+    // The audio-device notice: the shell's view over the whole screen; its button resumes.
+    post(NotificationName::systemRefreshSonvale);
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return shows("failureNotice") && find("failurePlayButton"); }));
+    shot(QStringLiteral("audio-device"));
+    post(NotificationName::systemStopRefreshSonvale);
+    drainEvents();
+    EXPECT_FALSE(model->canShowFailureScreen());
+
+    // The connection sheet as the root screen shows it over everything.
+    QQmlComponent sheet(engine.get());
+    sheet.setData("import QtQuick\nimport Sonvale.Player\nItem { anchors.fill: parent; z: 10\n"
+                  "Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.4) }\n"
+                  "ConnectionIssueView { anchors.centerIn: parent; width: 400 } }",
+                  QUrl());
+    auto *overlay = qobject_cast<QQuickItem *>(sheet.create());
+    ASSERT_NE(overlay, nullptr) << sheet.errorString().toStdString();
+    overlay->setParentItem(screen);
+    shot(QStringLiteral("connection-issue"));
+    delete overlay;
+}
+
+TEST_F(PlayerScreenTest, TheSquareWindowKeepsEverythingInside)
+{
+    startPlaying(500);
+    EXPECT_TRUE(screen->property("isSquareWindow").toBool());
+    const QRectF bounds(0, 0, 500, 500);
+    for (const char *name : {"placeRow", "playerToolbar"}) {
+        QQuickItem *item = find(name);
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_TRUE(bounds.contains(item->mapRectToScene(item->boundingRect()))) << name;
+    }
+    // The place stays clear of the toolbar.
+    EXPECT_GE(find("placeRow")->mapRectToScene(find("placeRow")->boundingRect()).top(),
+              find("playerToolbar")->mapRectToScene(find("playerToolbar")->boundingRect()).bottom());
+    shot(QStringLiteral("square"));
+}
