@@ -33,6 +33,9 @@
 #include <QDBusConnection>
 #include <QDesktopServices>
 #include <QQmlApplicationEngine>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QQuickWindow>
 #include <QtQml/qqml.h>
 
@@ -155,6 +158,30 @@ QString actionArgument(const QStringList &arguments)
     }
     return {};
 }
+// Under a software OpenGL rasteriser every animation frame redraws the whole window on the CPU;
+// Qt Quick's own software renderer repaints only what changed, at a small part of the cost. Hardware
+// OpenGL, or a back end the user chose, is kept.
+void chooseSceneGraphBackend()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")
+        || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    QByteArray renderer;
+    if (context.create() && context.makeCurrent(&surface)) {
+        renderer = QByteArray(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
+        context.doneCurrent();
+    }
+    const bool rasterised = renderer.isEmpty() || renderer.contains("llvmpipe") || renderer.contains("softpipe")
+                            || renderer.contains("Software Rasterizer") || renderer.contains("swrast");
+    if (rasterised) {
+        log().info(QStringLiteral("OpenGL renders in software (%1): drawing with Qt Quick's software renderer")
+                       .arg(renderer.isEmpty() ? QStringLiteral("none") : QString::fromLatin1(renderer)));
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+}
 } // namespace
 
 Application::Application() = default;
@@ -189,6 +216,8 @@ int Application::run(int argc, char **argv)
         log().info(QStringLiteral("Sonvale is already running; handed over to it"));
         return 0;
     }
+
+    chooseSceneGraphBackend();
 
     platform::UnixSignals unixSignals;
     QObject::connect(&unixSignals, &platform::UnixSignals::terminationRequested, &app, [](int number) {
