@@ -3,7 +3,7 @@
 // or is gone as each test asks, and a hand-moved clock. Screens are grabbed into the build's
 // screenshots folder.
 
-#include "ManualClock.h"
+#include "QuickTest.h"
 
 #include "app/CompositionRoot.h"
 #include "app/QmlTypes.h"
@@ -13,9 +13,7 @@
 #include "platform/identity/IdentityConfig.h"
 #include "platform/identity/TokenStore.h"
 #include "platform/identity/WebSignIn.h"
-#include "platform/Clock.h"
 
-#include <QDir>
 #include <QQmlEngine>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -115,29 +113,13 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
-// The clock the screens' countdowns run on: `TestClock.advance(1000)`.
-class TestClock : public QObject {
-    Q_OBJECT
-public:
-    Q_INVOKABLE void advance(int ms) { clock.advance(ms); }
-    sv::test::ManualClock clock;
-};
-
-class TestPaths : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString screenshots READ screenshots CONSTANT)
-public:
-    QString screenshots() const { return qEnvironmentVariable("SONVALE_SCREENSHOTS"); }
-};
-
-class Setup : public QObject {
+class Setup : public sv::test::QuickTestSetup {
     Q_OBJECT
 
 public Q_SLOTS:
     void applicationAvailable()
     {
-        sv::platform::Clock::setInstance(&m_clock.clock);
-        QDir().mkpath(m_paths.screenshots());
+        QuickTestSetup::applicationAvailable();
         m_backend = std::make_unique<TestBackend>();
         const QByteArray url = m_backend->url().toUtf8();
         for (const auto &[name, path] : std::initializer_list<std::pair<const char *, const char *>>{
@@ -168,23 +150,20 @@ public Q_SLOTS:
         sv::registerSharedManagers();
     }
 
-    void qmlEngineAvailable(QQmlEngine *)
+    void qmlEngineAvailable(QQmlEngine *engine)
     {
-        qmlRegisterSingletonInstance("Sonvale.Test", 1, 0, "TestClock", &m_clock);
+        QuickTestSetup::qmlEngineAvailable(engine);
         qmlRegisterSingletonInstance("Sonvale.Test", 1, 0, "TestBackend", m_backend.get());
-        qmlRegisterSingletonInstance("Sonvale.Test", 1, 0, "TestPaths", &m_paths);
     }
 
     void cleanupTestCase()
     {
         m_root.reset();
-        sv::platform::Clock::setInstance(nullptr);
+        QuickTestSetup::cleanupTestCase();
     }
 
 private:
     QTemporaryDir m_home;
-    TestClock m_clock;
-    TestPaths m_paths;
     std::unique_ptr<TestBackend> m_backend;
     std::unique_ptr<sv::CompositionRoot> m_root;
 };

@@ -43,7 +43,7 @@ Item {
         // The picture once the controls' fades have run.
         function shot(item, name) {
             wait(400)
-            grabImage(item).save(TestPaths.screenshots + "/signin-" + name + ".png")
+            grabImage(item).save(TestSupport.screenshotDir + "/signin-" + name + ".png")
         }
 
         function type(input, text) {
@@ -85,13 +85,13 @@ Item {
             compare(screen.vm.code, "251520", "a seventh character is cut off")
             compare(screen.confirmButton.enabled, true)
 
-            TestClock.advance(1000)
+            TestSupport.advance(1000)
             compare(find(screen, "countdownTime").text, "00:59")
             shot(screen, "signup-code-filled")
-            TestClock.advance(59000)
+            TestSupport.advance(59000)
             compare(screen.vm.time, 0)
             compare(find(screen, "resendButton").visible, true)
-            TestClock.advance(3000)
+            TestSupport.advance(3000)
             compare(screen.vm.time, 0, "the countdown stops at 0")
 
             // Confirming holds both buttons until the backend answers.
@@ -157,7 +157,7 @@ Item {
             compare(screen.pinInput.enabled, true, "the code input stays open")
             shot(screen, "code-verification-busy")
 
-            TestClock.advance(60000)
+            TestSupport.advance(60000)
             compare(find(screen, "resendButton").visible, true)
             compare(find(screen, "resendButton").enabled, false, "no resend while a request runs")
         }
@@ -174,7 +174,7 @@ Item {
             compare(find(screen, "errorRow").text, Strings.localized("oops:title"))
             compare(screen.vm.form.code.value, "729795")
             compare(screen.passwordInput.text, "Newer2Passw0rd")
-            TestClock.advance(60000)
+            TestSupport.advance(60000)
             shot(screen, "code-verification-server-error")
         }
 

@@ -39,7 +39,7 @@ Item {
         // The picture once the controls' fades have run.
         function shot(item, name) {
             wait(400)
-            grabImage(item).save(TestPaths.screenshots + "/signin-" + name + ".png")
+            grabImage(item).save(TestSupport.screenshotDir + "/signin-" + name + ".png")
         }
 
         // Types into an input as a listener does, replacing what it held.
