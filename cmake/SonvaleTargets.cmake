@@ -96,6 +96,28 @@ function(sonvale_qml_module target)
   endforeach()
 endfunction()
 
+# sonvale_quick_test(name LIBS ... [DEPENDS ...] [TIMEOUT seconds]): a Qt Quick Test program made of
+# name.cpp and the folder's qml/tst_*.qml, with the shared clock and setup (tests/support/QuickTest.h),
+# run offscreen on the software scene graph; pictures go to the build's screenshots folder.
+function(sonvale_quick_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;DEPENDS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  set(support ${PROJECT_SOURCE_DIR}/tests/support)
+  file(GLOB qml_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.qml)
+  add_executable(${name} ${name}.cpp ${support}/QuickTest.h ${support}/QuickTest.cpp ${support}/ManualClock.cpp
+                 ${support}/Settle.cpp ${qml_tests})
+  target_include_directories(${name} PRIVATE ${support} ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} sv_platform Qt6::QuickTest Qt6::Quick)
+  target_compile_definitions(${name} PRIVATE QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/qml")
+  sonvale_warnings(${name})
+  add_dependencies(${name} sonvale_fonts sonvale_strings sonvale_images ${ARG_DEPENDS})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;SONVALE_RESOURCES=${SONVALE_RESOURCE_DIR};LANG=en_US.UTF-8;SONVALE_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots")
+endfunction()
+
 function(sonvale_check_floors)
   get_property(targets GLOBAL PROPERTY SONVALE_FLOOR_TARGETS)
   sonvale_floor_index(${SONVALE_QUICK_FLOOR} quick_index)

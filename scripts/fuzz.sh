@@ -2,7 +2,8 @@
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer, UBSan) into their own folder (build-fuzz/,
 # or $SONVALE_FUZZ_BUILD_DIR) and runs each on its seed corpus in fuzz/corpus/ for a short while.
 #   scripts/fuzz.sh [target...]   run every target (or the named ones: answer_models identity_replies
-#                                 signin_redirect settings_reader) for SONVALE_FUZZ_SECONDS (default 30)
+#                                 signin_redirect settings_reader) for SONVALE_FUZZ_SECONDS (default 15,
+#                                 what the test run gives each; see the README for longer runs)
 #   scripts/fuzz.sh --seeds       capture the seed corpora from the stand-in services again
 # Inputs found on the way go to <build>/fuzz/corpus/<target>/ (kept between runs, never into the
 # repository); a crash stops its target, leaves the input in <build>/fuzz/findings/<target>/ and fails
@@ -13,7 +14,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build_dir=${SONVALE_FUZZ_BUILD_DIR:-build-fuzz}
 jobs=${SONVALE_JOBS:-$(nproc)}
-seconds=${SONVALE_FUZZ_SECONDS:-30}
+seconds=${SONVALE_FUZZ_SECONDS:-15}
 all_targets=(answer_models identity_replies signin_redirect settings_reader)
 
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSONVALE_FUZZ=ON \

@@ -15,7 +15,8 @@ if [ "${SONVALE_SKIP_BENCH:-}" != "1" ] && [ -x bench/run-benchmarks.sh ]; then
   # The full mix in real time against decoding alone, in short (figures printed, not judged).
   bench/audio/audio_realtime_bench --short
 fi
-# Opt-in, each in a build folder of its own: the whole suite under AddressSanitizer and UBSan
-# (SONVALE_SANITIZE=1), and a short run of every fuzz target (SONVALE_FUZZ=1).
+# Each in a build folder of its own: a short run of every fuzz target on its corpus (SONVALE_FUZZ=0
+# leaves it out; SONVALE_FUZZ_SECONDS sets each target's time), and, when asked, the whole suite under
+# AddressSanitizer and UBSan (SONVALE_SANITIZE=1).
+if [ "${SONVALE_FUZZ:-1}" != "0" ]; then bash "$root/scripts/fuzz.sh"; fi
 if [ "${SONVALE_SANITIZE:-}" = "1" ]; then bash "$root/scripts/sanitize.sh"; fi
-if [ "${SONVALE_FUZZ:-}" = "1" ]; then bash "$root/scripts/fuzz.sh"; fi

@@ -40,6 +40,7 @@
 #include <QtQml/qqml.h>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace sv {
@@ -265,9 +266,10 @@ int Application::run(int argc, char **argv)
     });
 
     // The main window; its root screen checks the session and starts reachability.
-    QQmlApplicationEngine engine;
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Sonvale/App/qml/Main.qml")));
-    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    // Held so that the window and its screens go before the services they use.
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Sonvale/App/qml/Main.qml")));
+    auto *window = engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine->rootObjects().first());
     if (!window) {
         log().fault(QStringLiteral("The main window could not be loaded"));
         return 1;
@@ -288,6 +290,7 @@ int Application::run(int argc, char **argv)
     runTermination(termination);
     root.defaults().sync();
     log().info(QStringLiteral("Sonvale quit"));
+    engine.reset();
     m_root.reset();
     return code;
 }

@@ -240,8 +240,8 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     repositoryEnvironment.configuration = &configuration;
     repositoryEnvironment.crash = &crashReporting;
     repositoryEnvironment.position = p.position.get();
-    auto &repository =
-        p.keep<SonvaleRepository>(p.repository, std::make_unique<SonvaleRepository>(repositoryEnvironment), false);
+    // Installed: the signed-out screens' view models take it.
+    auto &repository = p.keep<SonvaleRepository>(p.repository, std::make_unique<SonvaleRepository>(repositoryEnvironment));
     auto &layer = p.keep<LayerManager>(p.layer, std::make_unique<LayerManager>(repository, environment.catalogueFile));
     auto &scheduler = p.keep<TaskManager>(p.scheduler, std::make_unique<TaskManager>());
     auto &mediaSession =

@@ -4,6 +4,10 @@ import Sonvale.DesignSystem
 // The notice that the connection is lost; it has no button.
 Rectangle {
     color: Qt.rgba(0, 0, 0, 0.79)
+    // Framed as a sheet over the window.
+    radius: 12
+    border.width: 1
+    border.color: Qt.rgba(1, 1, 1, 0.08)
     implicitWidth: 400
     implicitHeight: column.implicitHeight + 40
     Column {

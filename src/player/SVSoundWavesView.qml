@@ -17,15 +17,17 @@ Item {
         id: wave
         property color color
         property real duration: 1.5
+        property SoundWavesModel waves
+        property bool moving: false
         property var ys: []
         property var shown: []
         anchors.fill: parent
-        function regenerate() { ys = SoundWavesModel.generateYValues(0.25, 5, 0.7, height) }
+        function regenerate() { ys = waves ? waves.generateYValues(0.25, 5, 0.7, height) : [] }
         Component.onCompleted: { regenerate(); shown = ys }
         onHeightChanged: { regenerate(); shown = ys }
         Timer {
             interval: wave.duration * 1000; repeat: true
-            running: root.active && !model.isPaused && wave.visible
+            running: wave.moving && wave.visible
             onTriggered: { wave.regenerate(); morph.restart() }
         }
         property real t: 1
@@ -49,8 +51,9 @@ Item {
 
     Item {
         anchors.fill: parent
-        Wave { visible: model.weatherVolume > 0 && model.weatherEnabled; color: "cyan"; duration: 10.5; opacity: SoundWavesModel.waveOpacity(model.weatherVolume) }
-        Wave { visible: model.layerVolume > 0; color: model.layerColor; duration: 2.0; opacity: SoundWavesModel.waveOpacity(model.layerVolume) }
-        Wave { color: ColorTokens.white; duration: 1.5; opacity: SoundWavesModel.waveOpacity(model.mainVolume) }
+        readonly property bool moving: root.active && !model.isPaused
+        Wave { waves: model; moving: parent.moving; visible: model.weatherVolume > 0 && model.weatherEnabled; color: "cyan"; duration: 10.5; opacity: model.waveOpacity(model.weatherVolume) }
+        Wave { waves: model; moving: parent.moving; visible: model.layerVolume > 0; color: model.layerColor; duration: 2.0; opacity: model.waveOpacity(model.layerVolume) }
+        Wave { waves: model; moving: parent.moving; color: ColorTokens.white; duration: 1.5; opacity: model.waveOpacity(model.mainVolume) }
     }
 }

@@ -2,9 +2,7 @@
 // on the offscreen platform with a hand-moved clock; each state is pictured in the build's
 // screenshots folder.
 
-#include "ManualClock.h"
-
-#include "platform/Clock.h"
+#include "QuickTest.h"
 
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -31,30 +29,18 @@ Q_SIGNALS:
     void changed();
 };
 
-class TestSupport : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString screenshotDir READ screenshotDir CONSTANT)
-public:
-    QString screenshotDir() const { return qEnvironmentVariable("SONVALE_SCREENSHOTS"); }
-    Q_INVOKABLE void advance(int ms) { clock.advance(ms); }
-    sv::test::ManualClock clock;
-};
-
-class Setup : public QObject {
+class Setup : public sv::test::QuickTestSetup {
     Q_OBJECT
 
 public Q_SLOTS:
-    void applicationAvailable() { sv::platform::Clock::setInstance(&m_support.clock); }
     void qmlEngineAvailable(QQmlEngine *engine)
     {
+        QuickTestSetup::qmlEngineAvailable(engine);
         engine->addImportPath(QStringLiteral("qrc:/qt/qml")); // where the application's module lives
-        qmlRegisterSingletonInstance("Sonvale.Test", 1, 0, "TestSupport", &m_support);
         qmlRegisterSingletonInstance("Sonvale.Core", 1, 0, "Router", &m_router);
     }
-    void cleanupTestCase() { sv::platform::Clock::setInstance(nullptr); }
 
 private:
-    TestSupport m_support;
     FakeRouter m_router;
 };
 

@@ -3,15 +3,20 @@
 #include "AudioTestUtil.h"
 
 #include "audio/engine/Engine.h"
+#include "audio/engine/Output.h"
 #include "audio/engine/Queues.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace sv::audio;
@@ -260,6 +265,70 @@ TEST(EngineOutput, NullAndWavSinksPullInRealTime)
     // Under the test environment SDL has only its dummy driver; either way an output opens.
     Engine sdl(QStringLiteral("sdl"));
     EXPECT_TRUE(sdl.outputName() == QStringLiteral("sdl") || sdl.outputName() == QStringLiteral("null"));
+}
+
+TEST(EngineOutput, TheWavSinkWritesAPrivateFileAndNeverThroughALink)
+{
+    QTemporaryDir dir;
+    const QByteArray victimText("someone else's file\n");
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    const auto writeVictim = [&] {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(victimText);
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+    };
+    const auto writeSome = [](const QString &path) {
+        QString error;
+        auto sink = OutputSink::create(QStringLiteral("wav:") + path, 48000, &error);
+        if (!sink)
+            return error;
+        std::atomic<int> calls{0};
+        sink->start([&](float *out, int frames) { std::fill_n(out, 2 * frames, 0.25f); ++calls; return true; }, {});
+        EXPECT_TRUE(waitUntil([&] { return calls.load() >= 2; }, 3000));
+        sink->stop();
+        return QString();
+    };
+    struct Case {
+        const char *name;
+        std::function<void(const QString &wav)> plant;
+    };
+    const Case cases[] = {
+        {"nothing there", [](const QString &) {}},
+        {"a link to another file", [&](const QString &wav) { writeVictim(); QFile::link(victim, wav); }},
+        {"a link to nowhere", [&](const QString &wav) { QFile::link(dir.filePath(QStringLiteral("absent")), wav); }},
+        {"a world-readable file of ours", [](const QString &wav) {
+             QFile file(wav);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(100000, 'x'));
+             file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+         }},
+    };
+    int serial = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString wav = dir.filePath(QStringLiteral("mix%1.wav").arg(++serial));
+        c.plant(wav);
+        EXPECT_EQ(writeSome(wav), QString());
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(wav).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        QFile file(wav);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.startsWith("RIFF"));
+        EXPECT_FALSE(bytes.contains(QByteArray(8, 'x'))); // an old file is emptied, not overwritten in part
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("absent"))));
+    }
+    QFile victimFile(victim);
+    ASSERT_TRUE(victimFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victimFile.readAll(), victimText);
+
+    // A folder where the file should be: the sink does not open, and says why.
+    const QString folder = dir.filePath(QStringLiteral("folder.wav"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    EXPECT_TRUE(writeSome(folder).contains(folder));
 }
 
 TEST(EngineOutput, ARealTimeOutputRestsWhileIdleAndReportsWithoutBeingPumped)

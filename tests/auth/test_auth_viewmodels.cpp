@@ -164,6 +164,8 @@ TEST_F(AuthViewModelTest, FormFieldsValidateAndRecheckTheRepeatField)
         {QStringLiteral("Abcdefg1"), QString()},
         {QStringLiteral("😀😀😀😀😀😀😀😀"), p + QStringLiteral("need_a_number")}, // eight characters
         {QStringLiteral("Abcdefg\n1"), p + QStringLiteral("need_a_number")},     // "." stops at a line break
+        {QStringLiteral("Abcdefg\r1"), p + QStringLiteral("need_a_number")},     // of any kind
+        {QStringLiteral("Abcdefg\u20281"), p + QStringLiteral("need_a_number")},
         {QString(), p + QStringLiteral("needs_to_be_greater")},
     };
     for (const auto &c : cases) {

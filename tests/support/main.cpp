@@ -6,7 +6,6 @@
 #include "platform/Logger.h"
 
 #include <QGuiApplication>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -16,15 +15,16 @@ void noteMainThreadEvent(); // TestSupport.cpp: settle() watches the count
 
 namespace {
 
-// Counts the events the main thread delivers, so a test can tell when its queued work has run out.
-class TestApplication final : public QGuiApplication {
+// Counts the events delivered to the main thread's objects, so a test can tell when its queued work has
+// run out. A filter on the application rather than an override of notify(): other threads (Qt's own
+// among them) still deliver events while the application object is being destroyed at exit, and an
+// override would then be called on an object that is no longer one.
+class MainThreadEventCounter final : public QObject {
 public:
-    using QGuiApplication::QGuiApplication;
-    bool notify(QObject *receiver, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *) override
     {
-        if (QThread::currentThread() == thread())
-            sv::test::noteMainThreadEvent();
-        return QGuiApplication::notify(receiver, event);
+        sv::test::noteMainThreadEvent();
+        return false;
     }
 };
 
@@ -36,7 +36,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
-    TestApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
+    MainThreadEventCounter counter; // application filters see only the main thread's objects
+    app.installEventFilter(&counter);
     sv::platform::Logger::setShowPrivate(true);
     return RUN_ALL_TESTS();
 }

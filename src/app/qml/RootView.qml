@@ -94,9 +94,18 @@ Item {
         replaceEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutQuad } }
         replaceExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.OutQuad } }
 
+        // The stack once its screens stand still; route names only, the values some routes carry
+        // stay out of the log.
+        function report() { console.info("navigation: " + Router.paths.map(element => element.name).join(" > ")) }
+        onBusyChanged: if (!busy) report()
+
         Connections {
             target: Router
-            function onPathsChanged() { stack.sync() }
+            function onPathsChanged() {
+                stack.sync()
+                if (!stack.busy)
+                    stack.report()
+            }
         }
     }
 
@@ -110,8 +119,19 @@ Item {
 
     Component {
         id: routeComponent
-        RouteScreen { factory: routeFactory }
+        RouteScreen {
+            id: element
+            factory: routeFactory
+            // A screen's request to move elsewhere (the signed-out screens and their view models).
+            Connections {
+                target: element.screenItem
+                ignoreUnknownSignals: true
+                function onNavigationRequested(operation, name, args) { routeRequests.navigate(operation, name, args) }
+            }
+        }
     }
+
+    RouteRequests { id: routeRequests }
 
     Component.onCompleted: viewModel.appeared()
 }

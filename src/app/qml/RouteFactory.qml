@@ -7,23 +7,23 @@ import QtQuick
 QtObject {
     // route name -> screen URL; empty: not built yet.
     readonly property var screens: ({
-        "login": "",
+        "login": "qrc:/qt-project.org/imports/Sonvale/Auth/LoginScreen.qml",
         "home": "qrc:/qt-project.org/imports/Sonvale/Player/PlayerScreen.qml",
         "splash": "",
-        "welcome": Qt.resolvedUrl("PlaceholderScreen.qml"),
+        "welcome": "qrc:/qt-project.org/imports/Sonvale/Auth/WelcomeScreen.qml",
         "account": "",
         "accountSettings": "",
         "accountResetPassword": "",
         "accountResetPasswordSuccess": "",
         "accountDelete": "",
         "accountHelpAndSupport": "",
-        "signUp": "",
-        "resetPassword": "",
-        "newPassword": "",
-        "codeVerification": "",
-        "passwordChanged": "",
-        "signupVerified": "",
-        "signupVerification": "",
+        "signUp": "qrc:/qt-project.org/imports/Sonvale/Auth/SignUpScreen.qml",
+        "resetPassword": "qrc:/qt-project.org/imports/Sonvale/Auth/ResetPasswordScreen.qml",
+        "newPassword": "qrc:/qt-project.org/imports/Sonvale/Auth/NewPasswordScreen.qml",
+        "codeVerification": "qrc:/qt-project.org/imports/Sonvale/Auth/CodeVerificationScreen.qml",
+        "passwordChanged": "qrc:/qt-project.org/imports/Sonvale/Auth/SuccessMessageScreen.qml",
+        "signupVerified": "qrc:/qt-project.org/imports/Sonvale/Auth/SuccessMessageScreen.qml",
+        "signupVerification": "qrc:/qt-project.org/imports/Sonvale/Auth/SignUpVerificationScreen.qml",
         "onboarding": ""
     })
 

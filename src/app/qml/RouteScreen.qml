@@ -10,6 +10,7 @@ Item {
     property var route: ({})
     readonly property string routeName: route && route.name ? route.name : ""
     readonly property string toolbarKind: routeName === "splash" ? "none" : factory.toolbar(routeName)
+    readonly property alias screenItem: content.item
 
     Loader {
         id: content

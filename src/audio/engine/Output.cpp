@@ -1,5 +1,7 @@
 #include "audio/engine/Output.h"
 
+#include "platform/FileSafety.h"
+
 #include <SDL.h>
 
 #include <QFile>
@@ -11,7 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sv::audio {
 
@@ -96,9 +101,11 @@ public:
     {
         if (m_path.isEmpty())
             return true;
-        m_file = std::fopen(QFile::encodeName(m_path).constData(), "wb");
-        if (!m_file) {
-            *error = QStringLiteral("cannot write ") + m_path;
+        // Written in place (the file stays readable while it grows), private, and never through a link
+        // planted at its name.
+        QString why;
+        if (!platform::preparePrivateFile(m_path, &why) || !(m_file = openPlainFile(m_path))) {
+            *error = QStringLiteral("cannot write ") + m_path + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
             return false;
         }
         writeHeader();
@@ -127,6 +134,19 @@ public:
     QString name() const override { return m_path.isEmpty() ? QStringLiteral("null") : QStringLiteral("wav"); }
 
 private:
+    // The regular file at `path`, emptied, for writing; nothing when a link or anything else stands there.
+    static std::FILE *openPlainFile(const QString &path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        struct stat st {};
+        std::FILE *file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fdopen(fd, "wb") : nullptr;
+        if (!file)
+            ::close(fd);
+        return file;
+    }
+
     void run()
     {
         pthread_setname_np(pthread_self(), "sv-output");

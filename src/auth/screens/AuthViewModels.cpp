@@ -51,9 +51,23 @@ void SignedOutViewModel::setError(const QString &value)
     Q_EMIT errorChanged();
 }
 
+void SignedOutViewModel::showError(const QString &key) { setError(localized(key)); }
+
 void SignedOutViewModel::navigate(const QString &operation, const QString &route, const QVariantMap &arguments)
 {
     Q_EMIT navigationRequested(operation, route, arguments);
+}
+
+void SignedOutViewModel::navigateHome() { navigate(QStringLiteral("setRoot"), QStringLiteral("home")); }
+
+bool SignedOutViewModel::beginRequest(ErrorRow errorRow)
+{
+    if (m_isLoading)
+        return false;
+    setIsLoading(true);
+    if (errorRow == ErrorRow::clear)
+        setError(QString());
+    return true;
 }
 
 void SignedOutViewModel::toggleMusicPlayback()
@@ -72,11 +86,9 @@ void WebSignInViewModel::appleSignIn() { webSignIn(Provider::apple); }
 
 void WebSignInViewModel::webSignIn(Provider provider)
 {
-    if (isLoading())
+    if (!beginRequest(ErrorRow::clear))
         return;
-    setIsLoading(true);
-    setError(QString());
-    platform::spawn([this, self = QPointer(this), provider]() -> QCoro::Task<> {
+    spawnGuarded([this, provider](QPointer<SignedOutViewModel> alive) -> QCoro::Task<> {
         AuthenticationManager &auth = m_auth;
         bool signedIn = false;
         switch (provider) {
@@ -90,13 +102,13 @@ void WebSignInViewModel::webSignIn(Provider provider)
             signedIn = co_await auth.appleSignIn();
             break;
         }
-        if (!self)
+        if (!alive)
             co_return;
         if (signedIn) {
             m_analytics.send(AnalyticEvent::login);
-            navigate(QStringLiteral("setRoot"), QStringLiteral("home"));
+            navigateHome();
         } else {
-            setError(localized(kIncorrectUser));
+            showError(kIncorrectUser);
         }
         setIsLoading(false);
     });
@@ -105,14 +117,14 @@ void WebSignInViewModel::webSignIn(Provider provider)
 // --- WelcomeViewModel
 
 WelcomeViewModel::WelcomeViewModel(QObject *parent)
-    : WebSignInViewModel(parent), m_playlists(std::make_unique<audio::PlaylistManager>())
+    : WebSignInViewModel(parent), m_playlists(std::make_unique<audio::PlaylistManager>()), m_playerAtExit(&m_player)
 {
 }
 
 WelcomeViewModel::~WelcomeViewModel()
 {
-    if (m_player.delegate() == this)
-        m_player.setDelegate(nullptr);
+    if (m_playerAtExit && m_playerAtExit->delegate() == this)
+        m_playerAtExit->setDelegate(nullptr);
 }
 
 void WelcomeViewModel::startWelcomeMusic()
@@ -140,11 +152,11 @@ void WelcomeViewModel::playSong()
 {
     m_songStarting = true;
     const QUrl song = m_playlists->randomFreeSong();
-    platform::spawn([this, self = QPointer(this), song]() -> QCoro::Task<> {
+    spawnGuarded([this, song](QPointer<SignedOutViewModel> alive) -> QCoro::Task<> {
         MusicManager &player = m_player;
         co_await player.preparePlayers(song, {}, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                        MusicManager::Source::login);
-        if (!self)
+        if (!alive)
             co_return;
         player.playMainOnly();
         m_songStarting = false;
@@ -181,36 +193,34 @@ void LoginViewModel::storeRememberedEmail(bool remember, const QString &email)
 
 void LoginViewModel::login(const QString &email, const QString &password, bool remember)
 {
-    if (isLoading())
+    if (!beginRequest(ErrorRow::clear))
         return;
-    setIsLoading(true);
-    setError(QString());
-    platform::spawn([this, self = QPointer(this), email, password, remember]() -> QCoro::Task<> {
+    spawnGuarded([this, email, password, remember](QPointer<SignedOutViewModel> alive) -> QCoro::Task<> {
         const SignInOutcome outcome = co_await m_auth.signInCheckingConfirmation(email, password);
-        if (!self)
+        if (!alive)
             co_return;
         switch (outcome) {
         case SignInOutcome::signedIn:
             m_analytics.send(AnalyticEvent::login);
             storeRememberedEmail(remember, email);
-            navigate(QStringLiteral("setRoot"), QStringLiteral("home"));
+            navigateHome();
             break;
         case SignInOutcome::confirmationNeeded: {
             m_analytics.send(AnalyticEvent::login);
             const auto answer = co_await m_repository.resendCode(email);
-            if (!self)
+            if (!alive)
                 co_return;
             if (accepted(answer)) {
                 storeRememberedEmail(remember, email);
                 navigate(QStringLiteral("push"), QStringLiteral("signupVerification"),
-                               {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}});
+                         {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}});
             } else {
-                setError(localized(kOopsTitle));
+                showError(kOopsTitle);
             }
             break;
         }
         case SignInOutcome::failed:
-            setError(localized(kIncorrectUser));
+            showError(kIncorrectUser);
             break;
         }
         setIsLoading(false);
@@ -226,22 +236,20 @@ SignUpViewModel::SignUpViewModel(QObject *parent)
 
 void SignUpViewModel::signUp()
 {
-    if (isLoading())
-        return;
     const QString email = m_form->email()->value();
     const QString password = m_form->password()->value();
-    setIsLoading(true);
-    setError(QString());
-    platform::spawn([this, self = QPointer(this), email, password]() -> QCoro::Task<> {
+    if (!beginRequest(ErrorRow::clear))
+        return;
+    spawnGuarded([this, email, password](QPointer<SignedOutViewModel> alive) -> QCoro::Task<> {
         const auto answer = co_await m_repository.signUp(email, password);
-        if (!self)
+        if (!alive)
             co_return;
         if (accepted(answer)) {
             m_analytics.send(AnalyticEvent::signupAttempt);
             navigate(QStringLiteral("push"), QStringLiteral("signupVerification"),
-                           {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}});
+                     {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}});
         } else {
-            setError(localized(kOopsTitle));
+            showError(kOopsTitle);
         }
         setIsLoading(false);
     });
@@ -301,40 +309,38 @@ void SignUpVerificationViewModel::confirmCode(const QString &code, const QString
         return;
     setIsLoadingVerification(true);
     setError(QString());
-    platform::spawn([this, self = QPointer(this), code, email, password]() -> QCoro::Task<> {
+    spawnGuarded([this, code, email, password](QPointer<SignedOutViewModel> alive) -> QCoro::Task<> {
         const auto answer = co_await m_repository.confirmCode(email, code);
-        if (!self)
+        if (!alive)
             co_return;
         if (answer.has_value() && answer.value().success == false) {
-            setError(localized(kOopsTitle));
+            showError(kOopsTitle);
             setIsLoadingVerification(false);
             co_return;
         }
         const bool signedIn = co_await m_auth.signIn(email, password);
-        if (!self)
+        if (!alive)
             co_return;
         if (signedIn)
-            navigate(QStringLiteral("setRoot"), QStringLiteral("home"));
+            navigateHome();
         else
-            setError(localized(kOopsTitle));
+            showError(kOopsTitle);
         setIsLoadingVerification(false);
     });
 }
 
 void SignUpVerificationViewModel::resendCode(const QString &email)
 {
-    if (m_isLoadingVerification || isLoading())
+    if (m_isLoadingVerification || !beginRequest(ErrorRow::clear))
         return;
-    setIsLoading(true);
-    setError(QString());
-    platform::spawn([this, self = QPointer(this), email]() -> QCoro::Task<> {
+    spawnGuarded([this, email](QPointer<SignedOutViewModel> alive) -> QCoro::Task<> {
         const bool sent = co_await m_auth.resendSignUpCode(email);
-        if (!self)
+        if (!alive)
             co_return;
         if (sent)
             setTime(kResendSeconds);
         else
-            setError(localized(kOopsTitle));
+            showError(kOopsTitle);
         setIsLoading(false);
     });
 }
@@ -348,20 +354,19 @@ ResetPasswordViewModel::ResetPasswordViewModel(QObject *parent)
 
 void ResetPasswordViewModel::sendResetCode()
 {
-    if (isLoading())
-        return;
     const QString email = m_form->email()->value();
-    setIsLoading(true);
-    platform::spawn([this, self = QPointer(this), email]() -> QCoro::Task<> {
+    if (!beginRequest(ErrorRow::keep))
+        return;
+    spawnGuarded([this, email](QPointer<SignedOutViewModel> alive) -> QCoro::Task<> {
         const auto destination = co_await m_auth.resetPassword(email);
-        if (!self)
+        if (!alive)
             co_return;
         setIsLoading(false);
         if (destination) {
             m_analytics.send(AnalyticEvent::resetPasswordDone);
             navigate(QStringLiteral("push"), QStringLiteral("codeVerification"), {{QStringLiteral("email"), email}});
         } else {
-            setError(localized(kOopsTitle));
+            showError(kOopsTitle);
         }
     });
 }
@@ -375,38 +380,35 @@ CodeVerificationViewModel::CodeVerificationViewModel(QObject *parent)
 
 void CodeVerificationViewModel::confirmReset(const QString &email)
 {
-    if (isLoading())
-        return;
     const QString code = m_form->code()->value();
     const QString password = m_form->password1()->value();
-    setIsLoading(true);
-    platform::spawn([this, self = QPointer(this), code, email, password]() -> QCoro::Task<> {
+    if (!beginRequest(ErrorRow::keep))
+        return;
+    spawnGuarded([this, code, email, password](QPointer<SignedOutViewModel> alive) -> QCoro::Task<> {
         const auto failure = co_await m_auth.confirmResetPassword(code, email, password);
-        if (!self)
+        if (!alive)
             co_return;
         if (!failure)
             navigate(QStringLiteral("push"), QStringLiteral("passwordChanged"));
         else
-            setError(localized(kOopsTitle));
+            showError(kOopsTitle);
         setIsLoading(false);
     });
 }
 
 void CodeVerificationViewModel::resendCode(const QString &email)
 {
-    if (isLoading())
+    if (!beginRequest(ErrorRow::clear))
         return;
-    setIsLoading(true);
-    setError(QString());
-    platform::spawn([this, self = QPointer(this), email]() -> QCoro::Task<> {
+    spawnGuarded([this, email](QPointer<SignedOutViewModel> alive) -> QCoro::Task<> {
         const auto destination = co_await m_auth.resetPassword(email);
-        if (!self)
+        if (!alive)
             co_return;
         setIsLoading(false);
         if (destination)
             setTime(kResendSeconds);
         else
-            setError(localized(kOopsTitle));
+            showError(kOopsTitle);
     });
 }
 
@@ -419,13 +421,12 @@ NewPasswordViewModel::NewPasswordViewModel(QObject *parent)
 
 void NewPasswordViewModel::saveNewPassword(const QString &code, const QString &email)
 {
-    if (isLoading())
-        return;
     const QString password = m_form->password1()->value();
-    setIsLoading(true);
-    platform::spawn([this, self = QPointer(this), code, email, password]() -> QCoro::Task<> {
+    if (!beginRequest(ErrorRow::keep))
+        return;
+    spawnGuarded([this, code, email, password](QPointer<SignedOutViewModel> alive) -> QCoro::Task<> {
         const auto failure = co_await m_auth.confirmResetPassword(code, email, password);
-        if (!self)
+        if (!alive)
             co_return;
         if (!failure) {
             navigate(QStringLiteral("push"), QStringLiteral("passwordChanged"));
@@ -434,9 +435,9 @@ void NewPasswordViewModel::saveNewPassword(const QString &code, const QString &e
             // screen the router pushes it instead of replacing nothing.
             navigate(QStringLiteral("pop"), QString());
             navigate(QStringLiteral("replaceLastOrPush"), QStringLiteral("codeVerification"),
-                           {{QStringLiteral("email"), email}});
+                     {{QStringLiteral("email"), email}});
         } else {
-            setError(localized(kOopsTitle));
+            showError(kOopsTitle);
         }
         setIsLoading(false);
     });

@@ -12,6 +12,7 @@
 
 #include "auth/screens/FormField.h"
 #include "platform/Clock.h"
+#include "platform/MainThread.h"
 #include "playback/MusicManager.h"
 #include "services/telemetry/AnalyticManager.h"
 
@@ -56,7 +57,25 @@ protected:
 
     void setIsLoading(bool value);
     void setError(const QString &value);
+    // The error row shows the text of a localisation key.
+    void showError(const QString &key);
     void navigate(const QString &operation, const QString &route, const QVariantMap &arguments = {});
+    // The player screen becomes the only route.
+    void navigateHome();
+
+    enum class ErrorRow { keep, clear };
+    // Starts a request: false while one runs already (a second press does nothing); otherwise the
+    // loading flag goes up and the error row is emptied or kept.
+    bool beginRequest(ErrorRow errorRow);
+    // Runs `body(alive)` as a coroutine on the main thread; `alive` is a guard on this model that the
+    // body checks after every co_await before it touches the model.
+    template<typename Body>
+    void spawnGuarded(Body body)
+    {
+        platform::spawn([body = std::move(body), alive = QPointer<SignedOutViewModel>(this)]() -> QCoro::Task<> {
+            co_await body(alive);
+        });
+    }
 
     AuthenticationManager &m_auth;
     ConfigurationService &m_configuration;
@@ -109,6 +128,8 @@ private:
     void playSong();
 
     std::unique_ptr<audio::PlaylistManager> m_playlists;
+    // The player as the model leaves it: the window's screens may outlive the application's services.
+    QPointer<MusicManager> m_playerAtExit;
     bool m_isPlayingSong = false;
     bool m_songStarting = false; // a song is being prepared: no second one
 };

@@ -1,9 +1,9 @@
 #include "auth/screens/FormField.h"
 
 #include "designsystem/kit/Localization.h"
+#include "designsystem/kit/TextUtils.h"
 
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 namespace sv {
 
@@ -11,24 +11,15 @@ namespace {
 
 const QString kResetPrefix = QStringLiteral("side_menu:account_settings:reset_password:");
 
+// The whole value must match. "." stops at every line terminator (CR, LF, NEL, the Unicode line and
+// paragraph separators, ...), not at LF alone.
 bool matchesWhole(const QString &pattern, const QString &value)
 {
-    const QRegularExpression re(QRegularExpression::anchoredPattern(pattern));
+    const QRegularExpression re(QStringLiteral("(*ANY)") + QRegularExpression::anchoredPattern(pattern));
     return re.isValid() && re.match(value).hasMatch();
 }
 
 } // namespace
-
-qint64 characterCount(const QString &text)
-{
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qint64 count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
 
 bool sameText(const QString &a, const QString &b)
 {

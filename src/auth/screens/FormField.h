@@ -38,8 +38,6 @@ struct ValidationRule {
     static inline const QString kEmailPattern = QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,64}");
 };
 
-// User-perceived characters (grapheme clusters) of `text`.
-qint64 characterCount(const QString &text);
 // Canonically equivalent Unicode texts compare equal.
 bool sameText(const QString &a, const QString &b);
 

@@ -18,6 +18,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -120,6 +121,13 @@ int main(int argc, char **argv)
             window.setColor(QColor::fromRgbF(0.10f, 0.11f, 0.13f));
             window.resize(width, height);
             std::unique_ptr<QObject> object(component->create());
+            // The sheet goes before its window, and the window draws once more without it: the software
+            // scene graph frees the textures of the sheet's images at the end of a frame, and none follows
+            // the window's own end.
+            const auto takeDown = qScopeGuard([&] {
+                object.reset();
+                (void)window.grabWindow();
+            });
             auto *item = qobject_cast<QQuickItem *>(object.get());
             if (!item) {
                 std::fprintf(stderr, "sheet %s: %s\n", qPrintable(name), qPrintable(component->errorString()));

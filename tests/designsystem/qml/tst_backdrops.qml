@@ -33,9 +33,9 @@ TestCase {
 
     function test_dimsAfterAppearingAndClosesOnAClickOutside() {
         const b = createTemporaryObject(backdrop, testCase);
-        TestClock.advance(299);
+        TestSupport.advance(299);
         compare(b.isAppearedBgColor, false);
-        TestClock.advance(1);
+        TestSupport.advance(1);
         compare(b.isAppearedBgColor, true);
 
         mouseClick(b, 250, 450);
@@ -45,46 +45,46 @@ TestCase {
         mouseClick(b, 20, 20);
         compare(b.isAppearedBgColor, false, "the dimming goes at once");
         compare(b.isPresented, true);
-        TestClock.advance(299);
+        TestSupport.advance(299);
         compare(b.isPresented, true);
-        TestClock.advance(1);
+        TestSupport.advance(1);
         compare(b.isPresented, false);
     }
 
     function test_aQuickCloseIsNotDimmedAgain() {
         const b = createTemporaryObject(backdrop, testCase);
-        TestClock.advance(100);
+        TestSupport.advance(100);
         mouseClick(b, 20, 20);
-        TestClock.advance(200);
+        TestSupport.advance(200);
         compare(b.isAppearedBgColor, false, "the pending dimming was cancelled");
-        TestClock.advance(100);
+        TestSupport.advance(100);
         compare(b.isPresented, false);
         compare(b.isAppearedBgColor, false);
     }
 
     function test_twoQuickClicksStillClose() {
         const b = createTemporaryObject(backdrop, testCase);
-        TestClock.advance(300);
+        TestSupport.advance(300);
         mouseClick(b, 20, 20);
-        TestClock.advance(100);
+        TestSupport.advance(100);
         mouseClick(b, 20, 20);
-        TestClock.advance(300);
+        TestSupport.advance(300);
         compare(b.isPresented, false);
     }
 
     function test_pulseBottomAreaRunsItsActionInsteadOfClosing() {
         const b = createTemporaryObject(pulseBackdrop, testCase);
         const spy = createTemporaryObject(spyComponent, testCase, { target: b, signalName: "bottomLeftAction" });
-        TestClock.advance(300);
+        TestSupport.advance(300);
         // The 80 x 60 area: 35 points above the bottom, right of a 60-point spacer in a centred row.
         const left = (500 - 148) / 2 + 68;
         mouseClick(b, left + 40, 800 - 35 - 30);
         compare(spy.count, 1);
-        TestClock.advance(400);
+        TestSupport.advance(400);
         compare(b.isPresented, true);
         compare(b.isAppearedBgColor, true);
         mouseClick(b, left - 10, 800 - 35 - 30);
-        TestClock.advance(300);
+        TestSupport.advance(300);
         compare(b.isPresented, false);
         compare(spy.count, 1);
     }

@@ -27,7 +27,7 @@ TestCase {
     }
 
     function test_theHourPicksThePicture(data) {
-        TestClock.setTime(data.hour, data.minute);
+        TestSupport.setTime(data.hour, data.minute);
         const b = createTemporaryObject(dynamic, testCase);
         compare(b.image, data.image, "the first frame already shows the hour");
         const picture = findChild(b, "picture");
@@ -36,12 +36,12 @@ TestCase {
     }
 
     function test_aNewBandShowsWithinAMinute() {
-        TestClock.setTime(21, 59, 30);
+        TestSupport.setTime(21, 59, 30);
         const b = createTemporaryObject(dynamic, testCase);
         compare(b.image, "bg.20-22");
-        TestClock.advance(40 * 1000);
+        TestSupport.advance(40 * 1000);
         compare(b.image, "bg.20-22", "the hour is checked once a minute");
-        TestClock.advance(20 * 1000);
+        TestSupport.advance(20 * 1000);
         compare(b.image, "bg.22-1");
     }
 
@@ -50,7 +50,7 @@ TestCase {
         // The first move happens on appearing.
         verify(Math.abs(b.offset1.width) <= 500 && Math.abs(b.offset1.height) <= 300);
         for (let i = 0; i < 20; ++i) {
-            TestClock.advance(7000);
+            TestSupport.advance(7000);
             verify(Math.abs(b.offset1.width) <= 500 && Math.abs(b.offset1.height) <= 300, b.offset1);
             verify(Math.abs(b.offset2.width) <= 500 && Math.abs(b.offset2.height) <= 300, b.offset2);
         }

@@ -30,7 +30,7 @@ Item {
             fake.layerVolume = 0
             fake.pulseActive = false
             fake.countdownText = ""
-            TestClock.advance(1000)
+            TestSupport.advance(1000)
             bar.forceActiveFocus()
         }
 
@@ -50,7 +50,7 @@ Item {
             keyClick(Qt.Key_M)
             keyClick(Qt.Key_T)
             compare(fake.calls, data.calls)
-            TestClock.advance(300) // the mixer button springs back
+            TestSupport.advance(300) // the mixer button springs back
             mouseClick(bar.mixerButton)
             compare(fake.calls, data.calls.length ? data.calls.concat(["mixer"]) : [])
         }

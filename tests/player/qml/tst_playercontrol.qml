@@ -27,7 +27,7 @@ Item {
             fake.canShowControls = true
             fake.isPaused = false
             fake.isCrossfading = false
-            TestClock.advance(1000)
+            TestSupport.advance(1000)
         }
 
         function visibleButton(name) {
@@ -66,7 +66,7 @@ Item {
             mouseClick(control, 150, 150)
             mouseClick(control, 150, 150) // still pressed: ignored
             compare(fake.calls, ["play"])
-            TestClock.advance(300)
+            TestSupport.advance(300)
             mouseClick(control, 150, 150)
             compare(fake.calls, ["play", "play"])
             compare(fake.drags.length, 0)

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Layouts
+import Sonvale.DesignSystem
+
+// The three web sign-in buttons, Amazon, Google and Apple, side by side, 20 points apart.
+RowLayout {
+    id: root
+
+    property int theme: ButtonTheme.Darkbackground
+
+    signal amazon()
+    signal google()
+    signal apple()
+
+    Layout.fillWidth: true
+    spacing: 20
+
+    SVBorderedButton {
+        objectName: "amazonButton"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 50
+        theme: root.theme
+        text: "Amazon"
+        opacity: enabled ? 1 : 0.6
+        BrandMark { source: Assets.image("amazonlogo"); side: 26 }
+        onTriggered: root.amazon()
+    }
+    SVBorderedButton {
+        objectName: "googleButton"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 50
+        theme: root.theme
+        text: "Google"
+        opacity: enabled ? 1 : 0.6
+        BrandMark { source: Assets.image("googlelogo"); side: 22 }
+        onTriggered: root.google()
+    }
+    SVBorderedButton {
+        id: appleButton
+        objectName: "appleButton"
+        Layout.fillWidth: true
+        Layout.preferredHeight: 50
+        theme: root.theme
+        text: "Apple"
+        BrandMark { symbol: "apple.logo"; side: 22; color: appleButton.foreground }
+        onTriggered: root.apple()
+    }
+}

@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Layouts
+import Sonvale.DesignSystem
+
+// The head of the code and password screens: a title at the leading edge and a grey line under it,
+// and, when given, the address the code went to in the accent gradient.
+ColumnLayout {
+    property string title
+    property string subtitle
+    property string address
+
+    Layout.fillWidth: true
+    spacing: 0
+
+    property real topGap: 20
+
+    Item { Layout.preferredHeight: parent.topGap }
+    SVText {
+        objectName: "title"
+        Layout.fillWidth: true
+        text: parent.title
+        face: "Gilroy-Medium"
+        size: 28
+        color: ColorTokens.white
+        wrapMode: Text.WordWrap
+    }
+    Item { Layout.preferredHeight: 20; visible: parent.subtitle !== "" }
+    SVText {
+        Layout.fillWidth: true
+        visible: text !== ""
+        text: parent.subtitle
+        face: "Gilroy-Regular"
+        size: 16
+        color: Qt.rgba(0.66, 0.66, 0.66, 1)
+        wrapMode: Text.WordWrap
+    }
+    Item { Layout.preferredHeight: 12; visible: parent.address !== "" }
+    GradientText {
+        objectName: "address"
+        visible: text !== ""
+        text: parent.address
+        face: "Gilroy-Regular"
+        size: 16
+    }
+}

@@ -1,0 +1,127 @@
+import QtQuick
+import QtQuick.Layouts
+import Sonvale.DesignSystem
+import Sonvale.Auth
+
+// E-mail sign-in: the address (kept in lower case) and the password, "remember me", the forgotten
+// password link, the web sign-in buttons and the way to account creation.
+SignedOutScreen {
+    id: screen
+    objectName: "loginScreen"
+
+    readonly property alias vm: model
+    readonly property alias emailInput: emailInput
+    readonly property alias passwordInput: passwordInput
+    readonly property alias signInButton: signInButton
+
+    LoginViewModel { id: model }
+
+    // Every time the screen comes into view the remembered address fills the e-mail field.
+    function appeared() {
+        model.form.email.value = model.rememberedEmail
+    }
+
+    Component.onCompleted: {
+        forward(model)
+        appeared()
+    }
+    onVisibleChanged: if (visible) appeared()
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: screen.visible && signInButton.enabled
+        onActivated: signInButton.trigger()
+    }
+
+    MuteRow { model: model }
+
+    WavesHeader { title: Strings.localized("public:sign_in:title") }
+
+    Item { Layout.preferredHeight: 12 }
+
+    SVInput {
+        id: emailInput
+        objectName: "emailInput"
+        Layout.fillWidth: true
+        placeholder: Strings.localized("public:sign_in:email")
+        text: model.form.email.value
+        message: model.form.email.message
+        enabled: !model.isLoading
+        onTextEdited: model.form.email.value = text.toLowerCase()
+    }
+    SVInput {
+        id: passwordInput
+        objectName: "passwordInput"
+        Layout.fillWidth: true
+        placeholder: Strings.localized("public:sign_in:password")
+        isPassword: true
+        text: model.form.password.value
+        message: model.form.password.message
+        enabled: !model.isLoading
+        onTextEdited: model.form.password.value = text
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        SVCheckbox {
+            objectName: "rememberBox"
+            text: Strings.localized("public:sign_in:remember")
+            checked: model.remember
+            enabled: !model.isLoading
+            onToggled: model.remember = checked
+        }
+        Item { Layout.fillWidth: true }
+        TextLink {
+            objectName: "forgotLink"
+            text: Strings.localized("public:sign_in:forgot_text")
+            face: "Gilroy-Medium"
+            size: 14
+            color: ColorTokens.white
+            enabled: !model.isLoading
+            onTriggered: screen.navigate("push", "resetPassword", { email: model.form.email.value })
+        }
+    }
+    ErrorRow {
+        Layout.topMargin: 4
+        text: model.error
+        face: "Gilroy-Medium"
+        size: 14
+    }
+    SVGradientButton {
+        id: signInButton
+        objectName: "signInButton"
+        Layout.fillWidth: true
+        Layout.topMargin: 6
+        text: Strings.localized("public:sign_in:sign_in_btn")
+        isLoading: model.isLoading
+        enabled: model.form.email.isValid && model.form.password.isValid
+        onTriggered: model.submit()
+    }
+    Item { Layout.preferredHeight: 10 }
+    OrDivider { text: Strings.localized("public:sign_in:subtitle") }
+    Item { Layout.preferredHeight: 6 }
+    BrandButtons {
+        onAmazon: model.amazonSignIn()
+        onGoogle: model.googleSignIn()
+        onApple: model.appleSignIn()
+    }
+    Item { Layout.preferredHeight: 8 }
+    Row {
+        Layout.alignment: Qt.AlignHCenter
+        spacing: 6
+        SVText {
+            text: Strings.localized("public:sign_in:create_account_text")
+            face: "Gilroy-Medium"
+            size: 14
+            color: Qt.rgba(0.55, 0.56, 0.62, 1)
+        }
+        TextLink {
+            objectName: "createAccountLink"
+            text: Strings.localized("public:sign_in:create_one")
+            face: "Gilroy-Bold"
+            size: 14
+            color: ColorTokens.white
+            onTriggered: screen.navigate("replaceLast", "signUp")
+        }
+    }
+    TestimonialCarousel { }
+}

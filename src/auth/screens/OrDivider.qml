@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Layouts
+import Sonvale.DesignSystem
+
+// A text between two thin lines, the lines giving way to the text.
+RowLayout {
+    id: root
+
+    property string text
+    property color lineColor: Qt.rgba(0.18, 0.21, 0.24, 1)
+
+    Layout.fillWidth: true
+    spacing: 0
+
+    SVHorizontalDivider { Layout.fillWidth: true; Layout.rightMargin: 10; color: root.lineColor }
+    SVText {
+        text: root.text
+        face: "Gilroy-Regular"
+        size: 14
+        color: Qt.rgba(1, 1, 1, 0.7)
+        maximumLineCount: 1
+    }
+    SVHorizontalDivider { Layout.fillWidth: true; Layout.leftMargin: 10; color: root.lineColor }
+}

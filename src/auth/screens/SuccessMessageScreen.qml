@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Layouts
+import Sonvale.DesignSystem
+
+// The end of a signed-out flow: the success illustration, one message and the way back to sign-in.
+Rectangle {
+    id: screen
+    objectName: "successScreen"
+
+    property var route: ({})
+    property string message
+
+    signal navigationRequested(string operation, string name, var arguments)
+
+    color: Qt.rgba(0.04, 0.05, 0.06, 1)
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: screen.visible
+        onActivated: goBack.trigger()
+    }
+
+    ColumnLayout {
+        anchors { fill: parent; leftMargin: 20; rightMargin: 20; bottomMargin: 20 }
+
+        Item { Layout.fillHeight: true }
+        Image {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 200
+            Layout.preferredHeight: 200
+            source: Assets.image("illustrationSuccessCheck")
+            fillMode: Image.PreserveAspectFit
+            smooth: true
+        }
+        Item { Layout.preferredHeight: 20 }
+        SVText {
+            objectName: "message"
+            Layout.fillWidth: true
+            text: screen.message
+            face: "Gilroy-Medium"
+            size: 26
+            color: ColorTokens.white
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+        }
+        Item { Layout.fillHeight: true }
+        SVGradientButton {
+            id: goBack
+            objectName: "goBackButton"
+            Layout.fillWidth: true
+            text: Strings.localized("public:confirm_email:go_back")
+            // Back to the sign-in screen: the router cuts the stack back to it, or puts it where the
+            // account creation stood.
+            onTriggered: screen.navigationRequested("backToLogin", "login", ({}))
+        }
+    }
+}

@@ -1,0 +1,171 @@
+import QtQuick
+import QtQuick.Layouts
+import Sonvale.DesignSystem
+
+// The band of listener quotes under the signed-out forms: five cards, one in view at a time, paged by
+// scrolling or by the dots under them. `selection` is the index of the card in view, undefined until
+// the listener scrolls or picks a dot; the band never moves by itself.
+ColumnLayout {
+    id: root
+
+    property var selection: undefined
+    readonly property int count: 5
+    // The texts are looked up once, when the band is made.
+    readonly property var testimonials: {
+        const list = []
+        for (let i = 1; i <= count; ++i)
+            list.push({
+                image: "testimonial" + i,
+                name: Strings.localized("testimonial:name:" + i),
+                title: Strings.localized("testimonial:title:" + i),
+                text: Strings.localized("testimonial:text:" + i)
+            })
+        return list
+    }
+
+    objectName: "testimonials"
+    z: -1
+    Layout.fillWidth: true
+    spacing: 4
+
+    function show(index) {
+        selection = Math.max(0, Math.min(count - 1, index))
+    }
+
+    onSelectionChanged: {
+        if (selection === undefined)
+            return
+        const target = selection * strip.width
+        if (!strip.moving && Math.abs(strip.contentX - target) > 0.5) {
+            settle.to = target
+            settle.restart()
+        }
+    }
+
+    Item {
+        Layout.fillWidth: true
+        Layout.preferredHeight: pages.height
+
+        // The soft backdrop of the band, out to the window's edges.
+        Image {
+            anchors { fill: parent; leftMargin: -20; rightMargin: -20; topMargin: -40; bottomMargin: -70 }
+            source: Assets.image("TestimonialBackground")
+            fillMode: Image.Stretch
+            opacity: 0.7
+        }
+
+        Flickable {
+            id: strip
+            objectName: "testimonialStrip"
+            anchors.fill: parent
+            contentWidth: pages.width
+            contentHeight: pages.height
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+
+            // The page in view once a scroll ends, lined up with the band.
+            onMovementEnded: {
+                const page = Math.max(0, Math.min(root.count - 1, Math.round(contentX / width)))
+                root.selection = page
+                settle.to = page * width
+                settle.restart()
+            }
+            onContentXChanged: {
+                if (moving && width > 0)
+                    root.selection = Math.max(0, Math.min(root.count - 1, Math.round(contentX / width)))
+            }
+
+            NumberAnimation { id: settle; target: strip; property: "contentX"; duration: 350; easing.type: Easing.InOutQuad }
+
+            Row {
+                id: pages
+                Repeater {
+                    model: root.testimonials
+                    delegate: Item {
+                        required property var modelData
+                        required property int index
+                        objectName: "testimonialCard" + index
+                        width: strip.width
+                        height: card.implicitHeight
+
+                        ColumnLayout {
+                            id: card
+                            anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
+                            y: 0
+                            spacing: 8
+
+                            Item { Layout.preferredHeight: 8 }
+                            Row {
+                                Layout.alignment: Qt.AlignHCenter
+                                spacing: 4
+                                Repeater {
+                                    model: 5
+                                    SVIcon { name: "star.fill"; size: 16; color: ColorTokens.white }
+                                }
+                            }
+                            SVText {
+                                objectName: "quote"
+                                Layout.fillWidth: true
+                                Layout.topMargin: 5
+                                Layout.bottomMargin: 5
+                                text: modelData.text
+                                face: "Gilroy-Regular"
+                                size: 16
+                                color: ColorTokens.white
+                                wrapMode: Text.WordWrap
+                                horizontalAlignment: Text.AlignHCenter
+                            }
+                            RowLayout {
+                                Layout.alignment: Qt.AlignHCenter
+                                spacing: 10
+                                SVRoundedImage {
+                                    Layout.preferredWidth: 50
+                                    Layout.preferredHeight: 50
+                                    source: Assets.image(modelData.image)
+                                    radius: 25
+                                    fill: false
+                                }
+                                ColumnLayout {
+                                    spacing: 2
+                                    SVText { text: modelData.name; face: "Gilroy-SemiBold"; size: 13; color: ColorTokens.white }
+                                    SVText { text: modelData.title; face: "Gilroy-Medium"; size: 10; color: ColorTokens.white }
+                                }
+                            }
+                            Item { Layout.preferredHeight: 8 }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Row {
+        objectName: "testimonialDots"
+        Layout.alignment: Qt.AlignHCenter
+        Layout.bottomMargin: 4
+        spacing: 8
+        Repeater {
+            model: root.count
+            delegate: Item {
+                required property int index
+                objectName: "dot" + index
+                width: 11; height: 11
+                Accessible.role: Accessible.Button
+                Accessible.name: "Testimonial " + (index + 1)
+                SVIcon {
+                    anchors.centerIn: parent
+                    name: root.selection === index ? "circle.fill" : "circle"
+                    size: 11
+                    color: ColorTokens.white
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -4
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root.show(index)
+                }
+            }
+        }
+    }
+}

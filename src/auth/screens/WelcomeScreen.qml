@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Layouts
+import Sonvale.Core
+import Sonvale.DesignSystem
+import Sonvale.Auth
+
+// The first screen a signed-out listener sees: the welcome music and its waves, the title, the three
+// web sign-in buttons, the way to the e-mail sign-in and the testimonials.
+SignedOutScreen {
+    id: screen
+    objectName: "welcomeScreen"
+
+    readonly property alias vm: model
+
+    WelcomeViewModel { id: model }
+
+    Component.onCompleted: {
+        forward(model)
+        // Once for the screen's life: the music, and the tall window.
+        model.startWelcomeMusic()
+        AppStorage.isSquareWindow = false
+    }
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: screen.visible
+        onActivated: signInButton.trigger()
+    }
+
+    MuteRow { model: model }
+
+    WavesHeader { }
+
+    GradientText {
+        objectName: "welcomeTitle"
+        Layout.alignment: Qt.AlignHCenter
+        text: Strings.localized("public:title")
+        face: "Gilroy-Bold"
+        size: 30
+    }
+    Item { Layout.preferredHeight: 12 }
+    SVText {
+        Layout.fillWidth: true
+        text: Strings.localized("public:subtitle")
+        face: "Gilroy-Medium"
+        size: 18
+        color: Qt.rgba(0.85, 0.85, 0.85, 1)
+        wrapMode: Text.WordWrap
+        horizontalAlignment: Text.AlignHCenter
+    }
+    Item { Layout.preferredHeight: 22 }
+    SVText {
+        Layout.alignment: Qt.AlignHCenter
+        text: Strings.localized("public:try")
+        face: "Gilroy-Regular"
+        size: 14
+        color: ColorTokens.white
+    }
+    Item { Layout.preferredHeight: 12 }
+    BrandButtons {
+        theme: ButtonTheme.Lightbackground
+        enabled: !model.isLoading
+        onAmazon: model.amazonSignIn()
+        onGoogle: model.googleSignIn()
+        onApple: model.appleSignIn()
+    }
+    Item { Layout.preferredHeight: 12 }
+    OrDivider {
+        text: Strings.localized("public:sign_in:or")
+        lineColor: Qt.rgba(1, 1, 1, 0.7)
+    }
+    Item { Layout.preferredHeight: 12 }
+    SVGradientButton {
+        id: signInButton
+        objectName: "emailSignInButton"
+        Layout.fillWidth: true
+        text: Strings.localized("public:sign_in:sign_in_btn")
+        isLoading: model.isLoading
+        onTriggered: screen.navigate("push", "login")
+    }
+    TestimonialCarousel { }
+}

@@ -1,0 +1,262 @@
+// A person's first days with the application, on the real binary: create an account against the
+// stand-in, read the confirmation code from the stand-in's mail line, confirm it and land on the home
+// route with the welcome music having played; quit and start again still signed in; then, on a second
+// computer (a home and a keyring of its own), forget the password, reset it with the code from the
+// e-mail and sign in with the new one. The screens are typed into and clicked with xdotool and each is
+// grabbed into the screenshots folder.
+
+#include "E2eHarness.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace sv::e2e;
+
+namespace {
+
+constexpr int kWait = 30000;
+const QString kEmail = QStringLiteral("new.listener@example.org");
+const QString kPassword = QStringLiteral("Fresh1Passw0rd");
+const QString kNewPassword = QStringLiteral("Newer2Passw0rd");
+
+// Where things are on the 500 x 800 window (the signed-out layouts are fixed).
+struct At {
+    static constexpr int centre = 250;
+    static constexpr int welcomeSignIn = 560;
+    static constexpr int loginEmail = 196, loginPassword = 280, loginCreateOneX = 331, loginCreateOneY = 572;
+    static constexpr int loginForgotX = 419, loginForgotY = 345;
+    static constexpr int signUpEmail = 335, signUpPassword = 418;
+    static constexpr int codeNewPassword = 328, codeRepeat = 411;
+};
+
+// One computer's home and keyring: a keyring daemon on the harness's bus, unlocked at its start, that
+// keeps its collection in a home of its own. The application runs in the same home.
+class Computer {
+public:
+    explicit Computer(E2eHarness &harness) : m_harness(harness)
+    {
+        for (const char *sub : {"config", "cache", "data", "runtime"})
+            QDir(m_home.path()).mkpath(QString::fromLatin1(sub));
+        QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("HOME"), m_home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("QTKEYCHAIN_BACKEND"), QStringLiteral("libsecret"));
+        return env;
+    }
+
+    // Starts the keyring; true once it holds the Secret Service name on the bus.
+    bool startKeyring()
+    {
+        QProcessEnvironment env = m_harness.toolEnvironment();
+        const QProcessEnvironment own = environment();
+        for (const QString &key : own.keys())
+            env.insert(key, own.value(key));
+        env.remove(QStringLiteral("DISPLAY"));
+        if (!m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
+                             {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")}, env))
+            return false;
+        m_keyring.process().write("keyring-password"); // --unlock reads the login password up to the end of input
+        m_keyring.process().closeWriteChannel();
+        const QString name = QStringLiteral("e2e-signin-") + QString::number(quintptr(this));
+        QDBusConnection bus = QDBusConnection::connectToBus(m_harness.bus().address(), name);
+        const bool up = waitFor([&] {
+            return bus.isConnected() && bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
+        }, 15000);
+        QDBusConnection::disconnectFromBus(name);
+        return up;
+    }
+
+    void stopKeyring() { m_keyring.stop(); }
+
+private:
+    E2eHarness &m_harness;
+    QTemporaryDir m_home;
+    ChildProcess m_keyring;
+};
+
+// The application on one computer, with the steps a person takes.
+class App {
+public:
+    App(E2eHarness &harness, const Computer &computer) : m_harness(harness), m_process(harness.launch({}, computer.environment())) {}
+
+    bool started()
+    {
+        m_window = m_harness.waitForWindow(m_process.pid(), kWait);
+        return m_window.has_value();
+    }
+
+    // Waits for the `occurrence`th report of the navigation stack reading `stack` ("welcome > login");
+    // the window reports it once the screens stand still.
+    bool shows(const QString &stack, int occurrence = 1)
+    {
+        const QByteArray line = "navigation: " + stack.toUtf8() + '\n';
+        return waitFor([&] { return log().count(line) >= occurrence; }, kWait);
+    }
+    bool logs(const QByteArray &text) { return m_process.waitForOutput(text, kWait); }
+    QByteArray log() { return m_process.output() + m_process.errorOutput(); }
+
+    void click(int x, int y) { m_harness.click(*m_window, x, y); }
+    void key(const QString &keys) { m_harness.key(*m_window, keys); }
+    void type(const QString &text) { m_harness.type(*m_window, text); }
+    void fill(int x, int y, const QString &text)
+    {
+        click(x, y);
+        type(text);
+    }
+    void screenshot(const QString &name)
+    {
+        m_harness.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(*m_window),
+                           QStringLiteral("499"), QStringLiteral("799")});
+        m_harness.screenshot(*m_window, QStringLiteral("signin-e2e-") + name);
+    }
+
+    // Quits as a person does (Ctrl+Q); true when the program ended cleanly.
+    bool quit()
+    {
+        key(QStringLiteral("ctrl+q"));
+        return m_process.waitForExit(15000) && !m_process.crashed() && m_process.exitCode() == 0;
+    }
+
+private:
+    E2eHarness &m_harness;
+    ChildProcess &m_process;
+    std::optional<qulonglong> m_window;
+};
+
+// The code of the latest mail of `kind` ("signup" or "reset") to `email`, once there is one more than
+// `before` of them.
+QString mailedCode(E2eHarness &harness, const QString &kind, const QString &email, int before)
+{
+    const QString prefix = QStringLiteral("CODE ") + kind + QLatin1Char(' ') + email + QLatin1Char(' ');
+    QString code;
+    waitFor([&] {
+        int seen = 0;
+        for (const QString &line : harness.standin().lines()) {
+            if (line.startsWith(prefix) && ++seen > before)
+                code = line.mid(prefix.size()).trimmed();
+        }
+        return !code.isEmpty();
+    }, kWait);
+    return code;
+}
+
+// Whether the audio the application wrote holds sound rather than silence (16-bit samples after the
+// WAV header).
+bool wroteSound(const QString &file)
+{
+    QFile wav(file);
+    if (!wav.open(QIODevice::ReadOnly) || wav.size() < 44 + 48000)
+        return false;
+    wav.seek(44);
+    const QByteArray data = wav.readAll();
+    const auto *samples = reinterpret_cast<const qint16 *>(data.constData());
+    for (qsizetype i = 0; i < data.size() / 2; ++i) {
+        if (std::abs(int(samples[i])) > 300)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(E2eSignIn, CreateConfirmRelaunchSignedInThenResetThePassword)
+{
+    E2eHarness harness;
+    ASSERT_TRUE(harness.isReady()) << harness.failure().toStdString();
+
+    Computer first(harness);
+    ASSERT_TRUE(first.startKeyring());
+    {
+        App app(harness, first);
+        ASSERT_TRUE(app.started()) << app.log().constData();
+
+        // Signed out: the welcome screen, and its music reaches the output.
+        ASSERT_TRUE(app.shows(QStringLiteral("welcome"))) << app.log().constData();
+        ASSERT_TRUE(app.logs("Main track state changed to: playing")) << app.log().constData();
+        EXPECT_TRUE(waitFor([&] { return wroteSound(harness.audioFile()); }, kWait));
+        app.screenshot(QStringLiteral("welcome"));
+
+        // Return opens the e-mail sign-in; its link leads to account creation.
+        app.key(QStringLiteral("Return"));
+        ASSERT_TRUE(app.shows(QStringLiteral("welcome > login"))) << app.log().constData();
+        app.screenshot(QStringLiteral("login"));
+        app.click(At::loginCreateOneX, At::loginCreateOneY);
+        ASSERT_TRUE(app.shows(QStringLiteral("welcome > signUp"))) << app.log().constData();
+
+        app.fill(At::centre, At::signUpEmail, QStringLiteral("New.Listener@Example.org"));
+        app.fill(At::centre, At::signUpPassword, kPassword);
+        app.screenshot(QStringLiteral("signup"));
+        app.key(QStringLiteral("Return"));
+        ASSERT_TRUE(app.shows(QStringLiteral("welcome > signUp > signupVerification"))) << app.log().constData();
+
+        // The code from the mail; the code input has the focus already.
+        const QString code = mailedCode(harness, QStringLiteral("signup"), kEmail, 0);
+        ASSERT_EQ(code.size(), 6);
+        app.type(code);
+        app.screenshot(QStringLiteral("signup-code"));
+        app.key(QStringLiteral("Return"));
+        ASSERT_TRUE(app.shows(QStringLiteral("home"))) << app.log().constData();
+        app.screenshot(QStringLiteral("home"));
+        ASSERT_TRUE(app.quit()) << app.log().constData();
+    }
+    {
+        // Started again: still signed in, straight to the home route.
+        App app(harness, first);
+        ASSERT_TRUE(app.started()) << app.log().constData();
+        ASSERT_TRUE(app.logs("signed in: yes")) << app.log().constData();
+        ASSERT_TRUE(app.shows(QStringLiteral("home"))) << app.log().constData();
+        ASSERT_TRUE(app.quit()) << app.log().constData();
+    }
+    first.stopKeyring();
+
+    // Another computer, and the password forgotten.
+    Computer second(harness);
+    ASSERT_TRUE(second.startKeyring());
+    App app(harness, second);
+    ASSERT_TRUE(app.started()) << app.log().constData();
+    ASSERT_TRUE(app.shows(QStringLiteral("welcome"))) << app.log().constData();
+    app.click(At::centre, At::welcomeSignIn);
+    ASSERT_TRUE(app.shows(QStringLiteral("welcome > login"))) << app.log().constData();
+    app.fill(At::centre, At::loginEmail, kEmail);
+    app.click(At::loginForgotX, At::loginForgotY);
+    ASSERT_TRUE(app.shows(QStringLiteral("welcome > login > resetPassword"))) << app.log().constData();
+    app.screenshot(QStringLiteral("reset"));
+    app.key(QStringLiteral("Return"));
+    ASSERT_TRUE(app.shows(QStringLiteral("welcome > login > resetPassword > codeVerification"))) << app.log().constData();
+
+    const QString code = mailedCode(harness, QStringLiteral("reset"), kEmail, 0);
+    ASSERT_EQ(code.size(), 6);
+    app.type(code);
+    app.fill(At::centre, At::codeNewPassword, kNewPassword);
+    app.fill(At::centre, At::codeRepeat, kNewPassword);
+    app.screenshot(QStringLiteral("reset-code"));
+    app.key(QStringLiteral("Return"));
+    ASSERT_TRUE(app.shows(QStringLiteral("welcome > login > resetPassword > codeVerification > passwordChanged")))
+        << app.log().constData();
+    app.screenshot(QStringLiteral("password-changed"));
+
+    // Back to the sign-in screen, and in with the new password.
+    app.key(QStringLiteral("Return"));
+    ASSERT_TRUE(app.shows(QStringLiteral("welcome > login"), 2)) << app.log().constData();
+    app.fill(At::centre, At::loginEmail, kEmail);
+    app.fill(At::centre, At::loginPassword, kNewPassword);
+    app.screenshot(QStringLiteral("login-new-password"));
+    app.key(QStringLiteral("Return"));
+    ASSERT_TRUE(app.shows(QStringLiteral("home"))) << app.log().constData();
+    ASSERT_TRUE(app.quit()) << app.log().constData();
+}
