@@ -508,7 +508,9 @@ void HeldBusService::release()
 
 E2eHarness::E2eHarness()
 {
-    if (!m_home.isValid())
+    m_homes.push_back(std::make_unique<QTemporaryDir>());
+    m_home = m_homes.back().get();
+    if (!m_home->isValid())
         m_failure = QStringLiteral("no temporary home");
     else if (!m_x.isRunning())
         m_failure = QStringLiteral("Xvfb did not start");
@@ -516,10 +518,24 @@ E2eHarness::E2eHarness()
         m_failure = QStringLiteral("dbus-daemon did not start");
     else if (!m_standin.isRunning())
         m_failure = QStringLiteral("the stand-in did not start");
+    prepareHome();
+}
+
+void E2eHarness::prepareHome()
+{
     for (const char *dir : {"config", "cache", "data", "runtime"})
-        QDir(m_home.path()).mkpath(QString::fromLatin1(dir));
-    QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                          QFileDevice::ExeOwner);
+        QDir(m_home->path()).mkpath(QString::fromLatin1(dir));
+    QFile::setPermissions(m_home->filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                           QFileDevice::ExeOwner);
+}
+
+void E2eHarness::moveToAnotherHome()
+{
+    m_homes.push_back(std::make_unique<QTemporaryDir>());
+    m_home = m_homes.back().get();
+    if (!m_home->isValid() && m_failure.isEmpty())
+        m_failure = QStringLiteral("no temporary home");
+    prepareHome();
 }
 
 E2eHarness::~E2eHarness()
@@ -528,17 +544,11 @@ E2eHarness::~E2eHarness()
     for (auto &app : m_apps)
         app->stop(SIGKILL, 3000);
     m_apps.clear();
-    if (m_keyring && m_keyring->state() != QProcess::NotRunning) {
-        m_keyring->terminate();
-        if (!m_keyring->waitForFinished(5000)) {
-            m_keyring->kill();
-            m_keyring->waitForFinished(3000);
-        }
-    }
+    stopSecretService();
     QDBusConnection::disconnectFromBus(QStringLiteral("e2e-harness-bus"));
 }
 
-QString E2eHarness::audioFile() const { return m_home.filePath(QStringLiteral("output.wav")); }
+QString E2eHarness::audioFile() const { return m_home->filePath(QStringLiteral("output.wav")); }
 
 QProcessEnvironment E2eHarness::toolEnvironment() const
 {
@@ -553,7 +563,7 @@ QProcessEnvironment E2eHarness::toolEnvironment() const
 QProcessEnvironment E2eHarness::appEnvironment(const QProcessEnvironment &extra) const
 {
     QProcessEnvironment env = toolEnvironment();
-    const QString home = m_home.path();
+    const QString home = m_home->path();
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
@@ -624,6 +634,25 @@ bool E2eHarness::startSecretService()
         return locked.type() == QDBusMessage::ReplyMessage &&
                !locked.arguments().value(0).value<QDBusVariant>().variant().toBool();
     }, 15000);
+}
+
+void E2eHarness::stopSecretService()
+{
+    if (!m_keyring)
+        return;
+    if (m_keyring->state() != QProcess::NotRunning) {
+        m_keyring->terminate();
+        if (!m_keyring->waitForFinished(5000)) {
+            m_keyring->kill();
+            m_keyring->waitForFinished(3000);
+        }
+    }
+    m_keyring.reset();
+    // The bus lets the name go once it has seen the daemon's connection end.
+    QDBusConnection bus = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("e2e-harness-bus"));
+    waitFor([&] {
+        return !bus.interface() || !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
+    }, 5000);
 }
 
 QString E2eHarness::signIn(const QString &email, const QString &password)

@@ -238,7 +238,7 @@ public:
     StandinServices &standin() { return m_standin; }
 
     // The temporary home: HOME, XDG_* and the audio file live here.
-    QString homePath() const { return m_home.path(); }
+    QString homePath() const { return m_home->path(); }
     QString audioFile() const;
     // The environment the application runs in; `extra` overrides.
     QProcessEnvironment appEnvironment(const QProcessEnvironment &extra = {}) const;
@@ -249,6 +249,13 @@ public:
     // the temporary home, so a sign-in is kept across launches as on a desktop. Without it the
     // program keeps a sign-in in memory for the run only. False when it does not come up.
     bool startSecretService();
+    // Ends the Secret Service; the bus no longer has one once this returns.
+    void stopSecretService();
+
+    // Moves to another computer on the same desktop and services: a new temporary home (with its own
+    // audio file, and its own keyring once startSecretService() is called again). Programs already
+    // running keep theirs; the homes are kept to the end of the harness.
+    void moveToAnotherHome();
 
     // Signs `email` in as the application does on this home, so that the program finds the session on
     // its launch as on any later one: the account is made at the stand-in, the application's identity
@@ -301,7 +308,10 @@ public:
     static QString screenshotDir();
 
 private:
-    QTemporaryDir m_home;
+    void prepareHome();
+
+    std::vector<std::unique_ptr<QTemporaryDir>> m_homes;
+    QTemporaryDir *m_home = nullptr; // the latest of m_homes
     XServer m_x;
     SessionBus m_bus;
     StandinServices m_standin;

@@ -7,13 +7,6 @@
 
 #include "E2eHarness.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDir>
-#include <QFile>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace sv::e2e;
@@ -35,64 +28,10 @@ struct At {
     static constexpr int codeNewPassword = 328, codeRepeat = 411;
 };
 
-// One computer's home and keyring: a keyring daemon on the harness's bus, unlocked at its start, that
-// keeps its collection in a home of its own. The application runs in the same home.
-class Computer {
-public:
-    explicit Computer(E2eHarness &harness) : m_harness(harness)
-    {
-        for (const char *sub : {"config", "cache", "data", "runtime"})
-            QDir(m_home.path()).mkpath(QString::fromLatin1(sub));
-        QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("HOME"), m_home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("QTKEYCHAIN_BACKEND"), QStringLiteral("libsecret"));
-        return env;
-    }
-
-    // Starts the keyring; true once it holds the Secret Service name on the bus.
-    bool startKeyring()
-    {
-        QProcessEnvironment env = m_harness.toolEnvironment();
-        const QProcessEnvironment own = environment();
-        for (const QString &key : own.keys())
-            env.insert(key, own.value(key));
-        env.remove(QStringLiteral("DISPLAY"));
-        if (!m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                             {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")}, env))
-            return false;
-        m_keyring.process().write("keyring-password"); // --unlock reads the login password up to the end of input
-        m_keyring.process().closeWriteChannel();
-        const QString name = QStringLiteral("e2e-signin-") + QString::number(quintptr(this));
-        QDBusConnection bus = QDBusConnection::connectToBus(m_harness.bus().address(), name);
-        const bool up = waitFor([&] {
-            return bus.isConnected() && bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
-        }, 15000);
-        QDBusConnection::disconnectFromBus(name);
-        return up;
-    }
-
-    void stopKeyring() { m_keyring.stop(); }
-
-private:
-    E2eHarness &m_harness;
-    QTemporaryDir m_home;
-    ChildProcess m_keyring;
-};
-
 // The application on one computer, with the steps a person takes.
 class App {
 public:
-    App(E2eHarness &harness, const Computer &computer) : m_harness(harness), m_process(harness.launch({}, computer.environment())) {}
+    explicit App(E2eHarness &harness) : m_harness(harness), m_process(harness.launch()) {}
 
     bool started()
     {
@@ -155,23 +94,6 @@ QString mailedCode(E2eHarness &harness, const QString &kind, const QString &emai
     return code;
 }
 
-// Whether the audio the application wrote holds sound rather than silence (16-bit samples after the
-// WAV header).
-bool wroteSound(const QString &file)
-{
-    QFile wav(file);
-    if (!wav.open(QIODevice::ReadOnly) || wav.size() < 44 + 48000)
-        return false;
-    wav.seek(44);
-    const QByteArray data = wav.readAll();
-    const auto *samples = reinterpret_cast<const qint16 *>(data.constData());
-    for (qsizetype i = 0; i < data.size() / 2; ++i) {
-        if (std::abs(int(samples[i])) > 300)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 TEST(E2eSignIn, CreateConfirmRelaunchSignedInThenResetThePassword)
@@ -179,16 +101,15 @@ TEST(E2eSignIn, CreateConfirmRelaunchSignedInThenResetThePassword)
     E2eHarness harness;
     ASSERT_TRUE(harness.isReady()) << harness.failure().toStdString();
 
-    Computer first(harness);
-    ASSERT_TRUE(first.startKeyring());
+    ASSERT_TRUE(harness.startSecretService());
     {
-        App app(harness, first);
+        App app(harness);
         ASSERT_TRUE(app.started()) << app.log().constData();
 
         // Signed out: the welcome screen, and its music reaches the output.
         ASSERT_TRUE(app.shows(QStringLiteral("welcome"))) << app.log().constData();
         ASSERT_TRUE(app.logs("Main track state changed to: playing")) << app.log().constData();
-        EXPECT_TRUE(waitFor([&] { return wroteSound(harness.audioFile()); }, kWait));
+        EXPECT_TRUE(waitFor([&] { return harness.recentLoudness() > 0.001; }, kWait)) << "rms " << harness.recentLoudness();
         app.screenshot(QStringLiteral("welcome"));
 
         // Return opens the e-mail sign-in; its link leads to account creation.
@@ -216,18 +137,18 @@ TEST(E2eSignIn, CreateConfirmRelaunchSignedInThenResetThePassword)
     }
     {
         // Started again: still signed in, straight to the home route.
-        App app(harness, first);
+        App app(harness);
         ASSERT_TRUE(app.started()) << app.log().constData();
         ASSERT_TRUE(app.logs("signed in: yes")) << app.log().constData();
         ASSERT_TRUE(app.shows(QStringLiteral("home"))) << app.log().constData();
         ASSERT_TRUE(app.quit()) << app.log().constData();
     }
-    first.stopKeyring();
+    harness.stopSecretService();
 
-    // Another computer, and the password forgotten.
-    Computer second(harness);
-    ASSERT_TRUE(second.startKeyring());
-    App app(harness, second);
+    // Another computer (a home and a keyring of its own), and the password forgotten.
+    harness.moveToAnotherHome();
+    ASSERT_TRUE(harness.startSecretService());
+    App app(harness);
     ASSERT_TRUE(app.started()) << app.log().constData();
     ASSERT_TRUE(app.shows(QStringLiteral("welcome"))) << app.log().constData();
     app.click(At::centre, At::welcomeSignIn);
