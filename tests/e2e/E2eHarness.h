@@ -85,6 +85,7 @@ public:
     ~XServer();
     bool isRunning() const { return !m_display.isEmpty(); }
     QString display() const { return m_display; } // ":N"
+    qint64 pid() const { return m_process.pid(); }
 
 private:
     ChildProcess m_process;

@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <cerrno>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ using namespace sv::e2e;
 
 TEST(E2eHarness, ItsDisplayBusAndStandinAnswerAndEndWithIt)
 {
-    QString display;
+    qint64 server = 0;
     {
         E2eHarness harness;
         ASSERT_TRUE(harness.isReady()) << harness.failure().toStdString();
@@ -50,12 +51,13 @@ TEST(E2eHarness, ItsDisplayBusAndStandinAnswerAndEndWithIt)
         EXPECT_EQ(QImage(shot).size(), QSize(120, 90));
         logo.stop(SIGTERM);
 
-        display = harness.x().display();
+        server = harness.x().pid();
     }
-    // The display is gone with the harness.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    EXPECT_FALSE(runTool(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")}, env).ok());
+    // The X server is gone with the harness. (Its display number may already serve another test's
+    // server: tests run side by side.)
+    ASSERT_GT(server, 0);
+    EXPECT_EQ(::kill(pid_t(server), 0), -1);
+    EXPECT_EQ(errno, ESRCH);
 }
 
 TEST(E2eHarness, ASecretServiceKeepsTheProgramOffItsMemoryOnlyStore)
