@@ -28,46 +28,27 @@ bool sameText(const QString &a, const QString &b)
 
 ValidationRule ValidationRule::isEmail(QString message)
 {
-    ValidationRule r;
-    r.kind = Kind::isEmail;
-    r.message = std::move(message);
-    return r;
+    return {.kind = Kind::isEmail, .message = std::move(message)};
 }
 
 ValidationRule ValidationRule::min(qint64 limit, QString message)
 {
-    ValidationRule r;
-    r.kind = Kind::min;
-    r.limit = limit;
-    r.message = std::move(message);
-    return r;
+    return {.kind = Kind::min, .limit = limit, .message = std::move(message)};
 }
 
 ValidationRule ValidationRule::max(qint64 limit, QString message)
 {
-    ValidationRule r;
-    r.kind = Kind::max;
-    r.limit = limit;
-    r.message = std::move(message);
-    return r;
+    return {.kind = Kind::max, .limit = limit, .message = std::move(message)};
 }
 
 ValidationRule ValidationRule::match(QString pattern, QString message)
 {
-    ValidationRule r;
-    r.kind = Kind::match;
-    r.pattern = std::move(pattern);
-    r.message = std::move(message);
-    return r;
+    return {.kind = Kind::match, .pattern = std::move(pattern), .message = std::move(message)};
 }
 
 ValidationRule ValidationRule::equals(FormField *other, QString message)
 {
-    ValidationRule r;
-    r.kind = Kind::equals;
-    r.other = other;
-    r.message = std::move(message);
-    return r;
+    return {.kind = Kind::equals, .other = other, .message = std::move(message)};
 }
 
 std::optional<QString> ValidationRule::check(const QString &value) const

@@ -31,9 +31,9 @@ struct ValidationRule {
 
     Kind kind = Kind::min;
     qint64 limit = 0;
-    QString pattern;
-    QPointer<FormField> other;
-    QString message;
+    QString pattern{};
+    QPointer<FormField> other{};
+    QString message{};
 
     static inline const QString kEmailPattern = QStringLiteral("[A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,64}");
 };
