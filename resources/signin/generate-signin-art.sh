@@ -83,7 +83,8 @@ disc="lt($d,300)"
 seg1="lt(abs((X-255)*0.7071-(Y-405)*0.7071),30)*between((X-255)*0.7071+(Y-405)*0.7071,-25,166)"
 seg2="lt(abs((X-355)*0.7071+(Y-505)*0.7071),30)*between((X-355)*0.7071-(Y-505)*0.7071,-25,308)"
 check="bitor($seg1,$seg2)"
-halo="exp(-abs($d-300)/40)*gt($d,300)"
+# The halo dies out before the picture's edge, so no square shows around it.
+halo="exp(-($d-300)/40)*gt($d,300)*clip((395-$d)/70,0,1)"
 grad() { echo "($1+($2-$1)*clip((X-100)/300,0,1)+($3-$2)*clip((X-400)/300,0,1))"; }
 run -f lavfi -i "color=c=black@0:s=800x800:d=1,format=rgba" -frames:v 1 \
   -vf "geq=r='if($check*$disc,255,$(grad 133 255 255))':g='if($check*$disc,255,$(grad 112 112 173))':b='if($check*$disc,255,$(grad 255 112 112))':a='if($disc,255,110*$halo)',scale=200:200:flags=area" \
