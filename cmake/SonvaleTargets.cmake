@@ -13,7 +13,7 @@ endfunction()
 # above; nothing below the design system links Qt Quick. sonvale_check_floors() enforces both once
 # every target is known.
 set(SONVALE_FLOORS platform core services audio playback auth designsystem screens app)
-set(SONVALE_SCREEN_FOLDERS player panels account onboarding)
+set(SONVALE_SCREEN_FOLDERS player signin panels account onboarding)
 set(SONVALE_QUICK_FLOOR designsystem)
 
 function(sonvale_floor_index floor out)
@@ -35,7 +35,7 @@ function(sonvale_folder_floor dir out)
 endfunction()
 
 # sonvale_library(name SOURCES ... LIBS ... [FLOOR floor]): one static library per subsystem folder,
-# on the floor of its folder unless FLOOR says otherwise (the sign-in screens beside their manager).
+# on the floor of its folder unless FLOOR says otherwise.
 function(sonvale_library name)
   cmake_parse_arguments(ARG "" "FLOOR" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})

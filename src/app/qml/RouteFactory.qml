@@ -7,23 +7,23 @@ import QtQuick
 QtObject {
     // route name -> screen URL; empty: not built yet.
     readonly property var screens: ({
-        "login": "qrc:/qt-project.org/imports/Sonvale/Auth/LoginScreen.qml",
+        "login": "qrc:/qt-project.org/imports/Sonvale/SignIn/LoginScreen.qml",
         "home": "qrc:/qt-project.org/imports/Sonvale/Player/PlayerScreen.qml",
         "splash": "",
-        "welcome": "qrc:/qt-project.org/imports/Sonvale/Auth/WelcomeScreen.qml",
+        "welcome": "qrc:/qt-project.org/imports/Sonvale/SignIn/WelcomeScreen.qml",
         "account": "",
         "accountSettings": "",
         "accountResetPassword": "",
         "accountResetPasswordSuccess": "",
         "accountDelete": "",
         "accountHelpAndSupport": "",
-        "signUp": "qrc:/qt-project.org/imports/Sonvale/Auth/SignUpScreen.qml",
-        "resetPassword": "qrc:/qt-project.org/imports/Sonvale/Auth/ResetPasswordScreen.qml",
-        "newPassword": "qrc:/qt-project.org/imports/Sonvale/Auth/NewPasswordScreen.qml",
-        "codeVerification": "qrc:/qt-project.org/imports/Sonvale/Auth/CodeVerificationScreen.qml",
-        "passwordChanged": "qrc:/qt-project.org/imports/Sonvale/Auth/SuccessMessageScreen.qml",
-        "signupVerified": "qrc:/qt-project.org/imports/Sonvale/Auth/SuccessMessageScreen.qml",
-        "signupVerification": "qrc:/qt-project.org/imports/Sonvale/Auth/SignUpVerificationScreen.qml",
+        "signUp": "qrc:/qt-project.org/imports/Sonvale/SignIn/SignUpScreen.qml",
+        "resetPassword": "qrc:/qt-project.org/imports/Sonvale/SignIn/ResetPasswordScreen.qml",
+        "newPassword": "qrc:/qt-project.org/imports/Sonvale/SignIn/NewPasswordScreen.qml",
+        "codeVerification": "qrc:/qt-project.org/imports/Sonvale/SignIn/CodeVerificationScreen.qml",
+        "passwordChanged": "qrc:/qt-project.org/imports/Sonvale/SignIn/SuccessMessageScreen.qml",
+        "signupVerified": "qrc:/qt-project.org/imports/Sonvale/SignIn/SuccessMessageScreen.qml",
+        "signupVerification": "qrc:/qt-project.org/imports/Sonvale/SignIn/SignUpVerificationScreen.qml",
         "onboarding": ""
     })
 

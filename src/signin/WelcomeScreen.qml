@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Sonvale.Core
 import Sonvale.DesignSystem
-import Sonvale.Auth
+import Sonvale.SignIn
 
 // The first screen a signed-out listener sees: the welcome music and its waves, the title, the three
 // web sign-in buttons, the way to the e-mail sign-in and the testimonials.

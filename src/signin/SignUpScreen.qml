@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Sonvale.DesignSystem
-import Sonvale.Auth
+import Sonvale.SignIn
 
 // Account creation: the web sign-in buttons, or an e-mail address (kept in lower case) and a password;
 // the terms line and the way back to the sign-in screen.

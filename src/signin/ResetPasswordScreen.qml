@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Sonvale.DesignSystem
-import Sonvale.Auth
+import Sonvale.SignIn
 
 // A forgotten password, first step: the account's address, to which the identity service sends a code.
 SignedOutScreen {

@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
 import Sonvale.DesignSystem
-import Sonvale.Auth
+import Sonvale.SignIn
 import Sonvale.Test
 
 // The welcome, e-mail sign-in and account-creation screens: what the inputs show, when the buttons

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Sonvale.DesignSystem
-import Sonvale.Auth
+import Sonvale.SignIn
 
 // A forgotten password, second step: the code from the e-mail and the new password, typed twice; a
 // new code may be asked for once the minute has run out.

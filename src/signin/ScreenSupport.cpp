@@ -1,4 +1,4 @@
-#include "auth/screens/ScreenSupport.h"
+#include "signin/ScreenSupport.h"
 
 #include <QFile>
 #include <QUrl>

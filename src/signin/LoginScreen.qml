@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Sonvale.DesignSystem
-import Sonvale.Auth
+import Sonvale.SignIn
 
 // E-mail sign-in: the address (kept in lower case) and the password, "remember me", the forgotten
 // password link, the web sign-in buttons and the way to account creation.

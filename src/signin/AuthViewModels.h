@@ -10,7 +10,7 @@
 // "codeVerification" {email}, "passwordChanged". Passwords and codes travel only in these arguments.
 // A request that is running ignores a second press of the control that started it.
 
-#include "auth/screens/FormField.h"
+#include "signin/FormField.h"
 #include "platform/Clock.h"
 #include "platform/MainThread.h"
 #include "playback/MusicManager.h"

@@ -1,7 +1,7 @@
 // The signed-out screens' view models against the stand-in backend and identity service, with the
 // playback coordinator on an offline engine and the manual clock.
 
-#include "auth/screens/AuthViewModels.h"
+#include "signin/AuthViewModels.h"
 
 #include "CoordinatorFixture.h"
 

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Sonvale.DesignSystem
-import Sonvale.Auth
+import Sonvale.SignIn
 
 // A new password for a reset code already known: the password typed twice. The code and the address
 // come with the route and are never shown.

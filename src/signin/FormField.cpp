@@ -1,4 +1,4 @@
-#include "auth/screens/FormField.h"
+#include "signin/FormField.h"
 
 #include "designsystem/kit/Localization.h"
 #include "designsystem/kit/TextUtils.h"

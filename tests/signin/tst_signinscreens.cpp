@@ -24,7 +24,7 @@
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
-Q_IMPORT_QML_PLUGIN(Sonvale_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_SignInPlugin)
 
 namespace {
 
@@ -170,4 +170,4 @@ private:
 
 QUICK_TEST_MAIN_WITH_SETUP(authscreens, Setup)
 
-#include "tst_authscreens.moc"
+#include "tst_signinscreens.moc"

@@ -1,4 +1,4 @@
-#include "auth/screens/AuthViewModels.h"
+#include "signin/AuthViewModels.h"
 
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "audio/players/PlaylistManager.h"

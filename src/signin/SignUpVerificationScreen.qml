@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Sonvale.DesignSystem
-import Sonvale.Auth
+import Sonvale.SignIn
 
 // The new account's e-mail code: six characters confirm the account and sign the listener in; a new
 // code may be asked for once the minute has run out.

@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
 import Sonvale.DesignSystem
-import Sonvale.Auth
+import Sonvale.SignIn
 import Sonvale.Test
 
 // The code and password screens: the countdown on the hand-moved clock, the code input's six

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Sonvale.DesignSystem
-import Sonvale.Auth
+import Sonvale.SignIn
 
 // The sound-wave band across the full width of the window, 100 points high, with an optional title in
 // front of it. The band is the player screen's wave view, shown when the player module is in the
