@@ -3,7 +3,7 @@
 #include "app/CompositionRoot.h"
 #include "app/QmlTypes.h"
 #include "app/shell/AppCommands.h"
-#include "app/shell/AppStorage.h"
+#include "appcore/AppStorage.h"
 #include "app/shell/DesktopShell.h"
 #include "app/shell/LaunchSequence.h"
 #include "audio/engine/Engine.h"

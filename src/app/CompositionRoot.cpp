@@ -1,8 +1,8 @@
 #include "app/CompositionRoot.h"
 
-#include "app/TipManager.h"
-#include "app/navigation/Router.h"
-#include "app/shell/AppStorage.h"
+#include "appcore/TipManager.h"
+#include "appcore/Router.h"
+#include "appcore/AppStorage.h"
 
 #include "audio/engine/Engine.h"
 #include "audio/players/LocalAudioPlayerManager.h"

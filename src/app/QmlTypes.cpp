@@ -1,8 +1,8 @@
 #include "app/QmlTypes.h"
 
-#include "app/TipManager.h"
-#include "app/navigation/Router.h"
-#include "app/shell/AppStorage.h"
+#include "appcore/TipManager.h"
+#include "appcore/Router.h"
+#include "appcore/AppStorage.h"
 
 #include "auth/AuthenticationManager.h"
 #include "playback/LayerManager.h"

@@ -1,7 +1,7 @@
 #include "app/RootViewModel.h"
 
-#include "app/TipManager.h"
-#include "app/navigation/Router.h"
+#include "appcore/TipManager.h"
+#include "appcore/Router.h"
 #include "auth/AuthenticationManager.h"
 #include "core/NotificationNames.h"
 #include "platform/Installed.h"

@@ -4,7 +4,7 @@
 
 #include "app/CompositionRoot.h"
 #include "app/QmlTypes.h"
-#include "app/TipManager.h"
+#include "appcore/TipManager.h"
 #include "audio/engine/Engine.h"
 #include "auth/AuthenticationManager.h"
 #include "platform/Installed.h"

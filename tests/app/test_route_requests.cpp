@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 
 #include "app/QmlTypes.h"
-#include "app/navigation/Router.h"
+#include "appcore/Router.h"
 #include "platform/Installed.h"
 
 #include <QQmlComponent>

@@ -4,8 +4,8 @@
 #include "TestSupport.h"
 
 #include "app/RootViewModel.h"
-#include "app/TipManager.h"
-#include "app/navigation/Router.h"
+#include "appcore/TipManager.h"
+#include "appcore/Router.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/LaunchAtLogin.h"
 #include "app/shell/LaunchSequence.h"

@@ -1,6 +1,6 @@
 #include "app/shell/DesktopShell.h"
 
-#include "app/shell/AppStorage.h"
+#include "appcore/AppStorage.h"
 #include "designsystem/kit/Localization.h"
 #include "platform/Paths.h"
 

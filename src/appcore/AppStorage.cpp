@@ -1,4 +1,4 @@
-#include "app/shell/AppStorage.h"
+#include "appcore/AppStorage.h"
 
 #include "platform/Installed.h"
 #include "platform/UserDefaults.h"

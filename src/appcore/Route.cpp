@@ -1,4 +1,4 @@
-#include "app/navigation/Route.h"
+#include "appcore/Route.h"
 
 #include <array>
 

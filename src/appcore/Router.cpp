@@ -1,4 +1,4 @@
-#include "app/navigation/Router.h"
+#include "appcore/Router.h"
 
 #include "platform/Installed.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/navigation/Route.h"
+#include "appcore/Route.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "app/TipManager.h"
+#include "appcore/TipManager.h"
 
 #include "platform/Installed.h"
 #include "platform/UserDefaults.h"
