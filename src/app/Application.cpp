@@ -60,7 +60,7 @@ public:
 
     bool isReady() const override { return m_root.player().isReady(); }
     bool isCrossfading() const override { return m_root.player().isCrossfading(); }
-    audio::MusicPlayerState mainState() const override { return m_root.player().mainPlayer().player().state(); }
+    audio::MusicPlayerState mainState() const override { return m_root.player().mainStateHeard(); }
     void pauseAll(int seconds) override { m_root.player().pauseAll(seconds); }
     void playAll() override { m_root.player().playAll(); }
     void refreshAfterFailure() override { m_root.player().refreshAfterFailure(); }

@@ -179,7 +179,9 @@ MusicManagerDelegate *MusicManager::delegate() const
     return m_delegate;
 }
 
-bool MusicManager::mainIsPausedOrStopped() const { return isPausedOrStopped(m_mainStream->state()); }
+MusicPlayerState MusicManager::mainStateHeard() const { return m_mainStream->stateForUI(); }
+
+bool MusicManager::mainIsPausedOrStopped() const { return isPausedOrStopped(mainStateHeard()); }
 
 // ---- callbacks ---------------------------------------------------------------------------------
 

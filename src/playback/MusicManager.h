@@ -103,6 +103,10 @@ public:
     LayerPlayerManager &layerPlayer() const { return *m_layerPlayer; }
     WeatherPlayerManager &weatherPlayer() const { return *m_weatherPlayer; }
     audio::CrossfadeMusicPlayer &mainStreamPlayer() const { return *m_mainStream; }
+    // The main stream as the listener hears it: the play or pause last asked for takes effect at once,
+    // though a pause's fade-out runs a second before the stream itself reads "paused". Play/stop
+    // toggles read this, so a toggle during that fade resumes instead of pausing a second time.
+    audio::MusicPlayerState mainStateHeard() const;
     audio::CrossfadeMusicPlayer &weatherStreamPlayer() const { return *m_weatherStream; }
     PlaybackManagerProtocol &playbackService() const { return *m_playbackService; }
     audio::LocalAudioPlayerManager &beatsPlayer() const { return m_beatsPlayer; }

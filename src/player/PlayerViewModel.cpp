@@ -337,7 +337,7 @@ void PlayerViewModel::refreshLayerVolume()
 void PlayerViewModel::togglePlayback()
 {
     using audio::MusicPlayerState;
-    switch (m_player.mainStreamPlayer().state()) {
+    switch (m_player.mainStateHeard()) {
     case MusicPlayerState::playing:
     case MusicPlayerState::crossfading:
     case MusicPlayerState::autocrossfade:

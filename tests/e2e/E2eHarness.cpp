@@ -890,6 +890,36 @@ double E2eHarness::recentLoudness() const
     return std::sqrt(sum / double(read));
 }
 
+std::vector<double> E2eHarness::listen(int seconds, double threshold, int timeoutMs) const
+{
+    constexpr qint64 kHeader = 44;
+    constexpr qint64 kSecondBytes = 48000 * 2 * 4;
+    if (!waitFor([&] { return recentLoudness() > threshold; }, timeoutMs))
+        return {};
+    const qint64 from = std::max<qint64>(kHeader, audioBytes() - kSecondBytes);
+    const qint64 until = from + seconds * kSecondBytes;
+    // The sink writes in real time: the wait is for that much sound, with room for a slow machine.
+    if (!waitFor([&] { return audioBytes() >= until; }, seconds * 1000 + timeoutMs))
+        return {};
+    QFile file(audioFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    std::vector<double> loudness;
+    for (qint64 at = from; at < until; at += kSecondBytes) {
+        file.seek(at);
+        const QByteArray data = file.read(kSecondBytes);
+        const qint64 count = data.size() / 4;
+        double sum = 0;
+        for (qint64 i = 0; i < count; ++i) {
+            float v;
+            std::memcpy(&v, data.constData() + i * 4, sizeof v);
+            sum += double(v) * double(v);
+        }
+        loudness.push_back(count ? std::sqrt(sum / double(count)) : 0.0);
+    }
+    return loudness;
+}
+
 QString E2eHarness::screenshotDir()
 {
     const QString dir = qEnvironmentVariable("SONVALE_SCREENSHOTS");

@@ -14,9 +14,23 @@ using namespace sv::e2e;
 namespace {
 
 constexpr int kWait = 30000;
+constexpr const char *kTrackStarted = "Main track state changed to: playing";
 const QString kEmail = QStringLiteral("new.listener@example.org");
 const QString kPassword = QStringLiteral("Fresh1Passw0rd");
 const QString kNewPassword = QStringLiteral("Newer2Passw0rd");
+
+// The music holds on the player: once its first track has started (the welcome music stops when the
+// player prepares it), 30 s of output with no silent second (the start-up actions must not pause it
+// again).
+void expectMusicHolds(E2eHarness &harness, ChildProcess &process, int startsBefore, const char *when)
+{
+    const auto starts = [&] { return QByteArray(process.output() + process.errorOutput()).count(kTrackStarted); };
+    ASSERT_TRUE(waitFor([&] { return starts() > startsBefore; }, kWait)) << when << ": no track started";
+    const std::vector<double> seconds = harness.listen(30, 0.001, kWait);
+    ASSERT_EQ(seconds.size(), 30u) << when << ": no music reached the output";
+    for (std::size_t i = 0; i < seconds.size(); ++i)
+        EXPECT_GT(seconds[i], 0.001) << when << ": second " << i << " is silent";
+}
 
 // Where things are on the 500 x 800 window (the signed-out layouts are fixed).
 struct At {
@@ -48,6 +62,8 @@ public:
     }
     bool logs(const QByteArray &text) { return m_process.waitForOutput(text, kWait); }
     QByteArray log() { return m_process.output() + m_process.errorOutput(); }
+    int tracksStarted() { return log().count(kTrackStarted); }
+    ChildProcess &process() { return m_process; }
 
     void click(int x, int y) { m_harness.click(*m_window, x, y); }
     void key(const QString &keys) { m_harness.key(*m_window, keys); }
@@ -130,9 +146,12 @@ TEST(E2eSignIn, CreateConfirmRelaunchSignedInThenResetThePassword)
         ASSERT_EQ(code.size(), 6);
         app.type(code);
         app.screenshot(QStringLiteral("signup-code"));
+        const int welcomeStarts = app.tracksStarted();
         app.key(QStringLiteral("Return"));
         ASSERT_TRUE(app.shows(QStringLiteral("home"))) << app.log().constData();
         app.screenshot(QStringLiteral("home"));
+        expectMusicHolds(harness, app.process(), welcomeStarts, "after sign-up");
+        EXPECT_FALSE(app.log().contains("Main player paused!!!")) << app.log().constData();
         ASSERT_TRUE(app.quit()) << app.log().constData();
     }
     {
@@ -177,7 +196,10 @@ TEST(E2eSignIn, CreateConfirmRelaunchSignedInThenResetThePassword)
     app.fill(At::centre, At::loginEmail, kEmail);
     app.fill(At::centre, At::loginPassword, kNewPassword);
     app.screenshot(QStringLiteral("login-new-password"));
+    const int welcomeStarts = app.tracksStarted();
     app.key(QStringLiteral("Return"));
     ASSERT_TRUE(app.shows(QStringLiteral("home"))) << app.log().constData();
+    expectMusicHolds(harness, app.process(), welcomeStarts, "after sign-in");
+    EXPECT_FALSE(app.log().contains("Main player paused!!!")) << app.log().constData();
     ASSERT_TRUE(app.quit()) << app.log().constData();
 }

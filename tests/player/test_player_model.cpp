@@ -54,6 +54,62 @@ TEST_F(PlayerModelTest, AnOnboardingShownAtStartUpHoldsPlaybackUntilItIsClosed)
     EXPECT_FALSE(music->isPaused());
 }
 
+// A listener who has just signed in: the welcome music still plays when the player screen appears.
+// Without a stored onboarding answer the wizard is asked for first, and (no wizard here) reports itself
+// closed at once. The play action's toggle must read what the listener hears, not the stream's state
+// before a pause's fade has ended, or it pauses again and the music stops by itself.
+class PlayerAfterSignInTest : public PlayerModelTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PlayerAfterSignInTest, ThePlayActionStartsTheMusicWhateverPlayedBefore)
+{
+    const bool onboardingAnswered = GetParam();
+    runTask(music->preparePlayers(QUrl(media("tone-440.mp3")), {}, std::nullopt, std::nullopt, std::nullopt,
+                                  std::nullopt, MusicManager::Source::login));
+    music->playMainOnly();
+    advance(2500);
+    ASSERT_EQ(music->mainStreamPlayer().state(), audio::MusicPlayerState::playing);
+
+    const QJsonObject wizard = onboardingAnswered
+        ? QJsonObject{{QStringLiteral("profession"), QStringLiteral("designer")}} : QJsonObject();
+    scriptNextTrack(nextTrackBody(media("tone-440.mp3"), preferences(0.6, 0.4, 0.3, true, wizard)));
+    vm->appear();
+    ASSERT_TRUE(waitUntil([&] { return vm->isDraining() && music->isReady(); }, 20000));
+    ASSERT_EQ(queue.actionsQueue().size(), onboardingAnswered ? 2 : 3);
+
+    if (!onboardingAnswered) {
+        advance(1000); // "showOnboarding", closed by the screen at once
+        ASSERT_TRUE(vm->showOnboarding());
+        vm->setShowOnboarding(false);
+    }
+    advance(1000); // "showMainPlayerAndPlay", within the pause's one-second fade
+    EXPECT_TRUE(vm->canShowControls());
+    advance(5000);
+    EXPECT_EQ(music->mainStreamPlayer().state(), audio::MusicPlayerState::playing);
+    EXPECT_EQ(music->mainStreamPlayer().stateForUI(), audio::MusicPlayerState::playing);
+    EXPECT_FALSE(music->isPaused());
+    EXPECT_GT(music->mainStreamPlayer().playerVolume().value_or(0.0f), 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Onboarding, PlayerAfterSignInTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &p) { return p.param ? "answered" : "notAnswered"; });
+
+// Stop, then play again before the stop's one-second fade has ended: the music comes back.
+TEST_F(PlayerModelTest, PlayDuringTheStopsFadeResumes)
+{
+    startUp();
+    advance(1000); // "showMainPlayerAndPlay"
+    advance(3000);
+    ASSERT_EQ(music->mainStateHeard(), audio::MusicPlayerState::playing);
+    vm->stop();
+    advance(400);
+    EXPECT_EQ(music->mainStateHeard(), audio::MusicPlayerState::paused);
+    vm->play();
+    advance(4000);
+    EXPECT_EQ(music->mainStreamPlayer().state(), audio::MusicPlayerState::playing);
+    EXPECT_FALSE(music->isPaused());
+    EXPECT_GT(music->mainStreamPlayer().playerVolume().value_or(0.0f), 0.5f);
+}
+
 TEST_F(PlayerModelTest, ATickBeforeReadyRunsNothing)
 {
     queue.add(std::make_shared<ShowTooltipAction>());

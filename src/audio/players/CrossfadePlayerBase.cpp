@@ -172,6 +172,13 @@ QCoro::Task<> CrossfadePlayerBase::prepare(const QString &url)
     PlayerPtr slot = crossfadePlayer();
     setupQueuePlayer(url, slot);
     setCrossfadePlayer(slot);
+    // The new players are silent until played: an item that was sounding is gone, so the state says
+    // what is heard (the welcome music replaced by the first track must not read "playing", or the
+    // next play/stop toggle would pause what never started).
+    if (m_state != MusicPlayerState::stopped && m_state != MusicPlayerState::paused) {
+        setState(MusicPlayerState::stopped);
+        setStateForUI(MusicPlayerState::stopped);
+    }
     if (!reachable) {
         QPointer<CrossfadePlayerBase> self(this);
         PlayerPtr current = m_player; // kept for the wait
