@@ -4,8 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${SONVALE_SKIP_INSTALL:-}" != "1" ]; then bash scripts/install-deps.sh; fi
-SONVALE_BUILD_DIR=${SONVALE_BUILD_DIR:-build-run} bash scripts/build.sh -DSONVALE_BUILD_TESTS=ON
-build_dir=${SONVALE_BUILD_DIR:-build-run}
+# The same build folder as the test command; only the program, its data and the stand-in are built.
+SONVALE_BUILD_TARGET=sonvale_program bash scripts/build.sh
+build_dir=${SONVALE_BUILD_DIR:-build}
 resources="$PWD/$build_dir/share/sonvale"
 
 # Registers the built program for the user as the handler of the sign-in redirect's scheme, so a web
