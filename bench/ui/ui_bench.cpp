@@ -82,7 +82,19 @@ Sample sample(qint64 pid)
 struct Figures {
     double cpu = 0, wakeups = 0;             // whole process
     double engineCpu = 0, engineWakeups = 0; // "sv-*" threads
+    double residentMb = 0;                   // resident memory at the end of the window
 };
+
+double residentMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
 
 Figures between(const Sample &a, const Sample &b)
 {
@@ -104,8 +116,11 @@ Figures between(const Sample &a, const Sample &b)
 void print(const char *state, const Figures &f)
 {
     std::fflush(stdout);
-    std::printf("%-22s cpu %6.2f %% (engine threads %6.2f %%, rest %6.2f %%)   wake-ups %7.1f /s (engine %7.1f, rest %7.1f)\n",
+    std::printf("%-22s cpu %6.2f %% (engine threads %6.2f %%, rest %6.2f %%)   wake-ups %7.1f /s (engine %7.1f, rest %7.1f)",
                 state, f.cpu, f.engineCpu, f.cpu - f.engineCpu, f.wakeups, f.engineWakeups, f.wakeups - f.engineWakeups);
+    if (f.residentMb > 0)
+        std::printf("   resident %6.1f MB", f.residentMb);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -113,7 +128,9 @@ Figures measure(qint64 pid, double seconds)
 {
     const Sample a = sample(pid);
     idle(int(seconds * 1000));
-    return between(a, sample(pid));
+    Figures f = between(a, sample(pid));
+    f.residentMb = residentMb(pid);
+    return f;
 }
 
 // The engine alone: the real-time audio benchmark's full mix in a child process, its own figures.

@@ -6,6 +6,7 @@
 #include "appcore/AppStorage.h"
 #include "app/shell/DesktopShell.h"
 #include "app/shell/LaunchSequence.h"
+#include "app/shell/SceneGraphChoice.h"
 #include "audio/engine/Engine.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "auth/AuthenticationManager.h"
@@ -13,6 +14,7 @@
 #include "core/NotificationNames.h"
 #include "platform/BuildSettings.h"
 #include "platform/Logger.h"
+#include "player/WindowExposure.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/UnixSignals.h"
@@ -33,13 +35,11 @@
 #include <QDBusConnection>
 #include <QDesktopServices>
 #include <QQmlApplicationEngine>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QQuickWindow>
 #include <QtQml/qqml.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <unistd.h>
 
@@ -158,30 +158,6 @@ QString actionArgument(const QStringList &arguments)
     }
     return {};
 }
-// Under a software OpenGL rasteriser every animation frame redraws the whole window on the CPU;
-// Qt Quick's own software renderer repaints only what changed, at a small part of the cost. Hardware
-// OpenGL, or a back end the user chose, is kept.
-void chooseSceneGraphBackend()
-{
-    if (!qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND")
-        || QGuiApplication::platformName() == QLatin1String("offscreen"))
-        return;
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    QByteArray renderer;
-    if (context.create() && context.makeCurrent(&surface)) {
-        renderer = QByteArray(reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER)));
-        context.doneCurrent();
-    }
-    const bool rasterised = renderer.isEmpty() || renderer.contains("llvmpipe") || renderer.contains("softpipe")
-                            || renderer.contains("Software Rasterizer") || renderer.contains("swrast");
-    if (rasterised) {
-        log().info(QStringLiteral("OpenGL renders in software (%1): drawing with Qt Quick's software renderer")
-                       .arg(renderer.isEmpty() ? QStringLiteral("none") : QString::fromLatin1(renderer)));
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
-}
 } // namespace
 
 Application::Application() = default;
@@ -190,6 +166,8 @@ Application::~Application() = default;
 
 int Application::run(int argc, char **argv)
 {
+    if (const int probed = SceneGraphChoice::answerProbe(argc, argv); probed >= 0)
+        return probed;
     platform::installMessageHandler();
     QApplication::setOrganizationName(QStringLiteral("sonvale"));
     QApplication::setApplicationName(QStringLiteral("sonvale"));
@@ -217,7 +195,8 @@ int Application::run(int argc, char **argv)
         return 0;
     }
 
-    chooseSceneGraphBackend();
+    SceneGraphChoice sceneGraph;
+    sceneGraph.start();
 
     platform::UnixSignals unixSignals;
     QObject::connect(&unixSignals, &platform::UnixSignals::terminationRequested, &app, [](int number) {
@@ -267,6 +246,7 @@ int Application::run(int argc, char **argv)
 
     // The main window; its root screen checks the session and starts reachability.
     // Held so that the window and its screens go before the services they use.
+    sceneGraph.apply();
     auto engine = std::make_unique<QQmlApplicationEngine>();
     engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Sonvale/App/qml/Main.qml")));
     auto *window = engine->rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine->rootObjects().first());
@@ -275,6 +255,16 @@ int Application::run(int argc, char **argv)
         return 1;
     }
     target.setWindow(window);
+    // Hidden or minimised, the scene graph gives back what it can rebuild when the window shows again,
+    // and the heap returns the pages that frees (and what the screens freed before) to the system.
+    auto *exposure = new WindowExposure(window);
+    exposure->setWindow(window);
+    QObject::connect(exposure, &WindowExposure::exposedChanged, window, [window, exposure] {
+        if (exposure->exposed())
+            return;
+        window->releaseResources();
+        QMetaObject::invokeMethod(window, [] { malloc_trim(0); }, Qt::QueuedConnection);
+    });
     if (hiddenFromTaskbar)
         keepOffTaskbar(window); // where the window manager honours it
     window->show();

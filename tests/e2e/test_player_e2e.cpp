@@ -6,6 +6,8 @@
 
 #include "E2eHarness.h"
 
+#include <QFile>
+
 #include <QColor>
 #include <QImage>
 
@@ -62,6 +64,14 @@ TEST_F(PlayerEndToEnd, ASignedInListenerHearsTheSoundscapeAndUsesTheKeys)
     ASSERT_TRUE(waitFor([&] { return harness.audioBytes() > before + 48000 * 8 && harness.recentLoudness() > 0.01; }, 30000))
         << "rms " << harness.recentLoudness();
     EXPECT_FALSE(screenshot(*window, QStringLiteral("playing")).isNull());
+    // The window draws with the software renderer here (OpenGL rasterises in software on this X
+    // server), and the OpenGL driver that answered that question is not kept in the program.
+    ASSERT_TRUE(app.waitForOutput("drawing with Qt Quick's software renderer", 10000)) << log();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.pid()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_FALSE(mapped.contains("_dri.so")) << "an OpenGL driver stays mapped";
+    EXPECT_FALSE(mapped.contains("libLLVM")) << "the software rasteriser's compiler stays mapped";
 
     // Space stops the music; the desktop's media session says so.
     ASSERT_TRUE(harness.key(*window, QStringLiteral("space")));
