@@ -158,12 +158,30 @@ bool preparePrivateFile(const QString &path, QString *error)
     }
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (regular)
-        narrow(fd, st, 0600);
-    else
+    if (!regular) {
         setError(error, path + QStringLiteral(" is not a regular file"));
+        ::close(fd);
+        return false;
+    }
+    if (st.st_nlink <= 1) {
+        narrow(fd, st, 0600);
+        ::close(fd);
+        return true;
+    }
+    // A file with a second name is someone else's file as much as ours: like a planted link, our name
+    // is taken off it and given to a new private file, and the other name keeps its contents and mode.
     ::close(fd);
-    return regular;
+    if (::unlink(native.constData()) != 0 && errno != ENOENT) {
+        setError(error, reason(QStringLiteral("cannot remove the second name at ") + path, errno));
+        return false;
+    }
+    fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        setError(error, reason(path, errno));
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
 
 AtomicFile::AtomicFile(QString path) : m_path(std::move(path)) {}

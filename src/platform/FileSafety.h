@@ -27,7 +27,9 @@ std::optional<QByteArray> readRegularFile(const QString &path, qint64 maximumSiz
 
 // Makes `path` ready for a store that opens it in place (a database): removes a link planted there,
 // creates the file empty and private when it is missing, and narrows an existing file of ours to 0600.
-// False when something other than a regular file stands there.
+// A file that has another name besides (a hard link) is never written or narrowed: our name is taken
+// off it and a new, empty private file takes its place. False when something other than a regular
+// file stands there.
 bool preparePrivateFile(const QString &path, QString *error = nullptr);
 
 // A file written in full or not at all. The bytes go to a fresh private file beside `path`, created

@@ -1,10 +1,13 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/Clock.h"
 #include "platform/FileSafety.h"
 #include "platform/Installed.h"
 #include "platform/Logger.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +18,13 @@
 
 #include <charconv>
 #include <cmath>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sv::platform {
 
@@ -437,17 +447,64 @@ void UserDefaults::setStandard(UserDefaults *defaults)
 
 namespace {
 
-// What the file holds now; empty when it is missing or is not a settings file of ours.
-QMap<QString, QString> readSettingsFile(const QString &path)
-{
+struct SettingsFile {
+    QMap<QString, QString> values;
+    // A regular file stands at the name but could not be read (unreadable, or too large to be ours).
+    bool damaged = false;
     QString error;
-    const auto bytes = readRegularFile(path, kMaximumFileSize, &error);
-    if (!bytes) {
-        if (!error.isEmpty())
-            logger().warning(QStringLiteral("Settings file not read: ") + error);
-        return {};
+};
+
+// What the file holds now; empty when it is missing or is not a settings file of ours.
+SettingsFile readSettingsFile(const QString &path)
+{
+    SettingsFile file;
+    const auto bytes = readRegularFile(path, kMaximumFileSize, &file.error);
+    if (bytes) {
+        file.values = parseSettingsText(*bytes);
+        return file;
     }
-    return parseSettingsText(*bytes);
+    if (file.error.isEmpty())
+        return file; // missing
+    struct stat st {};
+    file.damaged = ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return file;
+}
+
+// Moves the file at `path` aside to "<name>.damaged-<local date and time>" (a number follows when that
+// name is taken; an existing file is never replaced) and makes it private. The new name, or nothing
+// with the reason in `error`.
+std::optional<QString> keepAside(const QString &path, QString *error)
+{
+    const QByteArray from = QFile::encodeName(path);
+    const QString stamp = Clock::instance().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const QString aside = path + QStringLiteral(".damaged-") + stamp
+                              + (attempt > 1 ? QString(QLatin1Char('-') + QString::number(attempt)) : QString());
+        const QByteArray to = QFile::encodeName(aside);
+        int rc = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // No such rename on this file system: a second name, then the first one goes.
+            rc = ::link(from.constData(), to.constData());
+            if (rc == 0 && ::unlink(from.constData()) != 0) {
+                const int saved = errno;
+                ::unlink(to.constData());
+                errno = saved;
+                rc = -1;
+            }
+        }
+        if (rc == 0) {
+            struct stat st {};
+            if (::lstat(to.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+                ::fchmodat(AT_FDCWD, to.constData(), 0600, AT_SYMLINK_NOFOLLOW);
+            return aside;
+        }
+        if (errno != EEXIST) {
+            *error = aside + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+            return std::nullopt;
+        }
+    }
+    *error = QStringLiteral("every name beside it is taken");
+    return std::nullopt;
 }
 
 } // namespace
@@ -455,7 +512,11 @@ QMap<QString, QString> readSettingsFile(const QString &path)
 UserDefaults::UserDefaults(const QString &filePath) : m_path(filePath)
 {
     logger(); // made first, so that it outlives a store that lives as long as the process
-    m_values = readSettingsFile(filePath);
+    const SettingsFile file = readSettingsFile(filePath);
+    if (!file.error.isEmpty())
+        logger().warning(QStringLiteral("Settings file not read: ") + file.error
+                         + (file.damaged ? QStringLiteral("; it is kept aside before the first save") : QString()));
+    m_values = file.values;
 }
 
 UserDefaults::~UserDefaults()
@@ -540,7 +601,21 @@ void UserDefaults::syncLocked()
     m_syncScheduled = false;
     if (m_changed.isEmpty())
         return;
-    QMap<QString, QString> merged = readSettingsFile(m_path);
+    const SettingsFile file = readSettingsFile(m_path);
+    if (file.damaged) {
+        // The listener's settings may still be in there: the file is kept, under a new name, before a
+        // file of the values known here takes its name.
+        QString error;
+        const auto aside = keepAside(m_path, &error);
+        if (!aside) {
+            logger().warning(QStringLiteral("Settings not saved: the unreadable settings file ") + m_path
+                             + QStringLiteral(" could not be kept aside: ") + error);
+            return;
+        }
+        logger().warning(QStringLiteral("Settings file ") + m_path + QStringLiteral(" could not be read (") + file.error
+                         + QStringLiteral("); kept as ") + *aside + QStringLiteral(" and replaced"));
+    }
+    QMap<QString, QString> merged = file.values;
     for (const QString &key : std::as_const(m_changed)) {
         auto it = m_values.constFind(key);
         if (it != m_values.constEnd())

@@ -29,6 +29,8 @@ QByteArray settingsText(const QMap<QString, QString> &values);
 // their shortest round-trip form, lists as JSON arrays (so one- and zero-element lists stay lists).
 // Changes are written on the next turn of the event loop (at once off the main thread), by sync() and
 // on destruction; the file is replaced as a whole, private to the user, never written through a link.
+// A file that stands there but cannot be read (unreadable, or too large to be ours) reads as empty and
+// is moved aside to "<name>.damaged-<date>-<time>" before the first save replaces it.
 class UserDefaults {
 public:
     // The application's store, as the composition root installed it.

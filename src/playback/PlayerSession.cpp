@@ -2,7 +2,10 @@
 
 #include <QTextBoundaryFinder>
 
+#include <unicode/ubrk.h>
+
 #include <charconv>
+#include <memory>
 
 namespace sv {
 
@@ -10,19 +13,40 @@ namespace {
 
 constexpr int kMaxLocationCharacters = 25;
 
+// The end of the first `count` user-perceived characters (extended grapheme clusters, by the current
+// Unicode rules: joined emoji sequences, flags, combining marks) of `text`, or -1 when it has no more.
+qsizetype endOfCharacters(const QString &text, int count)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<UBreakIterator, void (*)(UBreakIterator *)> clusters(
+        ubrk_open(UBRK_CHARACTER, "", reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()), &status),
+        ubrk_close);
+    if (U_SUCCESS(status) && clusters) {
+        int32_t end = ubrk_first(clusters.get());
+        for (int seen = 0; seen < count; ++seen) {
+            end = ubrk_next(clusters.get());
+            if (end == UBRK_DONE)
+                return -1;
+        }
+        return end;
+    }
+    // Without the Unicode library's data: Qt's own rules, which are older.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int seen = 0; seen < count; ++seen) {
+        end = finder.toNextBoundary();
+        if (end < 0)
+            return -1;
+    }
+    return end;
+}
+
 // The first `count` user-perceived characters of `text`, and whether any were left out.
 std::pair<QString, bool> firstCharacters(const QString &text, int count)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    qsizetype end = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return {text, false};
-        end = next;
-        ++seen;
-    }
+    const qsizetype end = endOfCharacters(text, count);
+    if (end < 0)
+        return {text, false};
     return {text.left(end), end < text.size()};
 }
 

@@ -36,7 +36,7 @@ const Logger &httpLogger()
 }
 constexpr int kMaxRedirects = 10;
 // What Qt may hold of an answer before it is read out; the rest waits in the socket.
-constexpr qint64 kReadBufferSize = 256 * 1024;
+constexpr qint64 kReadBufferSize = HttpService::kReadBufferSize;
 constexpr qint64 kChunkSize = 64 * 1024;
 
 // A positive setting, or its default.
@@ -147,7 +147,7 @@ QNetworkReply *start(const QNetworkRequest &request, HttpRequestType method, con
     QNetworkReply *reply = body              ? nam.sendCustomRequest(request, verb, *body)
                            : carriesContent ? nam.sendCustomRequest(request, verb, QByteArray())
                                             : nam.sendCustomRequest(request, verb);
-    reply->setReadBufferSize(kReadBufferSize);
+    HttpService::boundReadBuffer(reply);
     return reply;
 }
 
@@ -205,6 +205,17 @@ std::optional<HttpRequestType> httpRequestTypeFromRaw(const QString &text)
 }
 
 HttpService::HttpService() = default;
+
+void HttpService::boundReadBuffer(QNetworkReply *reply)
+{
+    reply->setReadBufferSize(kReadBufferSize);
+    // Qt passes the size on to the thread that reads the socket only once the transfer has started
+    // there: a size set before is not applied. It is set again as soon as the transfer is under way.
+    const auto again = [reply] { reply->setReadBufferSize(kReadBufferSize); };
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, again);
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, again);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, again);
+}
 
 QNetworkAccessManager &HttpService::session() { return platform::networkAccess(); }
 
@@ -360,8 +371,11 @@ QCoro::Task<HttpService::Transfer> HttpService::transfer(HttpRequestType method,
             }
         });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &sink] {
+            // Stopped here, in the reading itself, the moment the answer passes its limit: a later
+            // turn of the loop would find megabytes more queued behind it. (This resumes the waiting
+            // task at once, which may end the sink: it is not touched after the abort.)
             if (!sink.take(reply))
-                abortLater(reply);
+                reply->abort();
         });
         co_await reply;
         reply->deleteLater();

@@ -165,6 +165,12 @@ public:
 
     static QNetworkAccessManager &session();
 
+    // What Qt may hold of an answer before it is read out: the rest waits in the socket.
+    static constexpr qint64 kReadBufferSize = 256 * 1024;
+    // Bounds what `reply` holds of its answer in memory to kReadBufferSize beyond what was read out of
+    // it, from its start to its end.
+    static void boundReadBuffer(QNetworkReply *reply);
+
 private:
     struct Answer {
         qint64 status = 0;

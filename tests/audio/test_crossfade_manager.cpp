@@ -183,3 +183,37 @@ TEST(CrossfadeManager, ReleasingTheManager)
         EXPECT_EQ(completions, 1);
     }
 }
+
+TEST(CrossfadeManager, EachOperationStepsFromItsOwnStartAndNothingWakesBetweenThem)
+{
+    ScopedManualClock clock;
+    CrossfadeManager manager(1.0f, 20); // 50 ms steps
+    Recorder r;
+    r.attach(manager);
+    EXPECT_EQ(clock.clock.pendingTimers(), 0);
+    for (const int offset : {1, 13, 24, 25, 26, 37, 49, 50}) {
+        SCOPED_TRACE(offset);
+        clock.clock.advance(offset);
+        r.values.clear();
+        r.completions = 0;
+        manager.fadeOverSeconds(1, 1.0f, std::nullopt, 0.0f, 0.0f, [&] { ++r.completions; });
+        EXPECT_EQ(clock.clock.pendingTimers(), 1);
+        clock.clock.advance(49);
+        EXPECT_TRUE(r.values.empty()) << "no step before one interval has passed";
+        clock.clock.advance(1);
+        ASSERT_EQ(r.values.size(), 1u) << "the first step one interval after the start";
+        clock.clock.advance(49);
+        EXPECT_EQ(r.values.size(), 1u);
+        clock.clock.advance(1);
+        EXPECT_EQ(r.values.size(), 2u) << "the next one interval later";
+        clock.clock.advance(19 * 50);
+        EXPECT_EQ(r.values.size(), 21u);
+        EXPECT_EQ(r.completions, 1);
+        EXPECT_FALSE(manager.isRunning());
+        EXPECT_EQ(clock.clock.pendingTimers(), 0) << "no timer while no fade runs";
+    }
+    // A cancelled fade leaves no timer behind either.
+    manager.crossfade(10, 1.0f, {});
+    manager.cancel();
+    EXPECT_EQ(clock.clock.pendingTimers(), 0);
+}

@@ -297,6 +297,10 @@ TEST(EngineOutput, TheWavSinkWritesAPrivateFileAndNeverThroughALink)
         {"nothing there", [](const QString &) {}},
         {"a link to another file", [&](const QString &wav) { writeVictim(); QFile::link(victim, wav); }},
         {"a link to nowhere", [&](const QString &wav) { QFile::link(dir.filePath(QStringLiteral("absent")), wav); }},
+        {"a second name of another file", [&](const QString &wav) {
+             writeVictim();
+             ASSERT_EQ(::link(QFile::encodeName(victim).constData(), QFile::encodeName(wav).constData()), 0);
+         }},
         {"a world-readable file of ours", [](const QString &wav) {
              QFile file(wav);
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -324,6 +328,9 @@ TEST(EngineOutput, TheWavSinkWritesAPrivateFileAndNeverThroughALink)
     QFile victimFile(victim);
     ASSERT_TRUE(victimFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(victimFile.readAll(), victimText);
+    struct stat victimStat {};
+    ASSERT_EQ(::stat(QFile::encodeName(victim).constData(), &victimStat), 0);
+    EXPECT_EQ(victimStat.st_mode & 0777, 0606u) << "the other file's mode is left as it was";
 
     // A folder where the file should be: the sink does not open, and says why.
     const QString folder = dir.filePath(QStringLiteral("folder.wav"));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sv::platform;
 
@@ -101,6 +102,34 @@ TEST(FileSafety, ReadsAndPreparesOnlyRegularFilesOfOurs)
     EXPECT_EQ(mode(big), 0600);
     EXPECT_EQ(readAll(big).size(), 100);
     EXPECT_FALSE(preparePrivateFile(dir.path()));
+}
+
+TEST(FileSafety, AFileWithASecondNameIsReplacedNeverWrittenThrough)
+{
+    QTemporaryDir dir;
+    const QString other = dir.filePath(QStringLiteral("other"));
+    const QString store = dir.filePath(QStringLiteral("store"));
+    writeAll(other, "the listener's other file");
+    ASSERT_TRUE(QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_EQ(::link(QFile::encodeName(other).constData(), QFile::encodeName(store).constData()), 0);
+
+    QString error;
+    ASSERT_TRUE(preparePrivateFile(store, &error)) << error.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(store).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(mode(store), 0600);
+    // The other name: its bytes, its mode and its one remaining name.
+    EXPECT_EQ(readAll(other), QByteArray("the listener's other file"));
+    EXPECT_EQ(mode(other), 0644);
+    writeAll(store, "ours");
+    EXPECT_EQ(readAll(other), QByteArray("the listener's other file"));
+
+    // A file of ours with one name keeps its bytes.
+    ASSERT_TRUE(preparePrivateFile(store));
+    EXPECT_EQ(readAll(store), QByteArray("ours"));
 }
 
 TEST(FileSafety, PrivateFoldersAreCreatedAndNarrowed)

@@ -1,3 +1,4 @@
+#include "ManualClock.h"
 #include "TestSupport.h"
 #include "platform/UserDefaults.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using sv::platform::UserDefaults;
 
@@ -198,4 +200,64 @@ TEST(UserDefaults, TheFileIsPrivateAndNeverWrittenThroughALink)
     UserDefaults(fresh).setBool(QStringLiteral("flag"), true);
     for (const QString &created : {dir.filePath(QStringLiteral("fresh")), dir.filePath(QStringLiteral("fresh/sonvale"))})
         EXPECT_EQ(mode(created), 0700) << created.toStdString();
+}
+
+TEST(UserDefaults, AnUnreadableOrOversizedFileIsKeptAsideBeforeTheFirstSave)
+{
+    sv::test::ScopedManualClock clock;
+    clock.clock.setWallClock(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    struct Case {
+        const char *name;
+        QByteArray content;
+        QFile::Permissions permissions;
+    };
+    QByteArray oversized("[General]\nuserEmail=ada@example.org\n");
+    oversized += QByteArray(4 * 1024 * 1024, '\n');
+    QList<Case> cases{{"oversized", oversized, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther}};
+    if (::geteuid() != 0) // the superuser reads any file
+        cases.append({"unreadable", QByteArray("[General]\nuserEmail=ada@example.org\n"), QFile::WriteOwner});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("defaults.conf"));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.content);
+        }
+        ASSERT_TRUE(QFile::setPermissions(file, c.permissions));
+        // A file already under the dated name is never replaced: the next name is taken.
+        const QString taken = file + QStringLiteral(".damaged-20260304-050607");
+        {
+            QFile f(taken);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("an earlier one");
+        }
+        const QString aside = taken + QStringLiteral("-2");
+
+        sv::test::LogCapture log;
+        {
+            UserDefaults d(file);
+            EXPECT_FALSE(d.string(QStringLiteral("userEmail")));
+            EXPECT_TRUE(QFileInfo::exists(file)) << "reading changes nothing";
+            EXPECT_FALSE(QFileInfo::exists(aside));
+            d.setBool(QStringLiteral("flag"), true);
+            d.sync();
+        }
+        EXPECT_EQ(readAll(taken), QByteArray("an earlier one"));
+        ASSERT_TRUE(QFileInfo::exists(aside));
+        EXPECT_EQ(mode(aside), 0600);
+        EXPECT_EQ(QFileInfo(aside).size(), c.content.size());
+        ASSERT_TRUE(QFile::setPermissions(aside, QFile::ReadOwner | QFile::WriteOwner));
+        EXPECT_EQ(readAll(aside), c.content) << "the listener's settings are all there";
+        EXPECT_TRUE(UserDefaults(file).boolValue(QStringLiteral("flag")));
+        EXPECT_EQ(mode(file), 0600);
+        const QStringList warnings = log.lines().filter(QStringLiteral("kept as ") + aside);
+        EXPECT_EQ(warnings.size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("ada@example.org")));
+
+        // The next save finds a file of ours and keeps nothing more aside.
+        UserDefaults(file).setBool(QStringLiteral("other"), true);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+    }
 }

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace sv;
 using platform::MediaSession;
 
@@ -176,6 +179,14 @@ TEST(RemoteMpris, PropertiesAndCommandsOnTheSessionBus)
         desktop.set(QStringLiteral("Rate"), 2.0);
         for (const char *rate : {"Rate", "MinimumRate", "MaximumRate"})
             EXPECT_EQ(desktop.property(QLatin1String(rate)).toDouble(), 1.0) << rate;
+        EXPECT_EQ(refreshes, 3);
+        // A rate of 0 is a pause (as the Pause method), and the rate stays the normal one.
+        EXPECT_EQ(desktop.set(QStringLiteral("Rate"), 0.0).type(), QDBusMessage::ReplyMessage);
+        EXPECT_EQ(refreshes, 4);
+        EXPECT_EQ(desktop.property(QStringLiteral("Rate")).toDouble(), 1.0);
+        desktop.set(QStringLiteral("Rate"), std::nan(""));
+        desktop.set(QStringLiteral("Rate"), -1.0);
+        EXPECT_EQ(refreshes, 4);
 
         // A volume reaches the coordinator's closure within 0..1; the desktop sees what it then shows.
         QList<float> written;
@@ -191,6 +202,13 @@ TEST(RemoteMpris, PropertiesAndCommandsOnTheSessionBus)
         ASSERT_TRUE(test::waitUntil([&] { return listener.changes.size() >= 3; }, 5000));
         EXPECT_EQ(listener.changes[1].value(QStringLiteral("Volume")).toDouble(), 1.0);
         manager.setVolume(0.25f);
+        EXPECT_EQ(desktop.property(QStringLiteral("Volume")).toDouble(), 0.25);
+
+        // A volume that is not a number, or is infinite, changes nothing: the music is not muted.
+        for (const double volume : {std::nan(""), std::numeric_limits<double>::infinity(),
+                                    -std::numeric_limits<double>::infinity()})
+            EXPECT_EQ(desktop.set(QStringLiteral("Volume"), volume).type(), QDBusMessage::ReplyMessage) << volume;
+        EXPECT_EQ(written, (QList<float>{0.4f, 1.0f, 0.0f}));
         EXPECT_EQ(desktop.property(QStringLiteral("Volume")).toDouble(), 0.25);
     }
 

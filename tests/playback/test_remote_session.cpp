@@ -67,6 +67,59 @@ TEST(PlayerSessionText, SessionsOfWeathers)
               QStringLiteral("A\u0308") + QString(24, QLatin1Char('b')) + QStringLiteral("..."));
 }
 
+TEST(PlayerSessionText, PlaceNamesAreCutAtTwentyFiveUserPerceivedCharacters)
+{
+    // Each name is given as its user-perceived characters, so the expected cut needs no boundary finder.
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+    const QString couple = QStringLiteral("\U0001F469\u200D\u2764\uFE0F\u200D\U0001F468");
+    const QStringList flags = {QStringLiteral("\U0001F1E9\U0001F1EA"), QStringLiteral("\U0001F1EB\U0001F1F7"),
+                               QStringLiteral("\U0001F1EF\U0001F1F5"), QStringLiteral("\U0001F1E7\U0001F1F7")};
+    const auto repeated = [](QStringList pattern, int count) {
+        QStringList out;
+        for (int i = 0; i < count; ++i)
+            out.append(pattern.at(i % pattern.size()));
+        return out;
+    };
+    const auto ascii = [](int count) {
+        QStringList out;
+        for (int i = 0; i < count; ++i)
+            out.append(QString(QLatin1Char(char('a' + i % 26))));
+        return out;
+    };
+    struct Case {
+        const char *name;
+        QStringList characters;
+    };
+    const Case cases[] = {
+        {"a joined emoji sequence, then flags", QStringList{family} + repeated(flags, 27)},
+        {"joined sequences and flags in turn", repeated({couple, flags[0], family, flags[1]}, 28)},
+        {"flags only", repeated(flags, 26)},
+        {"flags only, 25", repeated(flags, 25)},
+        {"ascii then flags", ascii(23) + repeated(flags, 5)},
+        {"skin tones, keycaps and presentation selectors",
+         repeated({QStringLiteral("\U0001F44D\U0001F3FD"), QStringLiteral("1\uFE0F\u20E3"), QStringLiteral("\u2764\uFE0F")}, 28)},
+        {"combining marks", repeated({QStringLiteral("e\u0301"), QStringLiteral("a\u0308\u0304"), QStringLiteral("o")}, 28)},
+        {"conjoining jamo", repeated({QStringLiteral("\u1100\u1161\u11A8"), QStringLiteral("\u1102\u1165")}, 27)},
+        {"right-to-left with points",
+         repeated({QStringLiteral("\u05E9\u05B8\u05C1"), QStringLiteral("\u05DC"), QStringLiteral("\u05D5\u05B9"),
+                   QStringLiteral("\u05DD")}, 28)},
+        {"right-to-left with marks", repeated({QStringLiteral("\u0645\u064E"), QStringLiteral("\u0635"),
+                                               QStringLiteral("\u0631\u0652"), QStringLiteral(" ")}, 26)},
+        {"ascii 24", ascii(24)},
+        {"ascii 25", ascii(25)},
+        {"ascii 26", ascii(26)},
+        {"ascii 28", ascii(28)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString region = c.characters.join(QString());
+        const QString expected = c.characters.size() <= 25
+                                     ? region
+                                     : QString(c.characters.mid(0, 25).join(QString()) + QStringLiteral("..."));
+        EXPECT_EQ(makePlayerSession(weather(region, 1, 2)).location, expected);
+    }
+}
+
 TEST(PlayerSessionText, TitlesFollowTheUnit)
 {
     const PlayerSession s = makePlayerSession(weather(QStringLiteral("Berlin"), 21, 69.8));

@@ -124,7 +124,9 @@ TEST_F(LayerCacheTest, AnErrorPageIsNeverStored)
     standin->script(QStringLiteral("GET"), QStringLiteral("/media/Layer205.mp3"),
                     {404, "<html>not found</html>", QStringLiteral("text/html")});
     EXPECT_FALSE(runTask(repository.downloadLayer(205)));
-    EXPECT_EQ(cacheEntries(), QStringList()); // the image does not stay without its audio
+    EXPECT_EQ(cacheEntries(), QStringList{QStringLiteral("205_1200.jpg")}); // the image stays
+    EXPECT_EQ(readFile(cached(QStringLiteral("205_1200.jpg"))), QByteArray("image of layer 205"));
+    EXPECT_FALSE(repository.isLayerCached(205));
     EXPECT_EQ(downloadEvents(), QStringList{QStringLiteral("205")}); // sent before the downloads
 
     // The next attempt fetches both again.
@@ -150,35 +152,47 @@ TEST_F(LayerCacheTest, AnErrorPageIsNeverStored)
     EXPECT_FALSE(QFileInfo::exists(repository.cacheDirectory() + QStringLiteral("/../escaped.mp3")));
 }
 
-TEST_F(LayerCacheTest, ALayersFilesAreKeptAsAPairOrNotAtAll)
+TEST_F(LayerCacheTest, AFileThatArrivedWholeStaysWhenItsPartnerFails)
 {
-    qputenv("SONVALE_DOWNLOADS_MAXLAYERAUDIOBYTES", "10");
-    qputenv("SONVALE_DOWNLOADS_MAXIMAGEBYTES", "10");
-    platform::BuildSettings::reload();
     struct Case {
         const char *name;
         QString failing; // the file whose answer fails
         test::Standin::Answer answer;
+        QString kept; // the other one, which arrived
+        const char *limit = nullptr; // the download limit set to 10 bytes for the case
     };
+    const QString image = QStringLiteral("/media/205_1200.jpg");
+    const QString audio = QStringLiteral("/media/Layer205.mp3");
     const Case cases[] = {
-        {"image answered 500", QStringLiteral("/media/205_1200.jpg"), {500, "oops", QStringLiteral("text/plain")}},
-        {"image empty", QStringLiteral("/media/205_1200.jpg"), {200, {}, QStringLiteral("image/jpeg")}},
-        {"image past its limit", QStringLiteral("/media/205_1200.jpg"), {200, "0123456789A", QStringLiteral("image/jpeg")}},
-        {"audio past its limit", QStringLiteral("/media/Layer205.mp3"), {200, "0123456789A", QStringLiteral("audio/mpeg")}},
-        {"audio dropped", QStringLiteral("/media/Layer205.mp3"), {200, {}, QStringLiteral("audio/mpeg"), 0, true}},
+        {"image answered 500", image, {500, "oops", QStringLiteral("text/plain")}, QStringLiteral("Layer205.mp3")},
+        {"image empty", image, {200, {}, QStringLiteral("image/jpeg")}, QStringLiteral("Layer205.mp3")},
+        {"image past its limit", image, {200, "0123456789A", QStringLiteral("image/jpeg")}, QStringLiteral("Layer205.mp3"),
+         "SONVALE_DOWNLOADS_MAXIMAGEBYTES"},
+        {"audio past its limit", audio, {200, "0123456789A", QStringLiteral("audio/mpeg")}, QStringLiteral("205_1200.jpg"),
+         "SONVALE_DOWNLOADS_MAXLAYERAUDIOBYTES"},
+        {"audio dropped", audio, {200, {}, QStringLiteral("audio/mpeg"), 0, true}, QStringLiteral("205_1200.jpg")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        repository.clearCache(-1);
+        QFile::remove(cached(QStringLiteral("Layer205.mp3")));
+        if (c.limit) {
+            qputenv(c.limit, "10");
+            platform::BuildSettings::reload();
+        }
         standin->reset();
         standin->script(QStringLiteral("GET"), c.failing, c.answer);
         EXPECT_FALSE(runTask(repository.downloadLayer(205)));
-        EXPECT_EQ(cacheEntries(), QStringList()) << "nothing half-written, no file without its pair";
+        EXPECT_EQ(cacheEntries(), QStringList{c.kept}) << "nothing half-written; what arrived whole stays";
         EXPECT_FALSE(repository.isLayerCached(205));
-        EXPECT_EQ(standin->requests(QStringLiteral("/media/Layer205.mp3")).size(), 1) << "both are fetched";
+        EXPECT_EQ(standin->requests(audio).size(), 1) << "both are fetched";
+        if (c.limit) {
+            qunsetenv(c.limit);
+            platform::BuildSettings::reload();
+        }
     }
-    qunsetenv("SONVALE_DOWNLOADS_MAXLAYERAUDIOBYTES");
-    qunsetenv("SONVALE_DOWNLOADS_MAXIMAGEBYTES");
-    platform::BuildSettings::reload();
+    repository.clearCache(-1);
+    QFile::remove(cached(QStringLiteral("Layer205.mp3")));
 
     // Within their limits both arrive, private to the listener, in a private folder.
     const auto files = runTask(repository.downloadLayer(205));

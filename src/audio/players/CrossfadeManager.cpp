@@ -1,6 +1,6 @@
 #include "audio/players/CrossfadeManager.h"
 
-#include "audio/engine/Ticker.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 
@@ -27,7 +27,7 @@ struct CrossfadeManager::Run {
     std::function<void()> completion;
     bool delivering = false;
     bool cancelled = false;
-    Ticker timer; // on the grid of the step interval, in step with the other players' timers
+    platform::Timer timer; // from the operation's own start; runs only while the operation does
 };
 
 CrossfadeManager::CrossfadeManager(float crossfadeTime, std::int64_t fadeFPS)

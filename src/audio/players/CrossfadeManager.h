@@ -8,12 +8,11 @@
 namespace sv::audio {
 
 // Ramps two volume values (the "main" side: the owner's current player; the "queue" side: the player
-// taking over) linearly in discrete steps, `fadeFPS` steps a second, on the main thread's clock (a
-// Ticker). It never touches a player: every step's values go to the owner's two callbacks,
-// clamped to 0..1. At most one operation runs; starting one cancels the one before, whose completion
-// then never runs. Steps fall on the grid of the step interval shared by every player's timers (see
-// Ticker): the first one between half and one and a half intervals after the start, the next ones one
-// interval apart.
+// taking over) linearly in discrete steps, `fadeFPS` steps a second, on the main thread's clock. It
+// never touches a player: every step's values go to the owner's two callbacks, clamped to 0..1. At
+// most one operation runs; starting one cancels the one before, whose completion then never runs.
+// Each operation steps from its own start: the first step one interval after it, the next ones one
+// interval apart. Its timer runs only while it does; with no operation running nothing wakes.
 class CrossfadeManager final {
 public:
     CrossfadeManager(float crossfadeTime, std::int64_t fadeFPS);

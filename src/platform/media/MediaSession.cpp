@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cmath>
 
 namespace sv::platform {
 
@@ -221,7 +222,11 @@ void MediaSession::setVolumeHandler(VolumeHandler handler) { m_volumeHandler = s
 
 void MediaSession::requestVolume(double volume)
 {
-    const double clamped = !(volume > 0.0) ? 0.0 : volume > 1.0 ? 1.0 : volume; // NaN counts as 0
+    if (!std::isfinite(volume)) {
+        logger().debug(QStringLiteral("Volume from the desktop ignored: not a number"));
+        return;
+    }
+    const double clamped = volume < 0.0 ? 0.0 : volume > 1.0 ? 1.0 : volume;
     if (!m_volumeHandler) {
         logger().debug(QStringLiteral("Volume from the desktop ignored: no handler"));
         return;
@@ -234,6 +239,11 @@ bool MediaSession::requestRate(double rate)
 {
     if (rate == 1.0)
         return true;
+    if (rate == 0.0) {
+        // A desktop that writes no rate at all means a pause.
+        perform(RemoteCommand::pause);
+        return true;
+    }
     logger().debug(QStringLiteral("Rate from the desktop ignored: ") + QString::number(rate));
     return false;
 }

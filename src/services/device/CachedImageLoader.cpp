@@ -92,6 +92,7 @@ QCoro::Task<ImageLoadResult> CachedImageLoader::load(QUrl url, qreal scale)
         auto body = std::make_shared<QByteArray>();
         auto tooLarge = std::make_shared<bool>(false);
         QNetworkReply *r = reply.get();
+        HttpService::boundReadBuffer(r);
         const auto take = [r, body, tooLarge, limit] {
             while (!*tooLarge && r->bytesAvailable() > 0) {
                 const QByteArray chunk = r->read(64 * 1024);
@@ -102,8 +103,10 @@ QCoro::Task<ImageLoadResult> CachedImageLoader::load(QUrl url, qreal scale)
                 else
                     *body += chunk;
             }
+            // Stopped in the reading itself: nothing more of the answer is taken in. (This resumes the
+            // waiting load at once; only the shared values are touched after it.)
             if (*tooLarge)
-                QMetaObject::invokeMethod(r, [r] { r->abort(); }, Qt::QueuedConnection);
+                r->abort();
         };
         QObject::connect(r, &QNetworkReply::readyRead, r, take);
         QObject::connect(r, &QNetworkReply::metaDataChanged, r, [r, tooLarge, limit] {

@@ -36,6 +36,30 @@ constexpr char kMagic[4] = {'S', 'V', 'I', 'C'};
 constexpr qint64 kMaximumHeaderSize = 64 * 1024;
 const QString kSuffix = QStringLiteral(".img");
 
+// An answer as the network access manager hands it over while it arrives, in memory up to the largest
+// entry the cache keeps: past that its bytes are let go and whatever else arrives is not taken in.
+class CappedBuffer final : public QBuffer {
+public:
+    CappedBuffer(qint64 capacity, QObject *parent) : QBuffer(parent), m_capacity(capacity) {}
+    bool overflowed() const { return m_overflowed; }
+
+protected:
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        if (!m_overflowed && length > m_capacity - buffer().size()) {
+            m_overflowed = true;
+            QByteArray().swap(buffer());
+        }
+        if (m_overflowed)
+            return length; // not kept; the answer is not stored
+        return QBuffer::writeData(data, length);
+    }
+
+private:
+    qint64 m_capacity;
+    bool m_overflowed = false;
+};
+
 QUrl cacheKey(QUrl url)
 {
     url.setPassword(QString());
@@ -249,7 +273,7 @@ QIODevice *ImageDiskCache::prepare(const QNetworkCacheMetaData &metaData)
         if (name.compare("content-length", Qt::CaseInsensitive) == 0 && value.toLongLong() > maximumEntrySize())
             return nullptr;
     }
-    auto *buffer = new QBuffer(this);
+    auto *buffer = new CappedBuffer(maximumEntrySize(), this);
     buffer->open(QIODevice::WriteOnly);
     m_preparing.insert(buffer, exactExpiration(metaData));
     return buffer;
@@ -262,9 +286,12 @@ void ImageDiskCache::insert(QIODevice *device)
         return;
     const QNetworkCacheMetaData metaData = it.value();
     m_preparing.erase(it);
-    const QByteArray bytes = static_cast<QBuffer *>(device)->data();
+    auto *buffer = static_cast<CappedBuffer *>(device);
+    const bool overflowed = buffer->overflowed();
+    const QByteArray bytes = buffer->data();
     delete device;
-    store(metaData, bytes);
+    if (!overflowed)
+        store(metaData, bytes);
 }
 
 bool ImageDiskCache::store(const QNetworkCacheMetaData &metaData, const QByteArray &bytes)

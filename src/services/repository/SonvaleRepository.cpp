@@ -402,19 +402,21 @@ QCoro::Task<std::optional<SonvaleRepository::FilePair>> SonvaleRepository::downl
 
     AnalyticManager::track(AnalyticEvent::layerDownloaded(QString::number(id)));
 
-    // The two files are a pair: each is fetched aside, and both take their names, or neither does.
+    // Each file is fetched aside and takes its name once it has arrived whole, whatever becomes of the
+    // other one: a file that arrived stays in the cache even when its partner failed (the layer is
+    // fetched again in full next time, as it counts as cached only with both files).
     platform::AtomicFile image(imagePath);
     platform::AtomicFile audio(audioPath);
-    const bool haveImage = co_await fetchInto(entry.image, image, DownloadKind::image);
+    const bool fetchedImage = co_await fetchInto(entry.image, image, DownloadKind::image);
     if (!self)
         co_return std::nullopt;
-    const bool haveAudio = co_await fetchInto(entry.audio, audio, DownloadKind::layerAudio);
-    if (!self || !haveImage || !haveAudio || !commitToCache(image))
+    const bool haveImage = fetchedImage && commitToCache(image);
+    const bool fetchedAudio = co_await fetchInto(entry.audio, audio, DownloadKind::layerAudio);
+    if (!self)
         co_return std::nullopt;
-    if (!commitToCache(audio)) {
-        QFile::remove(imagePath);
+    const bool haveAudio = fetchedAudio && commitToCache(audio);
+    if (!haveImage || !haveAudio)
         co_return std::nullopt;
-    }
     m_logger.debug(QStringLiteral("downloaded image: ") + Logger::priv(imagePath));
     m_logger.debug(QStringLiteral("downloaded audio: ") + Logger::priv(audioPath));
     co_return FilePair{QUrl::fromLocalFile(imagePath), QUrl::fromLocalFile(audioPath)};

@@ -99,7 +99,8 @@ public:
     // Cached: both files of the layer are in the cache as non-empty regular files (links do not count),
     // or the layer's audio ships with the application.
     bool isLayerCached(qint64 id) const;
-    // The layer's image and audio are fetched into the cache as a pair: both are kept, or neither.
+    // The layer's image and audio are fetched into the cache, one after the other; each file that
+    // arrives whole is kept, and the pair comes back only when both did.
     QCoro::Task<std::optional<FilePair>> downloadLayer(qint64 id) const;
     QCoro::Task<ServiceResult<SonvaleLayerModel2>> requestLayer(qint64 id) const;
     QCoro::Task<std::optional<FilePair>> copyLayerToCache(qint64 id) const;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using sv::platform::analytics::AnalyticsClient;
 using sv::platform::analytics::AnalyticsOptions;
 using namespace sv::test;
@@ -108,6 +110,17 @@ TEST_F(AnalyticsClientTest, TheQueueIsPrivateAndNeverOpenedThroughALink)
     ASSERT_TRUE(QDir().mkpath(QFileInfo(o.databasePath).absolutePath()));
     ASSERT_TRUE(QFile::link(victim, o.databasePath));
     ASSERT_TRUE(QFile::link(victimWal, o.databasePath + QStringLiteral("-wal")));
+    // A second name of a file is no store of ours either: the other name keeps its bytes and its mode.
+    const QString victimShm = home.path() + QStringLiteral("/victim-shm");
+    {
+        QFile file(victimShm);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("someone else's file");
+        ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    }
+    ASSERT_EQ(::link(QFile::encodeName(victimShm).constData(),
+                     QFile::encodeName(o.databasePath + QStringLiteral("-shm")).constData()),
+              0);
 
     {
         AnalyticsClient client;
@@ -123,11 +136,13 @@ TEST_F(AnalyticsClientTest, TheQueueIsPrivateAndNeverOpenedThroughALink)
                 << path.toStdString();
         }
     }
-    for (const QString &path : {victim, victimWal}) {
+    for (const QString &path : {victim, victimWal, victimShm}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), QByteArray("someone else's file")) << path.toStdString();
     }
+    EXPECT_EQ(QFileInfo(victimShm).permissions() & (QFile::ReadOther | QFile::WriteOwner),
+              QFile::ReadOther | QFile::WriteOwner);
     AnalyticsClient restarted;
     ASSERT_TRUE(restarted.initialize(o));
     EXPECT_EQ(restarted.queuedCount(), 1);
