@@ -11,7 +11,9 @@
 #include <QColor>
 #include <QImage>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -89,15 +91,20 @@ TEST_F(PlayerEndToEnd, ASignedInListenerHearsTheSoundscapeAndUsesTheKeys)
     ASSERT_TRUE(harness.key(*window, QStringLiteral("Up")));
     ASSERT_TRUE(waitFor([&] { return volume() > lowered + 0.01; }, 10000)) << volume();
 
-    // T opens the sleep timer at 5 minutes; Start runs it and the bar counts down.
+    // T opens the sleep timer at 5 minutes; Start runs it and the bar counts down. The panel is told
+    // from the background by the middle of the window, measured against the background of the hour
+    // (at night it is dark too).
+    const QImage before = screenshot(*window, QStringLiteral("before-timer"));
+    ASSERT_FALSE(before.isNull());
+    const int background = qGray(before.pixel(250, 300));
     ASSERT_TRUE(harness.key(*window, QStringLiteral("t")));
     QImage panel, previous;
     ASSERT_TRUE(waitFor([&] {
         previous = panel;
         panel = screenshot(*window, QStringLiteral("timer"));
         // The panel's dark card fills the middle of the window, and it has stopped moving in.
-        return !panel.isNull() && qGray(panel.pixel(250, 300)) < 45 && panel == previous;
-    }, 15000));
+        return !panel.isNull() && qGray(panel.pixel(250, 300)) < std::min(45, background - 8) && panel == previous;
+    }, 15000)) << "background " << background << ", panel " << (panel.isNull() ? -1 : qGray(panel.pixel(250, 300)));
     // Start sits at the bottom right of the 300 x 300 panel in the middle of the window.
     ASSERT_TRUE(harness.click(*window, 350, 518));
     auto counting = [&](const QImage &image) {
@@ -117,7 +124,7 @@ TEST_F(PlayerEndToEnd, ASignedInListenerHearsTheSoundscapeAndUsesTheKeys)
     ASSERT_TRUE(harness.key(*window, QStringLiteral("t"))); // T again closes the panel; the countdown stays on the bar
     ASSERT_TRUE(waitFor([&] {
         const QImage image = screenshot(*window, QStringLiteral("timer-countdown"));
-        return !image.isNull() && qGray(image.pixel(250, 300)) > 45 && counting(image);
+        return !image.isNull() && std::abs(qGray(image.pixel(250, 300)) - background) <= 6 && counting(image);
     }, 15000));
 
     EXPECT_TRUE(app.stop(SIGTERM, 15000));
