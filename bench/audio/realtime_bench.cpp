@@ -84,7 +84,7 @@ struct Lane {
     QString nextFile() { return files[next++ % files.size()]; }
 };
 
-struct Mix final : MultipleLayerCrossfadeMusicPlayerDelegate {
+struct Mix final {
     explicit Mix(Engine &engine)
         : main(20, CrossfadeMusicPlayer::PlayerType::main, 10.0f, 25.0, engine),
           weather(10, CrossfadeMusicPlayer::PlayerType::weather, 2.0f, 2.0, engine),
@@ -103,7 +103,9 @@ struct Mix final : MultipleLayerCrossfadeMusicPlayerDelegate {
                                      resource(QStringLiteral("standin-media/Layer104.mp3"))};
         for (int i = 0; i < 4; ++i) {
             layers.push_back(std::make_unique<MultipleLayerCrossfadeMusicPlayer>(10, 101 + i, 1.0f, 5.0, engine));
-            layers.back()->setDelegate(this);
+            QObject::connect(layers.back().get(), &MultipleLayerCrossfadeMusicPlayer::fetchForCrossfade,
+                             layers.back().get(),
+                             [this](MultipleLayerCrossfadeMusicPlayer *player) { fetchForCrossfade(player); });
             lanes.push_back({QStringLiteral("layer%1").arg(i + 1), {layerFiles[i]}, 1.0});
         }
         // What the owners do when asked for the next item: queue it and crossfade.
@@ -113,14 +115,12 @@ struct Mix final : MultipleLayerCrossfadeMusicPlayerDelegate {
         };
     }
 
-    void fetchForCrossfade(MultipleLayerCrossfadeMusicPlayer *player) override
+    void fetchForCrossfade(MultipleLayerCrossfadeMusicPlayer *player)
     {
         for (std::size_t i = 0; i < layers.size(); ++i)
             if (layers[i].get() == player)
                 queueAndCrossfade(*player, lanes[2 + i], MusicPlayerState::autocrossfade);
     }
-    void progressTimeChanged(MultipleLayerCrossfadeMusicPlayer *) override {}
-    void queueIsEmptyEvent(MultipleLayerCrossfadeMusicPlayer *) override {}
 
     void queueAndCrossfade(CrossfadePlayerBase &p, Lane &lane, MusicPlayerState state)
     {

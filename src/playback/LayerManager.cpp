@@ -17,6 +17,20 @@ namespace sv {
 
 namespace {
 
+// Rows of one "layerId" each, ascending.
+QList<RowListModel::Row> idRows(const QSet<qint64> &ids)
+{
+    QList<qint64> sorted(ids.cbegin(), ids.cend());
+    std::sort(sorted.begin(), sorted.end());
+    QList<RowListModel::Row> rows;
+    rows.reserve(sorted.size());
+    for (const qint64 id : sorted)
+        rows.append(RowListModel::Row{id, {id}});
+    return rows;
+}
+
+QString imageName(const QString &layerId) { return layerId + QStringLiteral("_1200"); }
+
 QString idList(const QList<LayerSelectedModel> &layers)
 {
     QStringList ids;
@@ -49,10 +63,28 @@ LayerManager::LayerManager(SonvaleRepository &repository, const QString &catalog
       m_sonvale(repository),
       m_analytics(std::move(analytics)),
       m_catalogueFile(catalogueFile.isEmpty() ? platform::Paths::resourceFile(QStringLiteral("layersdb.json"))
-                                              : catalogueFile)
+                                              : catalogueFile),
+      m_categoryModel(new RowListModel({"categoryId", "color", "isSelected"}, this)),
+      m_layersModel(new RowListModel({"layerId", "layerNumber", "categoryId", "tags", "imageName", "isSelected",
+                                      "isFavorite", "isInProgress"},
+                                     this)),
+      m_selectedModel(new RowListModel({"layerId", "imageURL", "color", "imageName"}, this)),
+      m_cachedModel(new RowListModel({"layerId"}, this)),
+      m_inProgressModel(new RowListModel({"layerId"}, this))
 {
     connect(this, &LayerManager::selectedCategoryChanged, this, &LayerManager::layersOfSelectedCategoryChanged);
     connect(this, &LayerManager::categoryLayersChanged, this, &LayerManager::layersOfSelectedCategoryChanged);
+    // The models follow the state they show.
+    connect(this, &LayerManager::selectedCategoryChanged, this, &LayerManager::publishCategories);
+    connect(this, &LayerManager::layersOfSelectedCategoryChanged, this, &LayerManager::publishLayersOfSelectedCategory);
+    connect(this, &LayerManager::favoriteLayersChanged, this, &LayerManager::publishLayersOfSelectedCategory);
+    connect(this, &LayerManager::selectedLayerModelsChanged, this, &LayerManager::publishSelectedLayers);
+    connect(this, &LayerManager::cachedLayersIDsChanged, this,
+            [this] { m_cachedModel->setRows(idRows(m_cachedLayersIDs)); });
+    connect(this, &LayerManager::layerIdsInProgressCacheChanged, this, [this] {
+        m_inProgressModel->setRows(idRows(m_layerIdsInProgressCache));
+        publishLayersOfSelectedCategory();
+    });
     loadLayers();
 }
 
@@ -74,6 +106,7 @@ void LayerManager::loadLayers()
     if (!records)
         qFatal("Failed to parse file in bundle"); // the catalogue is part of the build
     m_categories = allCategories();
+    publishCategories();
     // Grouped on a later turn; until then the grouped catalogue is empty.
     platform::runLaterOnMain(this, [this, records = *records] {
         CategoryLayers grouped;
@@ -339,30 +372,39 @@ void LayerManager::updateCachedLayerIds(std::optional<qint64> keptId)
 
 // ---- what QML reads and calls ----------------------------------------------------------------------
 
-namespace {
-template<typename T>
-QVariantList variantList(const QList<T> &items)
+void LayerManager::publishCategories()
 {
-    QVariantList list;
-    list.reserve(items.size());
-    for (const T &item : items)
-        list.append(QVariant::fromValue(item));
-    return list;
+    QList<RowListModel::Row> rows;
+    rows.reserve(m_categories.size());
+    for (const auto &category : std::as_const(m_categories))
+        rows.append(RowListModel::Row{category.id,
+                     {category.id, category.color, m_selectedCategory && m_selectedCategory->id == category.id}});
+    m_categoryModel->setRows(std::move(rows));
 }
 
-QVariantList idList(const QSet<qint64> &ids)
+void LayerManager::publishLayersOfSelectedCategory()
 {
-    QList<qint64> sorted(ids.cbegin(), ids.cend());
-    std::sort(sorted.begin(), sorted.end());
-    return variantList(sorted);
+    const QList<SonvaleLayerModel> layers = layersForSelectedCategory();
+    QList<RowListModel::Row> rows;
+    rows.reserve(layers.size());
+    for (const auto &layer : layers) {
+        const qint64 number = intFromString(layer.id);
+        rows.append(RowListModel::Row{layer.id,
+                     {layer.id, number, layer.categoryId, layer.tags, imageName(layer.id), isLayerSelected(number),
+                      m_favoriteLayers.contains(layer.id), m_layerIdsInProgressCache.contains(number)}});
+    }
+    m_layersModel->setRows(std::move(rows));
 }
-} // namespace
 
-QVariantList LayerManager::categoryList() const { return variantList(m_categories); }
-QVariantList LayerManager::layersOfSelectedCategory() const { return variantList(layersForSelectedCategory()); }
-QVariantList LayerManager::selectedLayerList() const { return variantList(m_selectedLayerModels); }
-QVariantList LayerManager::cachedLayerIdList() const { return idList(m_cachedLayersIDs); }
-QVariantList LayerManager::layerIdsInProgressList() const { return idList(m_layerIdsInProgressCache); }
+void LayerManager::publishSelectedLayers()
+{
+    QList<RowListModel::Row> rows;
+    rows.reserve(m_selectedLayerModels.size());
+    for (const auto &layer : std::as_const(m_selectedLayerModels))
+        rows.append(RowListModel::Row{layer.id, {layer.id, layer.imageURL, layer.color, imageName(QString::number(layer.id))}});
+    m_selectedModel->setRows(std::move(rows));
+    publishLayersOfSelectedCategory(); // the selection marks
+}
 
 void LayerManager::selectCategory(const QString &id)
 {

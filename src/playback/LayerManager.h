@@ -2,13 +2,13 @@
 
 #include "platform/Logger.h"
 #include "playback/LayerModels.h"
+#include "playback/RowListModel.h"
 #include "services/repository/SonvaleRepository.h"
 #include "services/telemetry/AnalyticManager.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
-#include <QVariantList>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -26,13 +26,14 @@ namespace sv {
 class LayerManager final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QStringList favoriteLayers READ favoriteLayers NOTIFY favoriteLayersChanged)
-    // The same state as QML reads it: ids as texts, records as gadgets in lists.
+    // The same state as QML reads it: the selected category's id, and the lists as list models that
+    // tell a changed row, never the whole list (see the role lists below).
     Q_PROPERTY(QString selectedCategoryId READ selectedCategoryId NOTIFY selectedCategoryChanged)
-    Q_PROPERTY(QVariantList categories READ categoryList NOTIFY categoryLayersChanged)
-    Q_PROPERTY(QVariantList layersOfSelectedCategory READ layersOfSelectedCategory NOTIFY layersOfSelectedCategoryChanged)
-    Q_PROPERTY(QVariantList selectedLayers READ selectedLayerList NOTIFY selectedLayerModelsChanged)
-    Q_PROPERTY(QVariantList cachedLayerIds READ cachedLayerIdList NOTIFY cachedLayersIDsChanged)
-    Q_PROPERTY(QVariantList layerIdsInProgress READ layerIdsInProgressList NOTIFY layerIdsInProgressCacheChanged)
+    Q_PROPERTY(sv::RowListModel *categories READ categoryModel CONSTANT)
+    Q_PROPERTY(sv::RowListModel *layersOfSelectedCategory READ layersOfSelectedCategoryModel CONSTANT)
+    Q_PROPERTY(sv::RowListModel *selectedLayers READ selectedLayerListModel CONSTANT)
+    Q_PROPERTY(sv::RowListModel *cachedLayerIds READ cachedLayerIdModel CONSTANT)
+    Q_PROPERTY(sv::RowListModel *layerIdsInProgress READ layerIdsInProgressModel CONSTANT)
 public:
     using FilePair = std::pair<QUrl, QUrl>; // image, audio (the same bundle file twice for a built-in layer)
     using CategoryLayers = tsl::ordered_map<QString, QList<SonvaleLayerModel>>;
@@ -90,11 +91,20 @@ public:
     Q_INVOKABLE bool isSelected(qint64 id) const { return isLayerSelected(id); }
 
     QString selectedCategoryId() const { return m_selectedCategory ? m_selectedCategory->id : QString(); }
-    QVariantList categoryList() const;
-    QVariantList layersOfSelectedCategory() const;
-    QVariantList selectedLayerList() const;
-    QVariantList cachedLayerIdList() const;
-    QVariantList layerIdsInProgressList() const;
+
+    // The lists as the panels read them, each row by the roles named:
+    // categories: "categoryId" (text), "color", "isSelected" (the selected category);
+    RowListModel *categoryModel() const { return m_categoryModel; }
+    // the layers of the selected category (all layers while none is selected, the favourites in "0"):
+    // "layerId" (text), "layerNumber" (its integer), "categoryId", "tags", "imageName" ("<id>_1200"),
+    // "isSelected", "isFavorite", "isInProgress" (its files are being fetched);
+    RowListModel *layersOfSelectedCategoryModel() const { return m_layersModel; }
+    // the selected layers in their order: "layerId" (integer), "imageURL", "color", "imageName";
+    RowListModel *selectedLayerListModel() const { return m_selectedModel; }
+    // the ids kept by a cache reset and the ids whose files are being fetched, ascending: "layerId".
+    RowListModel *cachedLayerIdModel() const { return m_cachedModel; }
+    RowListModel *layerIdsInProgressModel() const { return m_inProgressModel; }
+
     // The server's favourites.
     void setFavorites(const QList<qint64> &ids);
 
@@ -128,6 +138,9 @@ private:
     void saveFavorites(bool sendEmpty) const;
     LayerSelectedModel makeSelected(qint64 id, const QString &imageURL) const;
     QList<SonvaleLayerModel> fullList() const;
+    void publishCategories();
+    void publishLayersOfSelectedCategory();
+    void publishSelectedLayers();
 
     const platform::Logger m_logger{"LayerManager", "layer"};
     SonvaleRepository &m_sonvale;
@@ -142,6 +155,12 @@ private:
     QSet<qint64> m_layerIdsInProgressCache;
     CategoryLayers m_categoryLayers;
     QList<SonvaleCategoryModel> m_categories;
+
+    RowListModel *m_categoryModel;
+    RowListModel *m_layersModel;
+    RowListModel *m_selectedModel;
+    RowListModel *m_cachedModel;
+    RowListModel *m_inProgressModel;
 };
 
 } // namespace sv

@@ -21,11 +21,7 @@ LayerPlayerManager::LayerPlayerManager(audio::Engine &engine, audio::MixerNode *
 {
 }
 
-LayerPlayerManager::~LayerPlayerManager()
-{
-    for (const auto &p : m_players)
-        p->setDelegate(nullptr);
-}
+LayerPlayerManager::~LayerPlayerManager() = default; // the players' connections end with this object
 
 QList<qint64> LayerPlayerManager::layerIds() const
 {
@@ -166,7 +162,7 @@ void LayerPlayerManager::addPlayer(PlayerPtr newPlayer)
     m_logger.debug(QStringLiteral("👻 Players items before add: [%1], volume: [%2]")
                        .arg(ids.join(QStringLiteral(", ")), volumes.join(QStringLiteral(", "))));
     newPlayer->setVolume(m_players.isEmpty() ? 1.0f : m_players.last()->volume());
-    newPlayer->setDelegate(this);
+    connect(newPlayer.get(), &Player::fetchForCrossfade, this, &LayerPlayerManager::fetchForCrossfade);
     m_players.append(std::move(newPlayer));
     Q_EMIT playersChanged();
 }
@@ -220,7 +216,7 @@ void LayerPlayerManager::dropPlayer(qint64 layerId, quint64 serial)
     const auto before = m_players.size();
     for (const auto &q : std::as_const(m_players)) {
         if (q && q->layerId() == layerId) {
-            q->setDelegate(nullptr);
+            disconnect(q.get(), nullptr, this, nullptr);
             q->crossfadeManager().cancel(); // whatever still steps its volumes ends with it
         }
     }

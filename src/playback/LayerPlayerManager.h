@@ -25,7 +25,7 @@ namespace sv {
 
 // The players of the sounding layers, at most four, in the order they were added; one per layer id.
 // Each loops its file without end. Main thread only.
-class LayerPlayerManager final : public QObject, public audio::MultipleLayerCrossfadeMusicPlayerDelegate {
+class LayerPlayerManager final : public QObject {
     Q_OBJECT
 public:
     using Player = audio::MultipleLayerCrossfadeMusicPlayer;
@@ -75,10 +75,8 @@ public:
     // Whether the layer's player is fading out on its way out of the set.
     bool isLeaving(qint64 layerId) const { return m_leaving.contains(layerId); }
 
-    // MultipleLayerCrossfadeMusicPlayerDelegate
-    void fetchForCrossfade(Player *player) override;
-    void progressTimeChanged(Player *) override {}
-    void queueIsEmptyEvent(Player *) override {}
+    // A player near the end of its pass: it crossfades into its own file again (not while it leaves).
+    void fetchForCrossfade(Player *player);
 
 Q_SIGNALS:
     // A removed layer's fade-out has ended and its player has left the set, so the set has room again

@@ -165,20 +165,6 @@ void MusicManager::setSession(std::optional<PlayerSession> session)
     updateNowPlaying();
 }
 
-void MusicManager::setDelegate(MusicManagerDelegate *delegate)
-{
-    m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject *>(delegate);
-    m_delegateIsObject = m_delegateObject != nullptr;
-}
-
-MusicManagerDelegate *MusicManager::delegate() const
-{
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
-}
-
 MusicPlayerState MusicManager::mainStateHeard() const { return m_mainStream->stateForUI(); }
 
 bool MusicManager::mainIsPausedOrStopped() const { return isPausedOrStopped(mainStateHeard()); }
@@ -255,8 +241,7 @@ void MusicManager::mainTrackStateChanged(MusicPlayerState state)
     }
     platform::runLaterOnMain(this, [this, crossfading] { m_playbackService->setNextEnabled(!crossfading); });
     setIsCrossfading(crossfading);
-    if (auto *d = delegate())
-        d->musicManagerStateChanged(state);
+    Q_EMIT musicManagerStateChanged(state);
     console(audio::debugQuoted(QStringLiteral("Main track state changed to: ") + audio::caseName(state)));
 }
 

@@ -37,15 +37,6 @@ class NetworkMonitorService;
 class PulseAnalyticsManager;
 class TaskManager;
 
-// The screen that shows the player (the welcome screen's or the player screen's view model); the last
-// one to make itself the delegate receives the calls.
-class MusicManagerDelegate {
-public:
-    virtual ~MusicManagerDelegate() = default;
-    // Every new state of the main stream player.
-    virtual void musicManagerStateChanged(audio::MusicPlayerState state) = 0;
-};
-
 // The one object through which the screens, menus, shortcuts and media keys control the sound: it owns
 // the main, layer and weather managers, holds the pulse player, the remote commands and the countdown,
 // and publishes whether playback is ready, paused or crossfading and the Now Playing session.
@@ -114,9 +105,10 @@ public:
     TaskManager &scheduler() const { return m_scheduler; }
     const platform::Logger &logger() const { return m_logger; }
 
-    // Held weakly when it is a QObject; otherwise its owner clears it before it goes.
-    void setDelegate(MusicManagerDelegate *delegate);
-    MusicManagerDelegate *delegate() const;
+    // The screen that shows the player (the welcome screen's or the player screen's view model): the last
+    // one to say so when it is shown. Only that screen acts on musicManagerStateChanged. Held weakly.
+    void setPlayerScreen(QObject *screen) { m_playerScreen = screen; }
+    QObject *playerScreen() const { return m_playerScreen.data(); }
 
     // Gets every player ready for a start: the volumes that are given, the first main track (silent),
     // the layer players (only with a layer volume) and the weather name; `isReady` last.
@@ -135,7 +127,7 @@ public:
     Q_INVOKABLE void refreshMain();
     // Fades every stream out over `seconds` and pauses the pulse (unless the main track is stopped).
     Q_INVOKABLE void pauseAll(int seconds);
-    // Back to the state after creation; source, session, sleep timer and delegate stay.
+    // Back to the state after creation; source, session, sleep timer and player screen stay.
     void resetPlayers();
     void mainTrackStateChanged(audio::MusicPlayerState state);
     void updateNowPlaying();
@@ -185,6 +177,8 @@ Q_SIGNALS:
     void lastServiceErrorChanged();
     // An automatic change has begun: the main player asked for the track that follows its current one.
     void nextTrackRequested();
+    // Every new state of the main stream player, for the screen that shows the player.
+    void musicManagerStateChanged(sv::audio::MusicPlayerState state);
 
 private:
     void setupCallbacks();
@@ -223,9 +217,7 @@ private:
     std::unique_ptr<LayerPlayerManager> m_layerPlayer;
     std::unique_ptr<WeatherPlayerManager> m_weatherPlayer;
 
-    MusicManagerDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsObject = false;
+    QPointer<QObject> m_playerScreen;
 
     Source m_source = Source::main;
     std::optional<PlayerSession> m_session;

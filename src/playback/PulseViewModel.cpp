@@ -2,6 +2,8 @@
 
 #include "services/telemetry/PulseAnalyticsManager.h"
 
+#include <algorithm>
+
 namespace sv {
 
 namespace {
@@ -30,20 +32,35 @@ PulseViewModel::PulseViewModel(audio::LocalAudioPlayerManager *player, PulseAnal
     : QObject(parent),
       m_player(player ? *player : audio::LocalAudioPlayerManager::shared()),
       m_record(record ? *record : PulseAnalyticsManager::shared()),
-      m_analyticsManager(std::move(analytics))
+      m_analyticsManager(std::move(analytics)),
+      m_itemModel(new RowListModel({"title", "isSelected"}, this)),
+      m_speedModel(new RowListModel({"title", "audioFileName", "isSelected"}, this))
 {
-    m_player.setDelegate(this);
+    connect(&m_player, &audio::LocalAudioPlayerManager::beatsPlayerDidStartPlayingAfterPause, this,
+            &PulseViewModel::beatsPlayerDidStartPlayingAfterPause);
     m_logger.debug(QStringLiteral("👻 PulseViewModel init"));
 }
 
 PulseViewModel::~PulseViewModel() { m_logger.debug(QStringLiteral("👻 PulseViewModel deinit")); }
 
-QVariantList PulseViewModel::itemList() const
+void PulseViewModel::publish()
 {
-    QVariantList list;
-    for (const PulseItem &item : m_items)
-        list.append(QVariant::fromValue(item));
-    return list;
+    const auto anySelected = [](const PulseItem &preset) {
+        return std::any_of(preset.files.begin(), preset.files.end(),
+                           [](const PulseItem::Item &file) { return file.isSelected; });
+    };
+    QList<RowListModel::Row> presets;
+    presets.reserve(m_items.size());
+    for (const PulseItem &preset : std::as_const(m_items))
+        presets.append(RowListModel::Row{preset.title, {preset.title, anySelected(preset)}});
+    m_itemModel->setRows(std::move(presets));
+    // The speeds as the selected preset holds them now (the selected item is a copy taken earlier).
+    QList<RowListModel::Row> speeds;
+    const qsizetype k = m_selectedItem ? presetIndex(m_selectedItem->title) : -1;
+    if (k >= 0)
+        for (const auto &file : m_items.at(k).files)
+            speeds.append(RowListModel::Row{file.audioFileName, {file.title, file.audioFileName, file.isSelected}});
+    m_speedModel->setRows(std::move(speeds));
 }
 
 qsizetype PulseViewModel::presetIndex(const QString &title) const
@@ -87,7 +104,7 @@ void PulseViewModel::presetData()
         if (m_selectedItem)
             break;
     }
-    Q_EMIT itemsChanged();
+    publish();
     Q_EMIT selectionChanged();
 }
 
@@ -129,7 +146,7 @@ void PulseViewModel::select(PulseItem preset) // a copy: callers may pass an ele
     setArtist();
     m_selectedItem = m_items.at(k);
     m_isProcessing = false;
-    Q_EMIT itemsChanged();
+    publish();
     Q_EMIT selectionChanged();
 }
 
@@ -147,7 +164,7 @@ void PulseViewModel::selectAudioFile(PulseItem::Item chosen) // a copy, as above
                 break;
             }
     if (k < 0 || j < 0) {
-        Q_EMIT itemsChanged();
+        publish();
         return;
     }
     m_selectedPulseSpeedIndex = int(j);
@@ -162,7 +179,7 @@ void PulseViewModel::selectAudioFile(PulseItem::Item chosen) // a copy, as above
     m_logger.debug(QStringLiteral("👻 PulseViewModel selectAudioFile: ") + chosen.audioFileName
                    + QStringLiteral(" for type: ") + chosen.parendId);
     m_analyticsManager.send(AnalyticEvent::pulseSpeedChanged(chosen.audioFileName, chosen.parendId));
-    Q_EMIT itemsChanged();
+    publish();
     Q_EMIT selectionChanged();
 }
 

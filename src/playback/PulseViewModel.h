@@ -3,11 +3,11 @@
 #include "audio/players/LocalAudioPlayerManager.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
+#include "playback/RowListModel.h"
 #include "services/telemetry/AnalyticManager.h"
 
 #include <QList>
 #include <QObject>
-#include <QVariantList>
 #include <QString>
 
 #include <optional>
@@ -38,12 +38,17 @@ public:
 
 // The model of the pulse panel: nine presets at three speeds, the selection and the pulse volume, over
 // the shared pulse loop player. Raising the volume from 0 starts the pulse, 0 pauses it. Main thread only.
-class PulseViewModel : public QObject, public audio::LocalAudioPlayerManagerDelegate {
+class PulseViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(float volume READ volume WRITE setVolume NOTIFY volumeChanged)
     Q_PROPERTY(QString selectedPulseItem READ selectedPulseItem NOTIFY selectionChanged)
     Q_PROPERTY(int selectedPulseSpeedIndex READ selectedPulseSpeedIndex NOTIFY selectionChanged)
-    Q_PROPERTY(QVariantList items READ itemList NOTIFY itemsChanged)
+    // The title of the preset that holds the selected speed; empty before presetData.
+    Q_PROPERTY(QString selectedItemTitle READ selectedItemTitle NOTIFY selectionChanged)
+    // The presets: "title", "isSelected" (it holds the selected speed).
+    Q_PROPERTY(sv::RowListModel *items READ itemModel CONSTANT)
+    // The speeds of the selected preset: "title", "audioFileName", "isSelected".
+    Q_PROPERTY(sv::RowListModel *speeds READ speedModel CONSTANT)
 public:
     static constexpr int kVolumeDebounceMs = 3000;
     static inline const QString kDefaultPulse = QStringLiteral("pulse_1_60_320");
@@ -57,7 +62,9 @@ public:
     ~PulseViewModel() override;
 
     const QList<PulseItem> &items() const { return m_items; }
-    QVariantList itemList() const;
+    RowListModel *itemModel() const { return m_itemModel; }
+    RowListModel *speedModel() const { return m_speedModel; }
+    QString selectedItemTitle() const { return m_selectedItem ? m_selectedItem->title : QString(); }
     // The next (true) or previous (false) preset, as the panel's arrows ask.
     Q_INVOKABLE void step(bool isNext) { select(isNext); }
     const QString &selectedPulseItem() const { return m_selectedPulseItem; }
@@ -84,17 +91,18 @@ public:
     void setInfo(const QString &name);
     void logVolumeChanges();
 
-    // LocalAudioPlayerManagerDelegate
-    void beatsPlayerDidStartPlayingAfterPause(const QString &name) override;
+    // The pulse player (re)started `name` for the playback coordinator.
+    void beatsPlayerDidStartPlayingAfterPause(const QString &name);
 
 Q_SIGNALS:
     void volumeChanged();
     void selectionChanged();
-    void itemsChanged();
 
 private:
     void volumeReaction(float old);
     void clearSelection();
+    // The models show the presets and the selection as they are now.
+    void publish();
     void setArtist();
     qsizetype presetIndex(const QString &title) const;
 
@@ -110,6 +118,8 @@ private:
     bool m_isProcessing = false;
     float m_volume = 0;
     platform::Timer m_workItem;
+    RowListModel *m_itemModel;
+    RowListModel *m_speedModel;
 };
 
 } // namespace sv

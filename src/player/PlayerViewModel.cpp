@@ -69,22 +69,15 @@ PlayerViewModel::PlayerViewModel(Services services, QObject *parent)
     connect(&m_player, &MusicManager::isCrossfadingChanged, this, &PlayerViewModel::playbackChanged);
     connect(&m_player, &MusicManager::sessionChanged, this, &PlayerViewModel::sessionChanged);
     connect(&m_configuration, &ConfigurationService::usesMetricSystemChanged, this, &PlayerViewModel::sessionChanged);
-    connect(&m_player.mainPlayer(), &MainPlayerManager::volumeChanged, this, &PlayerViewModel::volumesChanged);
     connect(&m_player.beatsPlayer(), &audio::LocalAudioPlayerManager::volumeChanged, this,
             &PlayerViewModel::volumesChanged);
     if (m_tips)
         connect(m_tips, &PlayerTips::activeTipsChanged, this, &PlayerViewModel::activeTipsChanged);
 
     // The location question is asked on this screen while it lives.
-    const QPointer<PlayerViewModel> self(this);
-    m_location.manager().setConsentPrompt([self](std::function<void(bool)> answer) {
-        PlayerViewModel *model = self.data();
-        if (!model) {
-            answer(false);
-            return;
-        }
-        model->m_consentAnswer = std::move(answer);
-        model->setFlag(model->m_showLocationConsent, true, &PlayerViewModel::panelsChanged);
+    connect(&m_location.manager(), &platform::LocationProvider::consentRequested, this, [this] {
+        m_consentAsked = true;
+        setFlag(m_showLocationConsent, true, &PlayerViewModel::panelsChanged);
     });
 
     observeNotifications();
@@ -96,9 +89,6 @@ PlayerViewModel::~PlayerViewModel()
 {
     m_ticker.stop();
     m_drainTimer.stop();
-    m_location.manager().setConsentPrompt({});
-    if (m_player.delegate() == this)
-        m_player.setDelegate(nullptr);
 }
 
 // ---- published state ----------------------------------------------------------------------------
@@ -183,7 +173,7 @@ void PlayerViewModel::appear()
     if (m_appeared)
         return;
     m_appeared = true;
-    m_player.setDelegate(this);
+    m_player.setPlayerScreen(this); // main-player states are not acted on from here on
     const QPointer<PlayerViewModel> self(this);
     platform::spawnLater(this, [self]() -> QCoro::Task<> {
         if (PlayerViewModel *model = self.data())
@@ -261,8 +251,6 @@ void PlayerViewModel::scheduleTips()
             t->dismissAll(PlayerTips::allTips());
     });
 }
-
-void PlayerViewModel::musicManagerStateChanged(audio::MusicPlayerState) {}
 
 // ---- notifications ------------------------------------------------------------------------------
 
@@ -438,8 +426,7 @@ bool PlayerViewModel::dragVolume(double startY, double currentY, double height)
     m_isPressingVolume = true;
     if (changed)
         Q_EMIT dragChanged();
-    Q_EMIT volumesChanged();
-    return true;
+    return true; // the new volume comes back as "soundscape volume is changed"
 }
 
 void PlayerViewModel::endVolumeDrag()
@@ -734,8 +721,8 @@ void PlayerViewModel::dismissLocationSettingsNotice()
 void PlayerViewModel::answerLocationConsent(bool granted)
 {
     setFlag(m_showLocationConsent, false, &PlayerViewModel::panelsChanged);
-    if (auto answer = std::exchange(m_consentAnswer, {}))
-        answer(granted);
+    if (std::exchange(m_consentAsked, false))
+        m_location.manager().answerConsent(granted);
 }
 
 // The desktop's location settings: a fixed program with fixed arguments where there is one, else a

@@ -35,7 +35,7 @@ class LocationProvider;
 // panels' and popups' flags, the playback and sleep-timer actions, the countdown, the location and
 // temperature title, the volume drag and the settings push. Created by the screen with no arguments;
 // it takes the application's services itself. Main thread only.
-class PlayerViewModel : public QObject, public MusicManagerDelegate {
+class PlayerViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
@@ -167,7 +167,7 @@ public:
     bool isDraining() const { return m_drainTimer.isActive(); }
     bool isTicking() const { return m_ticker.isActive(); }
 
-    // First appearance of the screen: becomes the player's delegate and runs the configuration.
+    // First appearance of the screen: becomes the screen that shows the player and runs the configuration.
     Q_INVOKABLE void appear();
     QCoro::Task<> runConfiguration();
     void startActionChecking();
@@ -175,7 +175,6 @@ public:
     void showTooltipsLater();
     QCoro::Task<> updateUserSettings();
     Q_INVOKABLE void openLocationPrivacySettings();
-    void musicManagerStateChanged(audio::MusicPlayerState state) override;
 
     // The screen's shared operations.
     Q_INVOKABLE void togglePlayback();
@@ -289,7 +288,7 @@ private:
     bool m_showLocationPermissionRequired = false, m_showMacLocationUsagePopup = false;
     bool m_showLocationConsent = false, m_showLocationSettingsNotice = false;
     bool m_isAlreadyPlayedSong = false;
-    std::function<void(bool)> m_consentAnswer;
+    bool m_consentAsked = false; // the location question waits for the answer of this screen
 
     QString m_persantageVolume;
     bool m_isPressingVolume = false;

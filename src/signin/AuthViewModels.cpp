@@ -117,19 +117,16 @@ void WebSignInViewModel::webSignIn(Provider provider)
 // --- WelcomeViewModel
 
 WelcomeViewModel::WelcomeViewModel(QObject *parent)
-    : WebSignInViewModel(parent), m_playlists(std::make_unique<audio::PlaylistManager>()), m_playerAtExit(&m_player)
+    : WebSignInViewModel(parent), m_playlists(std::make_unique<audio::PlaylistManager>())
 {
+    connect(&m_player, &MusicManager::musicManagerStateChanged, this, &WelcomeViewModel::musicManagerStateChanged);
 }
 
-WelcomeViewModel::~WelcomeViewModel()
-{
-    if (m_playerAtExit && m_playerAtExit->delegate() == this)
-        m_playerAtExit->setDelegate(nullptr);
-}
+WelcomeViewModel::~WelcomeViewModel() = default;
 
 void WelcomeViewModel::startWelcomeMusic()
 {
-    m_player.setDelegate(this);
+    m_player.setPlayerScreen(this);
     if (m_player.mainStreamPlayer().state() != audio::MusicPlayerState::stopped)
         return;
     if (m_songStarting || m_isPlayingSong)
@@ -139,6 +136,8 @@ void WelcomeViewModel::startWelcomeMusic()
 
 void WelcomeViewModel::musicManagerStateChanged(audio::MusicPlayerState state)
 {
+    if (m_player.playerScreen() != this)
+        return; // another screen shows the player now
     if (state != audio::MusicPlayerState::stopped && state != audio::MusicPlayerState::paused)
         return;
     if (m_isPlayingSong || m_songStarting)

@@ -108,7 +108,7 @@ private:
 
 // The welcome screen's model: one built-in song, started on the first appearance when the main player
 // is stopped, else on the first later stop or pause.
-class WelcomeViewModel : public WebSignInViewModel, public MusicManagerDelegate {
+class WelcomeViewModel : public WebSignInViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool isPlayingSong READ isPlayingSong NOTIFY isPlayingSongChanged)
@@ -119,7 +119,8 @@ public:
     bool isPlayingSong() const { return m_isPlayingSong; }
     // The first appearance of the screen.
     Q_INVOKABLE void startWelcomeMusic();
-    void musicManagerStateChanged(audio::MusicPlayerState state) override;
+    // A new state of the main player: acted on while this screen is the one that shows the player.
+    void musicManagerStateChanged(audio::MusicPlayerState state);
 
 Q_SIGNALS:
     void isPlayingSongChanged();
@@ -128,8 +129,6 @@ private:
     void playSong();
 
     std::unique_ptr<audio::PlaylistManager> m_playlists;
-    // The player as the model leaves it: the window's screens may outlive the application's services.
-    QPointer<MusicManager> m_playerAtExit;
     bool m_isPlayingSong = false;
     bool m_songStarting = false; // a song is being prepared: no second one
 };

@@ -132,7 +132,7 @@ TEST(CompositionRoot, QmlReadsTheRootsManagersAndCallsTheirActions)
         QtObject {
             property bool ready: MusicManager.isReady
             property bool metric: ConfigurationService.usesMetricSystem
-            property int categories: LayerManager.categories.length
+            property int categories: LayerManager.categories.count
             property bool countdownPaused: TaskManager.isPaused
             property string signInError: AuthenticationManager.lastError
             property var pulse: PulseViewModel {}

@@ -19,10 +19,10 @@ namespace {
 constexpr int kRate = 48000;
 
 // What the layer players' manager does: queue the same file again and crossfade into it.
-struct LoopingDelegate final : MultipleLayerCrossfadeMusicPlayerDelegate {
+struct LoopingDelegate final {
     QString file;
     int fetches = 0, ticks = 0, emptied = 0;
-    void fetchForCrossfade(MultipleLayerCrossfadeMusicPlayer *player) override
+    void fetchForCrossfade(MultipleLayerCrossfadeMusicPlayer *player)
     {
         ++fetches;
         auto slot = player->crossfadePlayer();
@@ -30,8 +30,13 @@ struct LoopingDelegate final : MultipleLayerCrossfadeMusicPlayerDelegate {
         player->setCrossfadePlayer(slot);
         player->crossfade(MusicPlayerState::autocrossfade);
     }
-    void progressTimeChanged(MultipleLayerCrossfadeMusicPlayer *) override { ++ticks; }
-    void queueIsEmptyEvent(MultipleLayerCrossfadeMusicPlayer *) override { ++emptied; }
+    void connectTo(MultipleLayerCrossfadeMusicPlayer &p)
+    {
+        QObject::connect(&p, &MultipleLayerCrossfadeMusicPlayer::fetchForCrossfade, &p,
+                         [this](MultipleLayerCrossfadeMusicPlayer *player) { fetchForCrossfade(player); });
+        QObject::connect(&p, &MultipleLayerCrossfadeMusicPlayer::progressTimeChanged, &p, [this] { ++ticks; });
+        QObject::connect(&p, &MultipleLayerCrossfadeMusicPlayer::queueIsEmptyEvent, &p, [this] { ++emptied; });
+    }
 };
 
 class LayerPlayerTest : public ::testing::Test {
@@ -57,7 +62,7 @@ TEST_F(LayerPlayerTest, LoopsByCrossfadingIntoItselfWithoutASeam)
     MultipleLayerCrossfadeMusicPlayer p(10, 101, 1.0f, 5.0, *engine);
     LoopingDelegate delegate;
     delegate.file = playerFixture("layer400.mp3"); // 7 s
-    p.setDelegate(&delegate);
+    delegate.connectTo(p);
     std::vector<MusicPlayerState> states;
     p.stateChanged = [&](MusicPlayerState s) { states.push_back(s); };
     runTask(p.prepare(delegate.file));

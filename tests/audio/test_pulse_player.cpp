@@ -21,9 +21,13 @@ struct RecordingAnalytics final : PulseListeningAnalytics {
     void startSession() override { calls << QStringLiteral("startSession"); }
 };
 
-struct RecordingDelegate final : LocalAudioPlayerManagerDelegate {
+struct RecordingDelegate final {
     QStringList names;
-    void beatsPlayerDidStartPlayingAfterPause(const QString &name) override { names << name; }
+    void connectTo(LocalAudioPlayerManager &pulse)
+    {
+        QObject::connect(&pulse, &LocalAudioPlayerManager::beatsPlayerDidStartPlayingAfterPause, &pulse,
+                         [this](const QString &name) { names << name; });
+    }
 };
 
 class PulsePlayerTest : public ::testing::Test {
@@ -48,7 +52,7 @@ TEST_F(PulsePlayerTest, PlayCurrentStartsTheDefaultPulseLoopingWithoutAGap)
     RecordingAnalytics analytics;
     RecordingDelegate delegate;
     pulse.setAnalytics(&analytics);
-    pulse.setDelegate(&delegate);
+    delegate.connectTo(pulse);
     pulse.canPlay = true;
     pulse.setVolume(0.5);
     EXPECT_TRUE(pulse.isPaused());

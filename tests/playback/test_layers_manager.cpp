@@ -1,6 +1,7 @@
 // The layer catalogue and selection: catalogue decoding and grouping, the selection operations and
 // their "layer_changed" event and delegate call, the favourites sent to the backend (the listener's
 // empty list too, the server's own empty list never).
+#include "ModelRecorder.h"
 #include "PlaybackTestUtil.h"
 
 #include "platform/UserDefaults.h"
@@ -10,6 +11,7 @@
 #include "services/TokenProvider.h"
 #include "services/telemetry/CrashlyticsManager.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QJsonArray>
 #include <QNetworkReply>
@@ -43,6 +45,15 @@ struct RecordingDelegate final {
         calls.append(ids);
     }
 };
+
+// The row of a model whose `role` holds `value`; -1 when none does.
+int rowOf(const RowListModel &model, const QByteArray &role, const QVariant &value)
+{
+    for (int k = 0; k < model.rowCount(); ++k)
+        if (model.value(k, role) == value)
+            return k;
+    return -1;
+}
 
 QList<qint64> ids(const QList<LayerSelectedModel> &layers)
 {
@@ -254,6 +265,90 @@ TEST_F(LayerManagerTest, FavouritesReachTheBackendIncludingTheListenersEmptyList
     EXPECT_EQ(favouritesSent(), (QList<QList<qint64>>{{101}, {}, {12, 5}, {7}}));
     // Every save answered before the test ends: a request cut off by the program's exit leaves its
     // half-done network state behind.
+    EXPECT_TRUE(waitUntil([] {
+        const auto replies = HttpService::session().findChildren<QNetworkReply *>();
+        return std::all_of(replies.begin(), replies.end(), [](const QNetworkReply *r) { return r->isFinished(); });
+    }));
+}
+
+TEST_F(LayerManagerTest, ListModelsTellTheChangedRowOnly)
+{
+    // 101 is built in, 105 is fetched from the stand-in.
+    auto manager = make(writeCatalogue(R"([{"id":"101","category_id":"1","tags":["a"]},
+                                           {"id":"103","category_id":"1","tags":[]},
+                                           {"id":"105","category_id":"1","tags":["b"]},
+                                           {"id":"201","category_id":"2","tags":[]}])"));
+    RowListModel &categories = *manager->categoryModel();
+    RowListModel &layers = *manager->layersOfSelectedCategoryModel();
+    RowListModel &selected = *manager->selectedLayerListModel();
+    RowListModel &inProgress = *manager->layerIdsInProgressModel();
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+    for (RowListModel *model : {&categories, &layers, &selected, &inProgress, manager->cachedLayerIdModel()})
+        testers.push_back(std::make_unique<QAbstractItemModelTester>(
+            model, QAbstractItemModelTester::FailureReportingMode::Fatal));
+
+    ASSERT_EQ(categories.count(), 9);
+    EXPECT_EQ(categories.value(3, "categoryId"), QStringLiteral("3"));
+    EXPECT_EQ(categories.value(3, "color"), QColor(QStringLiteral("#FF8B8B")));
+    EXPECT_EQ(layers.count(), manager->layersForSelectedCategory().size()); // every layer, no category yet
+
+    // A category: its button row and the grid's new rows; another one moves the mark between two rows.
+    test::ModelRecorder categoryLog(categories);
+    manager->selectCategory(QStringLiteral("1"));
+    EXPECT_EQ(categoryLog.take(), QStringList{QStringLiteral("data 1-1 isSelected")});
+    manager->selectCategory(QStringLiteral("2"));
+    EXPECT_EQ(categoryLog.take(), (QStringList{QStringLiteral("data 1-1 isSelected"), QStringLiteral("data 2-2 isSelected")}));
+    manager->selectCategory(QStringLiteral("1"));
+    categoryLog.take();
+    QStringList shown;
+    for (int k = 0; k < layers.count(); ++k)
+        shown << layers.value(k, "layerId").toString();
+    QStringList listed;
+    for (const auto &layer : manager->layersForSelectedCategory())
+        listed << layer.id;
+    EXPECT_EQ(shown, listed);
+
+    // A downloaded layer: its tile alone tells the fetch starting and ending, then its selection.
+    const int tile = rowOf(layers, "layerNumber", qint64(105));
+    ASSERT_GE(tile, 0);
+    EXPECT_EQ(layers.value(tile, "imageName"), QStringLiteral("105_1200"));
+    EXPECT_EQ(layers.value(tile, "isInProgress"), false);
+    test::ModelRecorder layerLog(layers), selectedLog(selected), progressLog(inProgress);
+    bool tileInProgress = false;
+    QObject::connect(&layers, &QAbstractItemModel::dataChanged, manager.get(),
+                     [&] { tileInProgress |= layers.value(tile, "isInProgress").toBool(); });
+    runTask(manager->addLayerTrack(105));
+    EXPECT_TRUE(tileInProgress);
+    const QString row = QStringLiteral("data %1-%1 ").arg(tile);
+    EXPECT_EQ(layerLog.take(),
+              (QStringList{row + QStringLiteral("isInProgress"), row + QStringLiteral("isInProgress"),
+                           row + QStringLiteral("isSelected")}));
+    EXPECT_EQ(progressLog.take(), (QStringList{QStringLiteral("insert 0-0"), QStringLiteral("remove 0-0")}));
+    EXPECT_EQ(selectedLog.take(), QStringList{QStringLiteral("insert 0-0")});
+    EXPECT_EQ(selected.value(0, "layerId"), qint64(105));
+    EXPECT_EQ(selected.value(0, "imageName"), QStringLiteral("105_1200"));
+    EXPECT_EQ(selected.value(0, "color"), QColor(QStringLiteral("#71CCFF")));
+
+    // Making another layer the only one: two tiles change, one selected row goes and one comes.
+    runTask(manager->selectLayerTrack(101));
+    const int first = rowOf(layers, "layerNumber", qint64(101));
+    EXPECT_EQ(layerLog.take(), (QStringList{QStringLiteral("data %1-%1 isSelected").arg(first),
+                                            QStringLiteral("data %1-%1 isSelected").arg(tile)}));
+    EXPECT_EQ(selectedLog.take(), (QStringList{QStringLiteral("remove 0-0"), QStringLiteral("insert 0-0")}));
+
+    // A favourite: the heart of its tile; in the favourites category its row comes and goes.
+    manager->toggleFavorite(QStringLiteral("101"));
+    EXPECT_EQ(layerLog.take(), QStringList{QStringLiteral("data %1-%1 isFavorite").arg(first)});
+    manager->selectCategory(QStringLiteral("0"));
+    layerLog.take();
+    ASSERT_EQ(layers.count(), 1);
+    manager->toggleFavorite(QStringLiteral("105"));
+    manager->toggleFavorite(QStringLiteral("101"));
+    EXPECT_EQ(layerLog.take(), (QStringList{QStringLiteral("insert 1-1"), QStringLiteral("remove 0-0")}));
+    EXPECT_EQ(layers.value(0, "layerId"), QStringLiteral("105"));
+    EXPECT_EQ(layers.value(0, "isFavorite"), true);
+
+    ASSERT_TRUE(waitUntil([&] { return favouritesSent().size() == 3; }));
     EXPECT_TRUE(waitUntil([] {
         const auto replies = HttpService::session().findChildren<QNetworkReply *>();
         return std::all_of(replies.begin(), replies.end(), [](const QNetworkReply *r) { return r->isFinished(); });

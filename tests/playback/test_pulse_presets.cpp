@@ -1,11 +1,14 @@
 // The pulse presets: the preset table and the first preset data, preset and speed stepping, the arrows
 // wrapping round, the half-volume rule, the 3 s debounced "pulse_vol_changed", and the listening record
 // closed at volume 0 and opened again above it.
+#include "ModelRecorder.h"
 #include "PlaybackTestUtil.h"
 
 #include "audio/players/LocalAudioPlayerManager.h"
 #include "playback/PulseViewModel.h"
 #include "services/telemetry/PulseAnalyticsManager.h"
+
+#include <QAbstractItemModelTester>
 
 #include <gtest/gtest.h>
 
@@ -145,4 +148,37 @@ TEST_F(PulseTest, VolumeToZeroClosesTheRecordAndRaisingItOpensANewOne)
     EXPECT_FALSE(player.isPaused());
     EXPECT_EQ(player.currentAudio(), QStringLiteral("pulse_1_60_320")); // the same loop resumes
     EXPECT_EQ(analytics.names().count(QStringLiteral("pulse_started")), 2);
+}
+
+TEST_F(PulseTest, PresetAndSpeedModelsTellTheChangedRows)
+{
+    RowListModel &presets = *model.itemModel();
+    RowListModel &speeds = *model.speedModel();
+    QAbstractItemModelTester presetTester(&presets, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester speedTester(&speeds, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(presets.count(), 0); // nothing before presetData
+    EXPECT_EQ(model.selectedItemTitle(), QString());
+
+    model.presetData();
+    ASSERT_EQ(presets.count(), 9);
+    EXPECT_EQ(presets.value(0, "title"), QStringLiteral("A"));
+    EXPECT_EQ(presets.value(0, "isSelected"), true);
+    ASSERT_EQ(speeds.count(), 3);
+    EXPECT_EQ(speeds.value(1, "title"), QStringLiteral("2x"));
+    EXPECT_EQ(speeds.value(1, "audioFileName"), QStringLiteral("pulse_1_67_320"));
+    EXPECT_EQ(model.selectedItemTitle(), QStringLiteral("A"));
+
+    // Another speed of the preset: two speed rows change, the presets not at all.
+    test::ModelRecorder presetLog(presets), speedLog(speeds);
+    model.selectAudioFile(preset(QStringLiteral("A")).files.at(1));
+    EXPECT_EQ(presetLog.take(), QStringList());
+    EXPECT_EQ(speedLog.take(), (QStringList{QStringLiteral("data 0-0 isSelected"), QStringLiteral("data 1-1 isSelected")}));
+
+    // Another preset: the mark moves between two preset rows, the speed row shows the new preset's.
+    model.select(preset(QStringLiteral("C")));
+    EXPECT_EQ(presetLog.take(), (QStringList{QStringLiteral("data 0-0 isSelected"), QStringLiteral("data 2-2 isSelected")}));
+    EXPECT_EQ(speedLog.take(), (QStringList{QStringLiteral("remove 0-2"), QStringLiteral("insert 0-2")}));
+    EXPECT_EQ(speeds.value(1, "audioFileName"), QStringLiteral("pulse_3_67_320"));
+    EXPECT_EQ(speeds.value(1, "isSelected"), true);
+    EXPECT_EQ(model.selectedItemTitle(), QStringLiteral("C"));
 }

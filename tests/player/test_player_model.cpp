@@ -299,7 +299,13 @@ TEST_F(PlayerModelTest, TheUnitSwitchStoresTheUnitAndReportsIt)
 TEST_F(PlayerModelTest, TheVolumeDragMovesByTheControlsHeightAndClamps)
 {
     music->mainPlayer().setVolume(0.2f);
+    drainEvents();
+    int told = 0; // one step comes back once, as "soundscape volume is changed"
+    QObject::connect(vm.get(), &PlayerViewModel::volumesChanged, vm.get(), [&] { ++told; });
     ASSERT_TRUE(vm->dragVolume(100, 50, 100)); // up by half the height
+    drainEvents();
+    EXPECT_EQ(told, 1);
+    EXPECT_DOUBLE_EQ(vm->mainVolume(), double(0.7f));
     EXPECT_FLOAT_EQ(music->mainStreamPlayer().volume(), 0.7f);
     EXPECT_EQ(vm->persantageVolume(), QStringLiteral("70%"));
     EXPECT_TRUE(vm->isPressingVolume());

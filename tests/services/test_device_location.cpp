@@ -38,9 +38,10 @@ protected:
     // The prompt answers on a later turn of the loop, as a dialog would.
     void answerWith(bool granted)
     {
-        provider->setConsentPrompt([this, granted](std::function<void(bool)> answer) {
+        QObject::connect(provider.get(), &platform::LocationProvider::consentRequested, provider.get(), [this, granted] {
             ++prompts;
-            QMetaObject::invokeMethod(provider.get(), [answer, granted] { answer(granted); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                provider.get(), [p = provider.get(), granted] { p->answerConsent(granted); }, Qt::QueuedConnection);
         });
     }
 

@@ -459,7 +459,7 @@ TEST_F(AuthViewModelTest, WelcomeMusicStartsOneSong)
     vm->musicManagerStateChanged(audio::MusicPlayerState::paused);
     ASSERT_TRUE(waitUntil([&] { return vm->isPlayingSong(); }, 10000));
     EXPECT_EQ(music->source(), MusicManager::Source::login);
-    EXPECT_EQ(music->delegate(), vm.get());
+    EXPECT_EQ(music->playerScreen(), vm.get());
     EXPECT_TRUE(waitUntil([&] { return music->mainStreamPlayer().state() == audio::MusicPlayerState::playing; }, 10000));
     vm->musicManagerStateChanged(audio::MusicPlayerState::stopped);
     drainEvents();

@@ -54,20 +54,6 @@ LocalAudioPlayerManager::~LocalAudioPlayerManager()
     m_logger.debug(QStringLiteral("👻 LocalAudioPlayerManager deinitialized"));
 }
 
-void LocalAudioPlayerManager::setDelegate(LocalAudioPlayerManagerDelegate *delegate)
-{
-    m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject *>(delegate);
-    m_delegateIsObject = m_delegateObject != nullptr;
-}
-
-LocalAudioPlayerManagerDelegate *LocalAudioPlayerManager::delegate() const
-{
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
-}
-
 void LocalAudioPlayerManager::setPaused(bool paused)
 {
     m_isPaused = paused;
@@ -302,8 +288,7 @@ void LocalAudioPlayerManager::playCurrent()
         analytics->setArtist(QStringLiteral("lunebrook"));
         analytics->startSession();
     }
-    if (auto *d = delegate())
-        d->beatsPlayerDidStartPlayingAfterPause(name);
+    Q_EMIT beatsPlayerDidStartPlayingAfterPause(name);
 }
 
 } // namespace sv::audio

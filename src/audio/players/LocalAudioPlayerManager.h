@@ -18,13 +18,6 @@ namespace sv::audio {
 class Engine;
 class PulseListeningAnalytics;
 
-class LocalAudioPlayerManagerDelegate {
-public:
-    virtual ~LocalAudioPlayerManagerDelegate() = default;
-    // The pulse was (re)started by playCurrent with the file `name`.
-    virtual void beatsPlayerDidStartPlayingAfterPause(const QString &name) = 0;
-};
-
 // The pulse: a short built-in beat ("<name>.m4a" among the resources) looping without a gap under the
 // soundscape at its own volume. Graph: player node -> mixer -> low-pass band (bypassed) -> output mixer
 // -> the engine. The volume is applied to the node and to the output mixer, so the gain is volume².
@@ -44,7 +37,6 @@ public:
     ~LocalAudioPlayerManager() override;
 
     bool canPlay = false;
-    void setDelegate(LocalAudioPlayerManagerDelegate *delegate);
     // Where playCurrent opens a listening record (else PulseListeningAnalytics::shared()).
     void setAnalytics(PulseListeningAnalytics *analytics) { m_analytics = analytics; }
 
@@ -70,6 +62,8 @@ public:
 Q_SIGNALS:
     void volumeChanged(double volume);
     void isPausedChanged(bool isPaused);
+    // The pulse was (re)started by playCurrent with the file `name`.
+    void beatsPlayerDidStartPlayingAfterPause(const QString &name);
 
 private:
     void setPaused(bool paused);
@@ -84,7 +78,6 @@ private:
     void scheduleLooping(const PcmBufferPtr &buffer);
     void schedulePending(const QString &name);
     void segmentDone(std::uint64_t generation, std::uint64_t bufferId);
-    LocalAudioPlayerManagerDelegate *delegate() const;
 
     const platform::Logger m_logger{"LocalAudioPlayerManager", "Player"};
     Engine &m_engine;
@@ -98,9 +91,6 @@ private:
     std::optional<QString> m_pendingAudio;
     bool m_isPaused = true;
     bool m_engineRunning = false;
-    LocalAudioPlayerManagerDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsObject = false;
     PulseListeningAnalytics *m_analytics = nullptr;
     std::uint64_t m_generation = 0;   // moves on with every stop of the node
     std::uint64_t m_nextBufferId = 1;

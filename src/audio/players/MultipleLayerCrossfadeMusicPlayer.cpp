@@ -12,46 +12,19 @@ MultipleLayerCrossfadeMusicPlayer::MultipleLayerCrossfadeMusicPlayer(std::int64_
 
 MultipleLayerCrossfadeMusicPlayer::~MultipleLayerCrossfadeMusicPlayer() = default;
 
-void MultipleLayerCrossfadeMusicPlayer::setDelegate(MultipleLayerCrossfadeMusicPlayerDelegate *delegate)
-{
-    m_delegate = delegate;
-    m_delegateObject = dynamic_cast<QObject *>(delegate);
-    m_delegateIsObject = m_delegateObject != nullptr;
-}
-
-MultipleLayerCrossfadeMusicPlayerDelegate *MultipleLayerCrossfadeMusicPlayer::delegate() const
-{
-    if (m_delegateIsObject && !m_delegateObject)
-        return nullptr;
-    return m_delegate;
-}
-
 void MultipleLayerCrossfadeMusicPlayer::pause(std::int64_t seconds, std::function<void()> completion)
 {
     pauseWithCompletion(seconds, std::move(completion));
 }
 
-void MultipleLayerCrossfadeMusicPlayer::progressTime(double)
-{
-    if (auto *d = delegate())
-        d->progressTimeChanged(this);
-}
+void MultipleLayerCrossfadeMusicPlayer::progressTime(double) { Q_EMIT progressTimeChanged(this); }
 
 void MultipleLayerCrossfadeMusicPlayer::requestNextItem()
 {
-    // Read the delegate now; ask it on a further turn.
-    if (delegate())
-        later([this] {
-            if (auto *d = delegate())
-                d->fetchForCrossfade(this);
-        });
+    later([this] { Q_EMIT fetchForCrossfade(this); });
 }
 
-void MultipleLayerCrossfadeMusicPlayer::crossfadeEnded()
-{
-    if (auto *d = delegate())
-        d->queueIsEmptyEvent(this);
-}
+void MultipleLayerCrossfadeMusicPlayer::crossfadeEnded() { Q_EMIT queueIsEmptyEvent(this); }
 
 QString MultipleLayerCrossfadeMusicPlayer::stateLogLine(MusicPlayerState state) const
 {

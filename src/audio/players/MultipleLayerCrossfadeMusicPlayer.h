@@ -2,25 +2,13 @@
 
 #include "audio/players/CrossfadePlayerBase.h"
 
-#include <QPointer>
-
 #include <functional>
 
 namespace sv::audio {
 
-class MultipleLayerCrossfadeMusicPlayer;
-
-// The owner of a layer player: asked for the next item near the end of each pass.
-class MultipleLayerCrossfadeMusicPlayerDelegate {
-public:
-    virtual ~MultipleLayerCrossfadeMusicPlayerDelegate() = default;
-    virtual void fetchForCrossfade(MultipleLayerCrossfadeMusicPlayer *player) = 0;
-    virtual void progressTimeChanged(MultipleLayerCrossfadeMusicPlayer *player) = 0;
-    virtual void queueIsEmptyEvent(MultipleLayerCrossfadeMusicPlayer *player) = 0;
-};
-
 // One sound layer: loops by crossfading into its own file before the end. Its volume is a property the
-// sliders bind to. Two players of the same layer id are equal.
+// sliders bind to. Two players of the same layer id are equal. Its owner connects to the signals: the
+// next item is asked for near the end of each pass.
 class MultipleLayerCrossfadeMusicPlayer final : public CrossfadePlayerBase {
     Q_OBJECT
     Q_PROPERTY(float volume READ volume WRITE setVolume NOTIFY volumeChanged)
@@ -35,10 +23,6 @@ public:
     std::int64_t layerId() const { return m_layerId; }
     QString id() const { return QString::number(m_layerId); }
 
-    // Held weakly when the delegate is a QObject; otherwise its owner clears it before it goes.
-    void setDelegate(MultipleLayerCrossfadeMusicPlayerDelegate *delegate);
-    MultipleLayerCrossfadeMusicPlayerDelegate *delegate() const;
-
     // Fades both players to 0 over `seconds`, pauses both, then runs `completion` (never when another
     // fade overtakes it).
     void pause(std::int64_t seconds, std::function<void()> completion = {});
@@ -47,6 +31,12 @@ public:
 
 Q_SIGNALS:
     void volumeChanged(float volume);
+    // Near the end of a pass, on a later turn than the tick that found it: the owner queues the next one.
+    void fetchForCrossfade(sv::audio::MultipleLayerCrossfadeMusicPlayer *player);
+    // Every progress tick.
+    void progressTimeChanged(sv::audio::MultipleLayerCrossfadeMusicPlayer *player);
+    // A crossfade has ended: the queued item is the current one.
+    void queueIsEmptyEvent(sv::audio::MultipleLayerCrossfadeMusicPlayer *player);
 
 protected:
     void progressTime(double current) override;
@@ -57,9 +47,6 @@ protected:
 
 private:
     std::int64_t m_layerId;
-    MultipleLayerCrossfadeMusicPlayerDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_delegateObject;
-    bool m_delegateIsObject = false;
 };
 
 inline size_t qHash(const MultipleLayerCrossfadeMusicPlayer &player, size_t seed = 0)

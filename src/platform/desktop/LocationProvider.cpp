@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QGeoPositionInfoSource>
+#include <QMetaMethod>
 #include <QPointer>
 
 namespace sv::platform {
@@ -104,27 +105,21 @@ LocationAuthorization LocationProvider::authorizationStatus() const
     return LocationAuthorization::notDetermined;
 }
 
-void LocationProvider::setConsentPrompt(ConsentPrompt prompt) { m_prompt = std::move(prompt); }
-
 void LocationProvider::requestWhenInUseAuthorization()
 {
     if (authorizationStatus() != LocationAuthorization::notDetermined || m_asking)
         return;
-    if (!m_prompt) {
+    if (!isSignalConnected(QMetaMethod::fromSignal(&LocationProvider::consentRequested))) {
         // Nobody can ask the listener: no decision is taken, and the caller hears "not allowed".
         logger().info(QStringLiteral("No consent prompt is attached; location use stays undecided"));
         QMetaObject::invokeMethod(this, &LocationProvider::authorizationChanged, Qt::QueuedConnection);
         return;
     }
     m_asking = true;
-    QPointer<LocationProvider> self(this);
-    m_prompt([self](bool granted) {
-        if (self)
-            self->answer(granted);
-    });
+    Q_EMIT consentRequested();
 }
 
-void LocationProvider::answer(bool granted)
+void LocationProvider::answerConsent(bool granted)
 {
     if (!m_asking)
         return; // answered already

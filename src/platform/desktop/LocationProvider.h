@@ -54,9 +54,6 @@ private:
 // The listener's decision about location use.
 enum class LocationAuthorization { notDetermined, restricted, denied, authorized };
 
-// Shows the location question; the screen calls `answer` once with the listener's choice.
-using ConsentPrompt = std::function<void(std::function<void(bool granted)> answer)>;
-
 // Location with our own consent layer: the desktop's positioning service does not ask per application,
 // so the listener's answer is asked here, kept in the user defaults store, and no position is handed out
 // without it.
@@ -75,25 +72,24 @@ public:
     // Restricted when the system has no positioning service; otherwise the stored answer.
     LocationAuthorization authorizationStatus() const;
 
-    // The screen that asks the question. Without one, a request is answered with no decision.
-    void setConsentPrompt(ConsentPrompt prompt);
-
-    // While not determined: asks the listener through the prompt, stores the answer and emits
-    // authorizationChanged. A request while a question is open asks nothing more.
+    // While not determined: emits consentRequested, and stores the answer given to answerConsent and
+    // emits authorizationChanged. A request while a question is open asks nothing more. With no screen
+    // connected to consentRequested, a request is answered with no decision.
     void requestWhenInUseAuthorization();
+    // The listener's answer to the open question; nothing when no question is open.
+    void answerConsent(bool granted);
 
     // The position the system holds; none unless the listener allowed location use.
     std::optional<GeoPosition> lastKnownPosition() const;
 
 Q_SIGNALS:
     void authorizationChanged();
+    // The screen that shows the location question asks it now and answers with answerConsent.
+    void consentRequested();
 
 private:
-    void answer(bool granted);
-
     UserDefaults &m_defaults;
     std::unique_ptr<PositionSource> m_source;
-    ConsentPrompt m_prompt;
     bool m_asking = false;
     mutable bool m_updateRequested = false;
 };
