@@ -47,6 +47,7 @@ QDBusMessage SingleInstance::handOverCall(const std::optional<QUrl> &redirect, c
 SingleInstance::Outcome SingleInstance::start(QDBusConnection bus, const QString &service, const QDBusMessage &handOver,
                                               Timing timing)
 {
+    platform::keepReadingLargeMessages(bus);
     QElapsedTimer waited;
     waited.start();
     for (;;) {

@@ -5,6 +5,7 @@
 
 #include <dbus/dbus.h>
 
+#include <climits>
 
 namespace sv::platform {
 
@@ -27,6 +28,15 @@ BusNameClaimResult claimBusName(const QDBusConnection &bus, const QString &name,
     default:
         return {BusNameClaim::unavailable, QStringLiteral("unexpected answer to RequestName")};
     }
+}
+
+bool keepReadingLargeMessages(const QDBusConnection &bus)
+{
+    if (!bus.isConnected() || !bus.internalPointer())
+        return false;
+    // The limit's counter is a long; nothing read in a run comes near it.
+    dbus_connection_set_max_received_size(static_cast<DBusConnection *>(bus.internalPointer()), LONG_MAX);
+    return true;
 }
 
 } // namespace sv::platform
