@@ -5,7 +5,8 @@
 //
 // Reported per state: CPU share of one core over the window, and wake-ups a second (voluntary context
 // switches of every thread), for the whole process and split into the audio engine's threads ("sv-*")
-// and the rest (the main thread with the screen, Qt's and the system's threads). Goals: shown at most
+// and the rest (the main thread with the screen, Qt's and the system's threads), and the main thread's own
+// figures (the screens and the timers of the players run there). Goals: shown at most
 // 5 % of one core above the engine; hidden, the rest costs what it costs with no screen.
 //
 // Options: --seconds S (60 per state), --short (15 s per state), --env NAME=VALUE (for the program;
@@ -82,6 +83,7 @@ Sample sample(qint64 pid)
 struct Figures {
     double cpu = 0, wakeups = 0;             // whole process
     double engineCpu = 0, engineWakeups = 0; // "sv-*" threads
+    double mainCpu = 0, mainWakeups = 0;     // the main thread (the screens, the timers of the parts)
 };
 
 Figures between(const Sample &a, const Sample &b)
@@ -97,6 +99,10 @@ Figures between(const Sample &a, const Sample &b)
             f.engineCpu += cpu;
             f.engineWakeups += wake;
         }
+        if (name == QLatin1String("main")) {
+            f.mainCpu += cpu;
+            f.mainWakeups += wake;
+        }
     }
     return f;
 }
@@ -104,8 +110,10 @@ Figures between(const Sample &a, const Sample &b)
 void print(const char *state, const Figures &f)
 {
     std::fflush(stdout);
-    std::printf("%-22s cpu %6.2f %% (engine threads %6.2f %%, rest %6.2f %%)   wake-ups %7.1f /s (engine %7.1f, rest %7.1f)\n",
-                state, f.cpu, f.engineCpu, f.cpu - f.engineCpu, f.wakeups, f.engineWakeups, f.wakeups - f.engineWakeups);
+    std::printf("%-22s cpu %6.2f %% (engine threads %6.2f %%, rest %6.2f %%, main thread %6.2f %%)   wake-ups %7.1f /s "
+                "(engine %7.1f, rest %7.1f, main thread %7.1f)\n",
+                state, f.cpu, f.engineCpu, f.cpu - f.engineCpu, f.mainCpu, f.wakeups, f.engineWakeups,
+                f.wakeups - f.engineWakeups, f.mainWakeups);
     std::fflush(stdout);
 }
 
