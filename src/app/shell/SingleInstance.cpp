@@ -5,6 +5,7 @@
 #include "platform/Logger.h"
 #include "platform/desktop/BusConnection.h"
 
+#include <QDBusConnectionInterface>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -60,6 +61,7 @@ SingleInstance::Outcome SingleInstance::start(QDBusConnection bus, const QString
             return Outcome::alone;
         }
 
+        const QString owner = bus.interface() ? bus.interface()->serviceOwner(service).value() : QString();
         const QDBusMessage reply = bus.call(handOver, QDBus::Block, timing.answerMs);
         if (reply.type() == QDBusMessage::ReplyMessage) {
             log().info(QStringLiteral("Sonvale is already running; handed over to it"));
@@ -69,6 +71,12 @@ SingleInstance::Outcome SingleInstance::start(QDBusConnection bus, const QString
         if ((isStarting(error) || isGone(error)) && waited.elapsed() < timing.startMs) {
             QThread::msleep(ulong(timing.retryMs));
             continue;
+        }
+        // The launcher's Quit ends the instance at once, perhaps before its answer is out: an owner that
+        // took the call and then left the bus did take it.
+        if (!owner.isEmpty() && bus.interface() && !bus.interface()->isServiceRegistered(owner).value()) {
+            log().info(QStringLiteral("Sonvale was running; handed over to it, and it ended"));
+            return Outcome::handedOver;
         }
         log().warning(QStringLiteral("The running instance did not take this launch over (%1)").arg(error));
         std::fputs("Sonvale is already running but does not answer; this launch ends without starting another "
