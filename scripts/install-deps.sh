@@ -22,6 +22,8 @@ packages=(
   libssl-dev libtommath-dev libsqlite3-dev libnanopb-dev nanopb zlib1g-dev libsystemd-dev
   # text: user-perceived characters by the current Unicode rules
   libicu-dev
+  # the bus client library, for what Qt does not reach on the application's own connection
+  libdbus-1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth dbus dbus-x11
   # a real Secret Service for the keyring test

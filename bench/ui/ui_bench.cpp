@@ -5,7 +5,8 @@
 //
 // Reported per state: CPU share of one core over the window, and wake-ups a second (voluntary context
 // switches of every thread), for the whole process and split into the audio engine's threads ("sv-*")
-// and the rest (the main thread with the screen, Qt's and the system's threads). Goals: shown at most
+// and the rest (the main thread with the screen, Qt's and the system's threads), and the main thread's own
+// figures (the screens and the timers of the players run there). Goals: shown at most
 // 5 % of one core above the engine; hidden, the rest costs what it costs with no screen.
 //
 // Options: --seconds S (60 per state), --short (15 s per state), --env NAME=VALUE (for the program;
@@ -83,6 +84,7 @@ struct Figures {
     double cpu = 0, wakeups = 0;             // whole process
     double engineCpu = 0, engineWakeups = 0; // "sv-*" threads
     double residentMb = 0;                   // resident memory at the end of the window
+    double mainCpu = 0, mainWakeups = 0;     // the main thread (the screens, the timers of the parts)
 };
 
 double residentMb(qint64 pid)
@@ -109,6 +111,10 @@ Figures between(const Sample &a, const Sample &b)
             f.engineCpu += cpu;
             f.engineWakeups += wake;
         }
+        if (name == QLatin1String("main")) {
+            f.mainCpu += cpu;
+            f.mainWakeups += wake;
+        }
     }
     return f;
 }
@@ -116,8 +122,10 @@ Figures between(const Sample &a, const Sample &b)
 void print(const char *state, const Figures &f)
 {
     std::fflush(stdout);
-    std::printf("%-22s cpu %6.2f %% (engine threads %6.2f %%, rest %6.2f %%)   wake-ups %7.1f /s (engine %7.1f, rest %7.1f)",
-                state, f.cpu, f.engineCpu, f.cpu - f.engineCpu, f.wakeups, f.engineWakeups, f.wakeups - f.engineWakeups);
+    std::printf("%-22s cpu %6.2f %% (engine threads %6.2f %%, rest %6.2f %%, main thread %6.2f %%)   wake-ups %7.1f /s "
+                "(engine %7.1f, rest %7.1f, main thread %7.1f)",
+                state, f.cpu, f.engineCpu, f.cpu - f.engineCpu, f.mainCpu, f.wakeups, f.engineWakeups,
+                f.wakeups - f.engineWakeups, f.mainWakeups);
     if (f.residentMb > 0)
         std::printf("   resident %6.1f MB", f.residentMb);
     std::printf("\n");

@@ -7,6 +7,7 @@
 #include "app/shell/DesktopShell.h"
 #include "app/shell/LaunchSequence.h"
 #include "app/shell/SceneGraphChoice.h"
+#include "app/shell/SingleInstance.h"
 #include "audio/engine/Engine.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "auth/AuthenticationManager.h"
@@ -178,21 +179,22 @@ int Application::run(int argc, char **argv)
     QApplication app(argc, argv);
     app.setProperty("buildNumber", QStringLiteral(SONVALE_BUILD));
 
-    // A launch by the browser's sign-in redirect hands the address to the running instance and ends.
+    // One instance: the launch that gets the application's name on the session bus runs; a later one
+    // hands the running instance its sign-in redirect (the browser's launch), its launcher action or a
+    // raise, and ends.
     const QUrl redirectUri(platform::BuildSettings::instance().value(QStringLiteral("identity/redirectUri")));
     const auto redirect = RedirectHandOver::redirectArgument(QApplication::arguments(), redirectUri);
-    if (redirect && RedirectHandOver::forward(QDBusConnection::sessionBus(), *redirect))
-        return 0;
-
-    // One instance: a later launch raises the running one, or hands it a launcher action, and ends.
     QString action = actionArgument(QApplication::arguments());
     if (!action.isEmpty() && !AppCommands::fromActionName(action)) {
         log().warning(QStringLiteral("Unknown action ignored: ") + action.left(64));
         action.clear();
     }
-    if (ApplicationBusObject::forward(QDBusConnection::sessionBus(), RedirectHandOver::serviceName(), action)) {
-        log().info(QStringLiteral("Sonvale is already running; handed over to it"));
-        return 0;
+    switch (SingleInstance::start(QDBusConnection::sessionBus(), RedirectHandOver::serviceName(),
+                                  SingleInstance::handOverCall(redirect, action))) {
+    case SingleInstance::Outcome::handedOver: return 0;
+    case SingleInstance::Outcome::noAnswer: return 1;
+    case SingleInstance::Outcome::instance:
+    case SingleInstance::Outcome::alone: break;
     }
 
     SceneGraphChoice sceneGraph;

@@ -76,15 +76,20 @@ bool RedirectHandOver::forward(QDBusConnection bus, const QUrl &url, int timeout
 {
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(serviceName()))
         return false;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(serviceName(), objectPath(), interfaceName(), QStringLiteral("OpenUrl"));
-    call << QString::fromUtf8(url.toEncoded());
-    const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, timeoutMs);
+    const QDBusMessage reply = bus.call(handOverCall(url), QDBus::BlockWithGui, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         logger().warning(QStringLiteral("The running instance did not take the sign-in redirect: ") + reply.errorName());
         return false;
     }
     return true;
+}
+
+QDBusMessage RedirectHandOver::handOverCall(const QUrl &url)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(serviceName(), objectPath(), interfaceName(), QStringLiteral("OpenUrl"));
+    call << QString::fromUtf8(url.toEncoded());
+    return call;
 }
 
 void RedirectHandOver::OpenUrl(const QString &address)

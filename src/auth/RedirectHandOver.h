@@ -8,6 +8,7 @@
 // same state is pending. Nothing else is reachable through it and nothing is run.
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 #include <QUrl>
 
@@ -44,6 +45,8 @@ public:
     static std::optional<QUrl> redirectArgument(const QStringList &arguments, const QUrl &redirect);
     // Hands `url` to the instance that holds the service name. True when one took the call.
     static bool forward(QDBusConnection bus, const QUrl &url, int timeoutMs = 5000);
+    // The call that hands `url` over.
+    static QDBusMessage handOverCall(const QUrl &url);
 
 public Q_SLOTS:
     // The bus method. Everything but a redirect address is dropped.

@@ -229,7 +229,11 @@ SessionBus::SessionBus()
                  "<busconfig><type>session</type><listen>unix:dir=" +
                  QFile::encodeName(m_dir.path()) +
                  "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+                 // A desktop's session bus lifts the daemon's built-in limits (32 MiB a message) as
+                 // Debian's session.conf does; messages then go up to the protocol's 128 MiB.
+                 "<limit name=\"max_incoming_bytes\">1000000000</limit><limit name=\"max_outgoing_bytes\">1000000000</limit>"
+                 "<limit name=\"max_message_size\">1000000000</limit></busconfig>\n");
     config.close();
     if (!m_process.start(QStringLiteral("dbus-daemon"),
                          {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),

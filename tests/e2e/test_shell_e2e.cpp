@@ -351,7 +351,7 @@ TEST_F(ShellE2e, LauncherActionsReachTheRunningInstanceAndOnlyTheTenNamesAreTake
     // The launcher's Quit: the running instance ends at once, without the termination steps.
     ChildProcess &quit = harness.launch({QStringLiteral("--action=quit")});
     ASSERT_TRUE(quit.waitForExit(15000));
-    EXPECT_EQ(quit.exitCode(), 0);
+    EXPECT_EQ(quit.exitCode(), 0) << diagnostics(quit);
     ASSERT_TRUE(app->waitForExit(10000)) << diagnostics(*app);
     EXPECT_EQ(app->exitCode(), 0);
     EXPECT_TRUE(app->errorOutput().contains("Quit at once")) << diagnostics(*app);

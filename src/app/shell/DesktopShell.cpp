@@ -32,10 +32,8 @@ bool ApplicationBusObject::registerOn(QDBusConnection bus)
     return bus.isConnected() && bus.registerObject(objectPath(), this, QDBusConnection::ExportScriptableSlots);
 }
 
-bool ApplicationBusObject::forward(QDBusConnection bus, const QString &service, const QString &action, int timeoutMs)
+QDBusMessage ApplicationBusObject::handOverCall(const QString &service, const QString &action)
 {
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(service))
-        return false;
     QDBusMessage call;
     if (action.isEmpty()) {
         call = QDBusMessage::createMethodCall(service, objectPath(), interfaceName(), QStringLiteral("Activate"));
@@ -44,8 +42,7 @@ bool ApplicationBusObject::forward(QDBusConnection bus, const QString &service, 
         call = QDBusMessage::createMethodCall(service, objectPath(), interfaceName(), QStringLiteral("ActivateAction"));
         call << action << QVariantList() << QVariantMap();
     }
-    const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    return call;
 }
 
 void ApplicationBusObject::Activate(const QVariantMap &)

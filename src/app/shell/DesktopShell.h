@@ -3,6 +3,7 @@
 #include "app/shell/AppCommands.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -32,8 +33,8 @@ public:
                          QObject *parent = nullptr);
 
     bool registerOn(QDBusConnection bus);
-    // Asks the instance that holds `service` to activate, or to run `action` when one is given.
-    static bool forward(QDBusConnection bus, const QString &service, const QString &action, int timeoutMs = 5000);
+    // The call that asks the instance holding `service` to activate, or to run `action` when one is given.
+    static QDBusMessage handOverCall(const QString &service, const QString &action);
 
 public Q_SLOTS:
     Q_SCRIPTABLE void Activate(const QVariantMap &platformData);
