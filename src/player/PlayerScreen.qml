@@ -26,12 +26,11 @@ Item {
     // nothing per frame.
     readonly property bool animating: visible && exposure.exposed
     WindowExposure { id: exposure; window: root.Window.window }
-    signal sideMenuRequested()
 
     implicitWidth: 500
     implicitHeight: 800
 
-    PlayerViewModel { id: model; onSideMenuRequested: root.sideMenuRequested() }
+    PlayerViewModel { id: model }
     Component.onCompleted: {
         console.debug("PlayerView init")
         model.appear()

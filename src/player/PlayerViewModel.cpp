@@ -1,5 +1,6 @@
 #include "player/PlayerViewModel.h"
 
+#include "appcore/Router.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "audio/players/LocalAudioPlayerManager.h"
 #include "core/DurationText.h"
@@ -774,13 +775,13 @@ void PlayerViewModel::openFeedback()
     QDesktopServices::openUrl(url);
 }
 
-// The side menu opens the account screen where the shell has one; the request is logged either way.
+// The side menu: the account screen is pushed.
 void PlayerViewModel::openSideMenu()
 {
     if (m_player.isCrossfading())
         return;
     m_logger.debug(QStringLiteral("side menu requested"));
-    Q_EMIT sideMenuRequested();
+    Router::shared().push(Route::make(Route::Kind::account));
 }
 
 } // namespace sv

@@ -241,8 +241,6 @@ Q_SIGNALS:
     void panelsChanged();
     void dragChanged();
     void timerChanged();
-    // The side-menu button: the shell opens the account screen.
-    void sideMenuRequested();
     // The refresh modal appeared (analytics is sent by the model).
     void refreshModalShown();
 

@@ -1,5 +1,6 @@
 #include "signin/AuthViewModels.h"
 
+#include "appcore/Router.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "audio/players/PlaylistManager.h"
 #include "auth/AuthenticationManager.h"
@@ -30,6 +31,7 @@ SignedOutViewModel::SignedOutViewModel(QObject *parent)
     : QObject(parent),
       m_auth(AuthenticationManager::shared()),
       m_configuration(ConfigurationService::shared()),
+      m_router(Router::shared()),
       m_repository(platform::Installed<SonvaleRepository>::get()),
       m_player(MusicManager::shared())
 {
@@ -53,12 +55,7 @@ void SignedOutViewModel::setError(const QString &value)
 
 void SignedOutViewModel::showError(const QString &key) { setError(localized(key)); }
 
-void SignedOutViewModel::navigate(const QString &operation, const QString &route, const QVariantMap &arguments)
-{
-    Q_EMIT navigationRequested(operation, route, arguments);
-}
-
-void SignedOutViewModel::navigateHome() { navigate(QStringLiteral("setRoot"), QStringLiteral("home")); }
+void SignedOutViewModel::navigateHome() { m_router.setRoot(Route::make(Route::Kind::home)); }
 
 bool SignedOutViewModel::beginRequest(ErrorRow errorRow)
 {
@@ -134,6 +131,8 @@ void WelcomeViewModel::startWelcomeMusic()
     playSong();
 }
 
+void WelcomeViewModel::showLogin() { m_router.push(Route::make(Route::Kind::login)); }
+
 void WelcomeViewModel::musicManagerStateChanged(audio::MusicPlayerState state)
 {
     if (m_player.playerScreen() != this)
@@ -185,6 +184,10 @@ QString LoginViewModel::rememberedEmail() const { return m_configuration.remembe
 
 void LoginViewModel::submit() { login(m_form->email()->value(), m_form->password()->value(), m_remember); }
 
+void LoginViewModel::showResetPassword() { m_router.push(Route::resetPassword(m_form->email()->value())); }
+
+void LoginViewModel::showSignUp() { m_router.replaceLast(Route::make(Route::Kind::signUp)); }
+
 void LoginViewModel::storeRememberedEmail(bool remember, const QString &email)
 {
     m_configuration.setRememberEmail(remember ? email : QString());
@@ -211,8 +214,7 @@ void LoginViewModel::login(const QString &email, const QString &password, bool r
                 co_return;
             if (accepted(answer)) {
                 storeRememberedEmail(remember, email);
-                navigate(QStringLiteral("push"), QStringLiteral("signupVerification"),
-                         {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}});
+                m_router.push(Route::signupVerification(email, m_router.credentials().hold(password)));
             } else {
                 showError(kOopsTitle);
             }
@@ -245,14 +247,15 @@ void SignUpViewModel::signUp()
             co_return;
         if (accepted(answer)) {
             m_analytics.send(AnalyticEvent::signupAttempt);
-            navigate(QStringLiteral("push"), QStringLiteral("signupVerification"),
-                     {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}});
+            m_router.push(Route::signupVerification(email, m_router.credentials().hold(password)));
         } else {
             showError(kOopsTitle);
         }
         setIsLoading(false);
     });
 }
+
+void SignUpViewModel::showLogin() { m_router.replaceLast(Route::make(Route::Kind::login)); }
 
 // --- CountdownViewModel
 
@@ -302,10 +305,12 @@ void SignUpVerificationViewModel::setIsLoadingVerification(bool value)
     Q_EMIT isLoadingVerificationChanged();
 }
 
-void SignUpVerificationViewModel::confirmCode(const QString &code, const QString &email, const QString &password)
+void SignUpVerificationViewModel::confirmCode(const QString &code, const QString &email, int passwordHandle)
 {
     if (m_isLoadingVerification || isLoading())
         return;
+    // Read now: the route that holds it may leave the stack while the request runs.
+    const QString password = m_router.credentials().value(passwordHandle).value_or(QString());
     setIsLoadingVerification(true);
     setError(QString());
     spawnGuarded([this, code, email, password](QPointer<SignedOutViewModel> alive) -> QCoro::Task<> {
@@ -363,7 +368,7 @@ void ResetPasswordViewModel::sendResetCode()
         setIsLoading(false);
         if (destination) {
             m_analytics.send(AnalyticEvent::resetPasswordDone);
-            navigate(QStringLiteral("push"), QStringLiteral("codeVerification"), {{QStringLiteral("email"), email}});
+            m_router.push(Route::codeVerification(email));
         } else {
             showError(kOopsTitle);
         }
@@ -388,7 +393,7 @@ void CodeVerificationViewModel::confirmReset(const QString &email)
         if (!alive)
             co_return;
         if (!failure)
-            navigate(QStringLiteral("push"), QStringLiteral("passwordChanged"));
+            m_router.push(Route::make(Route::Kind::passwordChanged));
         else
             showError(kOopsTitle);
         setIsLoading(false);
@@ -418,8 +423,9 @@ NewPasswordViewModel::NewPasswordViewModel(QObject *parent)
 {
 }
 
-void NewPasswordViewModel::saveNewPassword(const QString &code, const QString &email)
+void NewPasswordViewModel::saveNewPassword(int codeHandle, const QString &email)
 {
+    const QString code = m_router.credentials().value(codeHandle).value_or(QString());
     const QString password = m_form->password1()->value();
     if (!beginRequest(ErrorRow::keep))
         return;
@@ -428,13 +434,12 @@ void NewPasswordViewModel::saveNewPassword(const QString &code, const QString &e
         if (!alive)
             co_return;
         if (!failure) {
-            navigate(QStringLiteral("push"), QStringLiteral("passwordChanged"));
+            m_router.push(Route::make(Route::Kind::passwordChanged));
         } else if (*failure == QLatin1String("code")) {
             // Back to the reset-code step for the same address; on a stack that held only this
             // screen the router pushes it instead of replacing nothing.
-            navigate(QStringLiteral("pop"), QString());
-            navigate(QStringLiteral("replaceLastOrPush"), QStringLiteral("codeVerification"),
-                     {{QStringLiteral("email"), email}});
+            m_router.pop();
+            m_router.replaceLastOrPush(Route::codeVerification(email));
         } else {
             showError(kOopsTitle);
         }

@@ -2,13 +2,11 @@
 
 // The view models of the signed-out screens: welcome, e-mail sign-in, account creation, sign-up code
 // confirmation, forgotten password, reset code and new password. Each is created by its screen with no
-// arguments and takes the application's shared services. Navigation leaves a model as
-// `navigationRequested(operation, route, arguments)`, which the screen hands to the router:
-//   operation "push", "setRoot", "replaceLast" or "pop"; or "replaceLastOrPush", which replaces the top
-//   route, or pushes it when the stack is empty.
-// Routes: "home", "login", "signUp", "signupVerification" {email, password}, "resetPassword" {email},
-// "codeVerification" {email}, "passwordChanged". Passwords and codes travel only in these arguments.
-// A request that is running ignores a second press of the control that started it.
+// arguments and takes the application's shared services, the router among them: a model moves the
+// listener elsewhere through the router's typed operations. A password or a code that a later screen
+// needs travels as a handle into the router's credential store, never as text in a route, and goes
+// with the route that carries it. A request that is running ignores a second press of the control
+// that started it.
 
 #include "signin/FormField.h"
 #include "platform/Clock.h"
@@ -28,6 +26,7 @@ namespace sv {
 
 class AuthenticationManager;
 class ConfigurationService;
+class Router;
 class SonvaleRepository;
 namespace audio {
 class PlaylistManager;
@@ -50,7 +49,6 @@ public:
 Q_SIGNALS:
     void isLoadingChanged();
     void errorChanged();
-    void navigationRequested(const QString &operation, const QString &route, const QVariantMap &arguments);
 
 protected:
     explicit SignedOutViewModel(QObject *parent);
@@ -59,7 +57,6 @@ protected:
     void setError(const QString &value);
     // The error row shows the text of a localisation key.
     void showError(const QString &key);
-    void navigate(const QString &operation, const QString &route, const QVariantMap &arguments = {});
     // The player screen becomes the only route.
     void navigateHome();
 
@@ -79,6 +76,7 @@ protected:
 
     AuthenticationManager &m_auth;
     ConfigurationService &m_configuration;
+    Router &m_router;
     SonvaleRepository &m_repository;
     MusicManager &m_player;
     AnalyticManager m_analytics;
@@ -119,6 +117,8 @@ public:
     bool isPlayingSong() const { return m_isPlayingSong; }
     // The first appearance of the screen.
     Q_INVOKABLE void startWelcomeMusic();
+    // The e-mail sign-in button: the sign-in screen is pushed.
+    Q_INVOKABLE void showLogin();
     // A new state of the main player: acted on while this screen is the one that shows the player.
     void musicManagerStateChanged(audio::MusicPlayerState state);
 
@@ -149,6 +149,10 @@ public:
 
     // Signs in with what the form holds now.
     Q_INVOKABLE void submit();
+    // The forgotten-password link: the reset screen is pushed with the address the form holds.
+    Q_INVOKABLE void showResetPassword();
+    // The account-creation link: the account creation takes this screen's place.
+    Q_INVOKABLE void showSignUp();
     void login(const QString &email, const QString &password, bool remember);
 
 Q_SIGNALS:
@@ -169,6 +173,8 @@ public:
     explicit SignUpViewModel(QObject *parent = nullptr);
     AuthForm *form() const { return m_form; }
     Q_INVOKABLE void signUp();
+    // The sign-in link: the sign-in screen takes this screen's place.
+    Q_INVOKABLE void showLogin();
 
 private:
     AuthForm *m_form;
@@ -214,7 +220,8 @@ public:
     void setCode(const QString &value);
     bool isLoadingVerification() const { return m_isLoadingVerification; }
 
-    Q_INVOKABLE void confirmCode(const QString &code, const QString &email, const QString &password);
+    // `password`: the route's handle of the password the account was created with.
+    Q_INVOKABLE void confirmCode(const QString &code, const QString &email, int password);
     Q_INVOKABLE void resendCode(const QString &email);
 
 Q_SIGNALS:
@@ -262,7 +269,8 @@ class NewPasswordViewModel : public SignedOutViewModel {
 public:
     explicit NewPasswordViewModel(QObject *parent = nullptr);
     AuthForm *form() const { return m_form; }
-    Q_INVOKABLE void saveNewPassword(const QString &code, const QString &email);
+    // `code`: the route's handle of the reset code.
+    Q_INVOKABLE void saveNewPassword(int code, const QString &email);
 
 private:
     AuthForm *m_form;

@@ -22,7 +22,6 @@ SignedOutScreen {
     CodeVerificationViewModel { id: model }
 
     Component.onCompleted: {
-        forward(model)
         model.startCountdown()
         focusWhenShown(pin)
     }

@@ -22,7 +22,6 @@ SignedOutScreen {
     }
 
     Component.onCompleted: {
-        forward(model)
         appeared()
     }
     onVisibleChanged: if (visible) appeared()
@@ -77,7 +76,7 @@ SignedOutScreen {
             size: 14
             color: ColorTokens.white
             enabled: !model.isLoading
-            onTriggered: screen.navigate("push", "resetPassword", { email: model.form.email.value })
+            onTriggered: model.showResetPassword()
         }
     }
     ErrorRow {
@@ -120,7 +119,7 @@ SignedOutScreen {
             face: "Gilroy-Bold"
             size: 14
             color: ColorTokens.white
-            onTriggered: screen.navigate("replaceLast", "signUp")
+            onTriggered: model.showSignUp()
         }
     }
     TestimonialCarousel { }

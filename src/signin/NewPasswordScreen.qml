@@ -16,8 +16,6 @@ SignedOutScreen {
 
     NewPasswordViewModel { id: model }
 
-    Component.onCompleted: forward(model)
-
     Shortcut {
         sequences: ["Return", "Enter"]
         enabled: screen.visible && saveButton.enabled
@@ -70,7 +68,7 @@ SignedOutScreen {
         text: Strings.localized("side_menu:account_settings:reset_password:save")
         isLoading: model.isLoading
         enabled: model.form.password1.isValid && model.form.password2.isValid
-        onTriggered: model.saveNewPassword(screen.route.code || "", screen.route.email || "")
+        onTriggered: model.saveNewPassword(screen.route.credential || 0, screen.route.email || "")
     }
     TestimonialCarousel { }
 }

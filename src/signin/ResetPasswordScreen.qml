@@ -27,7 +27,6 @@ SignedOutScreen {
     onRouteChanged: takeAddress()
 
     Component.onCompleted: {
-        forward(model)
         takeAddress()
         focusWhenShown(emailInput)
     }

@@ -16,8 +16,6 @@ SignedOutScreen {
 
     SignUpViewModel { id: model }
 
-    Component.onCompleted: forward(model)
-
     Shortcut {
         sequences: ["Return", "Enter"]
         enabled: screen.visible && createButton.enabled
@@ -87,7 +85,7 @@ SignedOutScreen {
                 anchors.fill: parent
                 anchors.margins: -4
                 cursorShape: Qt.PointingHandCursor
-                onClicked: screen.navigate("replaceLast", "login")
+                onClicked: model.showLogin()
             }
         }
     }

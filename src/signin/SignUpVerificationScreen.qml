@@ -17,7 +17,6 @@ SignedOutScreen {
     SignUpVerificationViewModel { id: model }
 
     Component.onCompleted: {
-        forward(model)
         model.startCountdown()
         focusWhenShown(pin)
     }
@@ -63,7 +62,7 @@ SignedOutScreen {
         isLoading: model.isLoadingVerification
         // While the confirmation runs the button shows its progress and takes no second press.
         enabled: Strings.characterCount(model.code) >= 6 && !model.isLoading
-        onTriggered: model.confirmCode(model.code, screen.email, screen.route.password || "")
+        onTriggered: model.confirmCode(model.code, screen.email, screen.route.credential || 0)
     }
     TestimonialCarousel { }
 }

@@ -3,8 +3,8 @@ import QtQuick.Layouts
 import Sonvale.DesignSystem
 
 // What every signed-out screen shares: the animated background, 500 points wide, behind a column with
-// 20 points at the sides and the bottom; the route the screen shows; and the way out to the router,
-// `navigationRequested(operation, name, arguments)` (see the view models for the operations).
+// 20 points at the sides and the bottom; and the route the screen shows (the router's view of it: its
+// name and values, a secret only as a handle its view model hands back). The view models navigate.
 FocusScope {
     id: screen
 
@@ -14,20 +14,9 @@ FocusScope {
     default property alias content: column.data
     readonly property alias column: column
 
-    signal navigationRequested(string operation, string name, var arguments)
-
-    function navigate(operation, name, args) {
-        navigationRequested(operation, name, args || ({}))
-    }
-
     // Gives `input` the keyboard focus once the screen stands in the window.
     function focusWhenShown(input) {
         Qt.callLater(() => input.focusField())
-    }
-
-    // The view model's requests leave through the screen.
-    function forward(model) {
-        model.navigationRequested.connect(screen.navigationRequested)
     }
 
     SVAnimatedBackground {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Sonvale.Core
 import Sonvale.DesignSystem
 
 // The end of a signed-out flow: the success illustration, one message and the way back to sign-in.
@@ -9,8 +10,6 @@ Rectangle {
 
     property var route: ({})
     property string message
-
-    signal navigationRequested(string operation, string name, var arguments)
 
     color: Qt.rgba(0.04, 0.05, 0.06, 1)
 
@@ -51,7 +50,7 @@ Rectangle {
             text: Strings.localized("public:confirm_email:go_back")
             // Back to the sign-in screen: the router cuts the stack back to it, or puts it where the
             // account creation stood.
-            onTriggered: screen.navigationRequested("backToLogin", "login", ({}))
+            onTriggered: Router.backToLogin()
         }
     }
 }

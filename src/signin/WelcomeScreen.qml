@@ -15,7 +15,6 @@ SignedOutScreen {
     WelcomeViewModel { id: model }
 
     Component.onCompleted: {
-        forward(model)
         // Once for the screen's life: the music, and the tall window.
         model.startWelcomeMusic()
         AppStorage.isSquareWindow = false
@@ -76,7 +75,7 @@ SignedOutScreen {
         Layout.fillWidth: true
         text: Strings.localized("public:sign_in:sign_in_btn")
         isLoading: model.isLoading
-        onTriggered: screen.navigate("push", "login")
+        onTriggered: model.showLogin()
     }
     TestimonialCarousel { }
 }

@@ -128,14 +128,7 @@ TEST(Route, EqualityAndHashByCaseOnly)
     EXPECT_EQ(Route::codeVerification(QStringLiteral("a")), Route::codeVerification(QStringLiteral("b")));
     EXPECT_EQ(qHash(Route::codeVerification(QStringLiteral("a"))), qHash(Route::codeVerification(QStringLiteral("b"))));
     EXPECT_NE(r(K::login), r(K::home));
-    for (int i = 0; i < Route::kKindCount; ++i) {
-        const auto kind = static_cast<K>(i);
-        EXPECT_EQ(Route::kindFromName(Route::kindName(kind)), kind);
-    }
-    const auto back = Route::fromVariant(Route::signupVerification(QStringLiteral("e"), QStringLiteral("p")).toVariant());
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->password, QStringLiteral("p"));
-    EXPECT_FALSE(Route::fromVariant({{QStringLiteral("name"), QStringLiteral("nowhere")}}));
+    EXPECT_EQ(Route::signupVerification(QStringLiteral("e"), 1), Route::signupVerification(QStringLiteral("f"), 2));
 }
 
 namespace {

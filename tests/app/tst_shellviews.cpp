@@ -4,6 +4,8 @@
 
 #include "QuickTest.h"
 
+#include "appcore/Route.h"
+
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
@@ -12,18 +14,26 @@ Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PlayerPlugin)
 
-// The router's operations as the screens call them, recorded.
+// The router's operations as the screens call them, recorded, and every destination as the router
+// shows it to QML.
 class FakeRouter : public QObject {
     Q_OBJECT
-    Q_PROPERTY(int popBacks MEMBER popBacks NOTIFY changed)
+    Q_PROPERTY(int pops MEMBER pops NOTIFY changed)
     Q_PROPERTY(QVariantList paths MEMBER paths NOTIFY changed)
 public:
-    Q_INVOKABLE void popBack()
+    Q_INVOKABLE void pop()
     {
-        ++popBacks;
+        ++pops;
         Q_EMIT changed();
     }
-    int popBacks = 0;
+    Q_INVOKABLE QVariantList everyRoute() const
+    {
+        QVariantList list;
+        for (int i = 0; i < sv::Route::kKindCount; ++i)
+            list << sv::Route::make(static_cast<sv::Route::Kind>(i)).toVariant();
+        return list;
+    }
+    int pops = 0;
     QVariantList paths;
 Q_SIGNALS:
     void changed();

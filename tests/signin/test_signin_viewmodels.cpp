@@ -5,10 +5,12 @@
 
 #include "CoordinatorFixture.h"
 
+#include "appcore/Router.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "designsystem/kit/Localization.h"
 #include "platform/Installed.h"
 
+#include <QMetaProperty>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUrlQuery>
@@ -48,11 +50,24 @@ public:
     QNetworkAccessManager network;
 };
 
-struct Navigation {
-    QString operation;
-    QString route;
-    QVariantMap arguments;
-};
+using K = Route::Kind;
+
+// Every text QML can read of the router: each property, maps and lists opened down to their leaves.
+void collectVisible(const QVariant &value, QStringList &texts)
+{
+    if (value.metaType().id() == QMetaType::QVariantMap) {
+        const QVariantMap map = value.toMap();
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            texts << it.key();
+            collectVisible(it.value(), texts);
+        }
+    } else if (value.metaType().id() == QMetaType::QVariantList) {
+        for (const QVariant &item : value.toList())
+            collectVisible(item, texts);
+    } else {
+        texts << value.toString();
+    }
+}
 
 class AuthViewModelTest : public CoordinatorTest {
 protected:
@@ -66,7 +81,8 @@ protected:
             config, std::make_unique<platform::identity::IdentityClient>(
                         identityConfig(), std::make_unique<platform::identity::MemoryTokenStore>(), std::move(opener)));
         browser->deliver = [a = webAuth.get()](const QUrl &url) { return a->handleRedirect(url); };
-        guards = std::make_unique<Guards>(*webAuth, config, *backend, *music, crash);
+        guards = std::make_unique<Guards>(*webAuth, config, *backend, *music, crash, router);
+        QObject::connect(&router, &Router::pathsChanged, [this] { stacks << stack(); });
         standin->post(QStringLiteral("/__standin/identity/settings"),
                       QByteArray("{\"clock\":\"") +
                           platform::Clock::instance().now().toUTC().toString(Qt::ISODateWithMs).toLatin1() + "\"}");
@@ -81,12 +97,38 @@ protected:
     template<typename VM>
     std::unique_ptr<VM> make()
     {
-        auto vm = std::make_unique<VM>();
-        QObject::connect(vm.get(), &SignedOutViewModel::navigationRequested,
-                         [this](const QString &op, const QString &route, const QVariantMap &args) {
-                             navigations.append({op, route, args});
-                         });
-        return vm;
+        return std::make_unique<VM>();
+    }
+
+    // The router's stack, "welcome > login".
+    QString stack() const
+    {
+        QStringList names;
+        for (const Route &route : router.paths())
+            names << route.name();
+        return names.join(QStringLiteral(" > "));
+    }
+
+    // The stack at once, and no stack seen yet.
+    void startAt(QList<Route> paths)
+    {
+        router.setPaths(std::move(paths));
+        stacks.clear();
+    }
+    void startAt(std::initializer_list<K> kinds)
+    {
+        QList<Route> paths;
+        for (K kind : kinds)
+            paths << Route::make(kind);
+        startAt(paths);
+    }
+
+    QStringList visibleToQml() const
+    {
+        QStringList texts;
+        for (int i = 0; i < router.metaObject()->propertyCount(); ++i)
+            collectVisible(router.metaObject()->property(i).read(&router), texts);
+        return texts;
     }
 
     static void waitIdle(const SignedOutViewModel &vm)
@@ -125,8 +167,8 @@ protected:
 
     struct Guards {
         Guards(AuthenticationManager &a, ConfigurationService &c, SonvaleRepository &r, MusicManager &m,
-               CrashlyticsManager &cr)
-            : auth(a), configuration(c), repository(r), music(m), crash(cr)
+               CrashlyticsManager &cr, Router &ro)
+            : auth(a), configuration(c), repository(r), music(m), crash(cr), router(ro)
         {
         }
         platform::InstallGuard<AuthenticationManager> auth;
@@ -134,12 +176,14 @@ protected:
         platform::InstallGuard<SonvaleRepository> repository;
         platform::InstallGuard<MusicManager> music;
         platform::InstallGuard<CrashlyticsManager> crash;
+        platform::InstallGuard<Router> router;
     };
 
     FollowingBrowser *browser = nullptr;
     std::unique_ptr<AuthenticationManager> webAuth;
+    Router router;
     std::unique_ptr<Guards> guards;
-    QList<Navigation> navigations;
+    QStringList stacks; // each stack the router took, in order
 };
 
 } // namespace
@@ -208,6 +252,7 @@ TEST_F(AuthViewModelTest, EmailSignInOutcomes)
     const QString incorrect = localized(QStringLiteral("oops:incorrect_user"));
 
     // A wrong password: the error line, no event, nothing remembered.
+    startAt({K::welcome, K::login});
     auto vm = make<LoginViewModel>();
     EXPECT_EQ(vm->error(), QString());
     vm->form()->email()->setValue(kEmail);
@@ -218,7 +263,7 @@ TEST_F(AuthViewModelTest, EmailSignInOutcomes)
     waitIdle(*vm);
     EXPECT_EQ(vm->error(), incorrect);
     EXPECT_EQ(tracked(QStringLiteral("login")), 0);
-    EXPECT_TRUE(navigations.isEmpty());
+    EXPECT_TRUE(stacks.isEmpty());
     int initiated = 0;
     for (const auto &r : standin->requests(QStringLiteral("/identity/")))
         initiated += r.header(QStringLiteral("x-amz-target")).endsWith(QLatin1String(".InitiateAuth"));
@@ -231,9 +276,7 @@ TEST_F(AuthViewModelTest, EmailSignInOutcomes)
     EXPECT_EQ(vm->error(), QString()); // a new attempt clears the line first
     waitIdle(*vm);
     EXPECT_EQ(tracked(QStringLiteral("login")), 1);
-    ASSERT_EQ(navigations.size(), 1);
-    EXPECT_EQ(navigations[0].operation, QStringLiteral("setRoot"));
-    EXPECT_EQ(navigations[0].route, QStringLiteral("home"));
+    EXPECT_EQ(stacks, QStringList{QStringLiteral("home")});
     EXPECT_EQ(config.rememberEmail(), kEmail);
     EXPECT_TRUE(config.isUserSignedIn());
     EXPECT_EQ(make<LoginViewModel>()->rememberedEmail(), kEmail);
@@ -242,24 +285,23 @@ TEST_F(AuthViewModelTest, EmailSignInOutcomes)
 TEST_F(AuthViewModelTest, UnconfirmedAccountGetsANewCodeAndTheConfirmationScreen)
 {
     // Created at the backend, never confirmed.
+    startAt({K::welcome, K::signUp});
     auto signUp = make<SignUpViewModel>();
     signUp->form()->email()->setValue(kNewEmail);
     signUp->form()->password()->setValue(kNewPassword);
     signUp->signUp();
     waitIdle(*signUp);
-    ASSERT_EQ(navigations.size(), 1);
-    navigations.clear();
+    ASSERT_EQ(stacks.size(), 1);
     const QString firstCode = signupCode(kNewEmail);
 
+    startAt({K::welcome, K::login});
     auto vm = make<LoginViewModel>();
     vm->login(kNewEmail, kNewPassword, false);
     waitIdle(*vm);
     EXPECT_EQ(tracked(QStringLiteral("login")), 1);
-    ASSERT_EQ(navigations.size(), 1);
-    EXPECT_EQ(navigations[0].operation, QStringLiteral("push"));
-    EXPECT_EQ(navigations[0].route, QStringLiteral("signupVerification"));
-    EXPECT_EQ(navigations[0].arguments.value(QStringLiteral("email")).toString(), kNewEmail);
-    EXPECT_EQ(navigations[0].arguments.value(QStringLiteral("password")).toString(), kNewPassword);
+    EXPECT_EQ(stacks, QStringList{QStringLiteral("welcome > login > signupVerification")});
+    EXPECT_EQ(router.paths().last().email, kNewEmail);
+    EXPECT_EQ(router.credentials().value(router.paths().last().credential), kNewPassword);
     EXPECT_EQ(standin->requests(QStringLiteral("/user/resend-code")).size(), 1);
     EXPECT_NE(signupCode(kNewEmail), firstCode);
     EXPECT_EQ(config.rememberEmail(), QString());
@@ -269,7 +311,7 @@ TEST_F(AuthViewModelTest, UnconfirmedAccountGetsANewCodeAndTheConfirmationScreen
     EXPECT_EQ(mail.last().body, QByteArray("CODE signup ") + kNewEmail.toUtf8() + ' ' + signupCode(kNewEmail).toUtf8());
 
     // The backend turns the code request down (401): the generic text, no navigation.
-    navigations.clear();
+    startAt({K::welcome, K::login});
     Standin::Answer refused;
     refused.status = 401;
     refused.body = R"({"success":false})";
@@ -277,13 +319,14 @@ TEST_F(AuthViewModelTest, UnconfirmedAccountGetsANewCodeAndTheConfirmationScreen
     vm->login(kNewEmail, kNewPassword, true);
     waitIdle(*vm);
     EXPECT_EQ(vm->error(), localized(QStringLiteral("oops:title")));
-    EXPECT_TRUE(navigations.isEmpty());
+    EXPECT_TRUE(stacks.isEmpty());
     EXPECT_EQ(tracked(QStringLiteral("login")), 2);
     EXPECT_EQ(config.rememberEmail(), QString());
 }
 
 TEST_F(AuthViewModelTest, SignUpConfirmCodeAndResendAfterTheCountdown)
 {
+    startAt({K::welcome, K::signUp});
     auto signUp = make<SignUpViewModel>();
     EXPECT_EQ(signUp->error(), QString());
     signUp->form()->email()->setValue(kNewEmail);
@@ -294,14 +337,22 @@ TEST_F(AuthViewModelTest, SignUpConfirmCodeAndResendAfterTheCountdown)
     waitIdle(*signUp);
     EXPECT_EQ(standin->requests(QStringLiteral("/user/signup")).size(), 1);
     EXPECT_EQ(tracked(QStringLiteral("signup_attempt")), 1);
-    ASSERT_EQ(navigations.size(), 1);
-    EXPECT_EQ(navigations[0].arguments.value(QStringLiteral("password")).toString(), kNewPassword);
+    ASSERT_EQ(stacks, QStringList{QStringLiteral("welcome > signUp > signupVerification")});
+    EXPECT_EQ(router.paths().last().email, kNewEmail);
+    // The password stays in C++: the route carries a handle to it, and nothing QML reads of the
+    // router (the stack, each route's every value) holds it.
+    const CredentialHandle password = router.paths().last().credential;
+    EXPECT_EQ(router.credentials().value(password), kNewPassword);
+    const QStringList visible = visibleToQml();
+    EXPECT_TRUE(visible.contains(QStringLiteral("signupVerification")));
+    for (const QString &text : visible)
+        EXPECT_FALSE(text.contains(kNewPassword)) << text.toStdString();
     const QJsonObject body = QJsonDocument::fromJson(standin->requests(QStringLiteral("/user/signup"))[0].body).object();
     EXPECT_EQ(body.value(QStringLiteral("user_locale")).toString(), QStringLiteral("en-US"));
     EXPECT_EQ(body.value(QStringLiteral("first_name")).toString(), QString());
 
     // The same address once more, now taken? Not yet: it is unconfirmed. A missing password fails.
-    navigations.clear();
+    stacks.clear();
     auto confirm = make<SignUpVerificationViewModel>();
     EXPECT_EQ(confirm->time(), 60);
     confirm->startCountdown();
@@ -316,7 +367,7 @@ TEST_F(AuthViewModelTest, SignUpConfirmCodeAndResendAfterTheCountdown)
     confirm->setCode(QStringLiteral("0000001234"));
     EXPECT_EQ(confirm->code(), QStringLiteral("000000"));
     const int identityCalls = int(standin->requests(QStringLiteral("/identity/")).size());
-    confirm->confirmCode(confirm->code(), kNewEmail, kNewPassword);
+    confirm->confirmCode(confirm->code(), kNewEmail, password);
     ASSERT_TRUE(waitUntil([&] { return !confirm->isLoadingVerification(); }, 10000));
     EXPECT_EQ(confirm->error(), localized(QStringLiteral("oops:title")));
     EXPECT_EQ(standin->requests(QStringLiteral("/identity/")).size(), identityCalls);
@@ -335,18 +386,18 @@ TEST_F(AuthViewModelTest, SignUpConfirmCodeAndResendAfterTheCountdown)
 
     // The right code: confirmed, signed in, the player screen is the root.
     confirm->setCode(code);
-    confirm->confirmCode(confirm->code(), kNewEmail, kNewPassword);
+    confirm->confirmCode(confirm->code(), kNewEmail, password);
     confirm->resendCode(kNewEmail); // ignored while the confirmation runs
     ASSERT_TRUE(waitUntil([&] { return !confirm->isLoadingVerification(); }, 10000));
     drainEvents();
     EXPECT_EQ(confirm->error(), QString());
-    ASSERT_EQ(navigations.size(), 1);
-    EXPECT_EQ(navigations[0].operation, QStringLiteral("setRoot"));
-    EXPECT_EQ(navigations[0].route, QStringLiteral("home"));
+    EXPECT_EQ(stacks, QStringList{QStringLiteral("home")});
     EXPECT_TRUE(config.isUserSignedIn());
+    // The route that carried the password has gone, and the password with it.
+    EXPECT_FALSE(router.credentials().contains(password));
 
     // An address the backend already has, confirmed: refused with the generic text.
-    navigations.clear();
+    stacks.clear();
     auto again = make<SignUpViewModel>();
     again->form()->email()->setValue(kNewEmail);
     again->form()->password()->setValue(kNewPassword);
@@ -354,23 +405,23 @@ TEST_F(AuthViewModelTest, SignUpConfirmCodeAndResendAfterTheCountdown)
     EXPECT_TRUE(again->isLoading());
     waitIdle(*again);
     EXPECT_EQ(again->error(), localized(QStringLiteral("oops:title")));
-    EXPECT_TRUE(navigations.isEmpty());
+    EXPECT_TRUE(stacks.isEmpty());
     EXPECT_EQ(tracked(QStringLiteral("signup_attempt")), 1);
 }
 
 TEST_F(AuthViewModelTest, ForgottenPasswordResetAndNewPassword)
 {
     addUser(kEmail, kPassword);
+    startAt({K::welcome, K::login, K::resetPassword});
     auto forgot = make<ResetPasswordViewModel>();
     forgot->form()->email()->setValue(kEmail);
     forgot->sendResetCode();
     forgot->sendResetCode(); // a second press would send a second code
     waitIdle(*forgot);
     EXPECT_EQ(tracked(QStringLiteral("reset_password_done")), 1);
-    ASSERT_EQ(navigations.size(), 1);
-    EXPECT_EQ(navigations[0].route, QStringLiteral("codeVerification"));
-    EXPECT_EQ(navigations[0].arguments.value(QStringLiteral("email")).toString(), kEmail);
-    navigations.clear();
+    EXPECT_EQ(stacks, QStringList{QStringLiteral("welcome > login > resetPassword > codeVerification")});
+    EXPECT_EQ(router.paths().last().email, kEmail);
+    stacks.clear();
 
     auto reset = make<CodeVerificationViewModel>();
     EXPECT_EQ(reset->time(), 60);
@@ -382,7 +433,7 @@ TEST_F(AuthViewModelTest, ForgottenPasswordResetAndNewPassword)
     reset->confirmReset(kEmail);
     waitIdle(*reset);
     EXPECT_EQ(reset->error(), localized(QStringLiteral("oops:title")));
-    EXPECT_TRUE(navigations.isEmpty());
+    EXPECT_TRUE(stacks.isEmpty());
     EXPECT_EQ(reset->form()->code()->value(), QStringLiteral("999999"));
 
     // A resend restarts the countdown and clears the row.
@@ -397,44 +448,44 @@ TEST_F(AuthViewModelTest, ForgottenPasswordResetAndNewPassword)
     reset->form()->code()->setValue(newCode);
     reset->confirmReset(kEmail);
     waitIdle(*reset);
-    ASSERT_EQ(navigations.size(), 1);
-    EXPECT_EQ(navigations[0].route, QStringLiteral("passwordChanged"));
+    EXPECT_EQ(stacks, QStringList{QStringLiteral("welcome > login > resetPassword > codeVerification > passwordChanged")});
     EXPECT_TRUE(runTask(webAuth->signIn(kEmail, newPassword)));
     runTask(webAuth->signOut());
 
-    // The new-password step with a refused code goes back to the reset-code step for the address.
-    navigations.clear();
+    // The new-password step with a refused code goes back to the reset-code step for the address;
+    // the code leaves with its route.
+    const CredentialHandle refused = router.credentials().hold(QStringLiteral("123456"));
+    startAt({Route::make(K::welcome), Route::make(K::login), Route::newPassword(refused, kEmail)});
     auto fresh = make<NewPasswordViewModel>();
     fresh->form()->password1()->setValue(kPassword);
     fresh->form()->password2()->setValue(kPassword);
-    fresh->saveNewPassword(QStringLiteral("123456"), kEmail);
+    fresh->saveNewPassword(refused, kEmail);
     waitIdle(*fresh);
-    ASSERT_EQ(navigations.size(), 2);
-    EXPECT_EQ(navigations[0].operation, QStringLiteral("pop"));
-    EXPECT_EQ(navigations[1].operation, QStringLiteral("replaceLastOrPush"));
-    EXPECT_EQ(navigations[1].route, QStringLiteral("codeVerification"));
-    EXPECT_EQ(navigations[1].arguments.value(QStringLiteral("email")).toString(), kEmail);
+    EXPECT_EQ(stacks, (QStringList{QStringLiteral("welcome > login"), QStringLiteral("welcome > codeVerification")}));
+    EXPECT_EQ(router.paths().last().email, kEmail);
+    EXPECT_FALSE(router.credentials().contains(refused));
     EXPECT_EQ(fresh->error(), QString());
 
     // With a valid code it pushes the success message.
-    navigations.clear();
     runTask(webAuth->resetPassword(kEmail));
-    fresh->saveNewPassword(identityCode(kEmail, "reset"), kEmail);
+    const CredentialHandle valid = router.credentials().hold(identityCode(kEmail, "reset"));
+    startAt({Route::make(K::welcome), Route::make(K::login), Route::newPassword(valid, kEmail)});
+    fresh->saveNewPassword(valid, kEmail);
     waitIdle(*fresh);
-    ASSERT_EQ(navigations.size(), 1);
-    EXPECT_EQ(navigations[0].route, QStringLiteral("passwordChanged"));
+    EXPECT_EQ(stacks, QStringList{QStringLiteral("welcome > login > newPassword > passwordChanged")});
     EXPECT_TRUE(runTask(webAuth->signIn(kEmail, kPassword)));
 }
 
 TEST_F(AuthViewModelTest, WebSignInThroughTheBrowser)
 {
+    startAt({K::welcome, K::signUp});
     auto vm = make<SignUpViewModel>();
     browser->refuse = true;
     vm->appleSignIn();
     EXPECT_TRUE(vm->isLoading());
     waitIdle(*vm);
     EXPECT_EQ(vm->error(), localized(QStringLiteral("oops:incorrect_user")));
-    EXPECT_TRUE(navigations.isEmpty());
+    EXPECT_TRUE(stacks.isEmpty());
     EXPECT_EQ(tracked(QStringLiteral("login")), 0);
 
     browser->refuse = false;
@@ -444,9 +495,7 @@ TEST_F(AuthViewModelTest, WebSignInThroughTheBrowser)
     waitIdle(*welcome);
     EXPECT_EQ(welcome->error(), QString());
     EXPECT_EQ(tracked(QStringLiteral("login")), 1);
-    ASSERT_EQ(navigations.size(), 1);
-    EXPECT_EQ(navigations[0].operation, QStringLiteral("setRoot"));
-    EXPECT_EQ(navigations[0].route, QStringLiteral("home"));
+    EXPECT_EQ(stacks, QStringList{QStringLiteral("home")});
     EXPECT_TRUE(config.isUserSignedIn());
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/CompositionRoot.h"
 #include "app/QmlTypes.h"
+#include "appcore/Router.h"
 #include "platform/BuildSettings.h"
 #include "platform/UserDefaults.h"
 #include "platform/identity/IdentityClient.h"
@@ -113,6 +114,47 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
+// The application's router as the tests set and read it: the screens' view models navigate on it.
+class RouterProbe : public QObject {
+    Q_OBJECT
+    // The stack's route names, "welcome > login".
+    Q_PROPERTY(QString stack READ stack NOTIFY stackChanged)
+    // The top element as QML sees it.
+    Q_PROPERTY(QVariantMap top READ top NOTIFY stackChanged)
+
+public:
+    explicit RouterProbe(sv::Router &router) : m_router(router)
+    {
+        connect(&router, &sv::Router::pathsChanged, this, &RouterProbe::stackChanged);
+    }
+
+    QString stack() const
+    {
+        QStringList names;
+        for (const sv::Route &route : m_router.paths())
+            names << route.name();
+        return names.join(QStringLiteral(" > "));
+    }
+    QVariantMap top() const { return m_router.paths().isEmpty() ? QVariantMap() : m_router.paths().last().toVariant(); }
+
+    // Sets the stack at once to the routes named.
+    Q_INVOKABLE void reset(const QStringList &names)
+    {
+        QList<sv::Route> paths;
+        for (const QString &name : names)
+            paths << sv::Route::make(*sv::Route::kindFromName(name));
+        m_router.setPaths(paths);
+    }
+    // A secret for a route made by a test, as a view model holds one.
+    Q_INVOKABLE int hold(const QString &secret) { return m_router.credentials().hold(secret); }
+
+Q_SIGNALS:
+    void stackChanged();
+
+private:
+    sv::Router &m_router;
+};
+
 class Setup : public sv::test::QuickTestSetup {
     Q_OBJECT
 
@@ -147,6 +189,7 @@ public Q_SLOTS:
         };
         sv::platform::UserDefaults::setStandard(nullptr);
         m_root = std::make_unique<sv::CompositionRoot>(std::move(environment));
+        m_router = std::make_unique<RouterProbe>(m_root->router());
         sv::registerSharedManagers();
     }
 
@@ -154,10 +197,12 @@ public Q_SLOTS:
     {
         QuickTestSetup::qmlEngineAvailable(engine);
         qmlRegisterSingletonInstance("Sonvale.Test", 1, 0, "TestBackend", m_backend.get());
+        qmlRegisterSingletonInstance("Sonvale.Test", 1, 0, "RouterProbe", m_router.get());
     }
 
     void cleanupTestCase()
     {
+        m_router.reset();
         m_root.reset();
         QuickTestSetup::cleanupTestCase();
     }
@@ -165,6 +210,7 @@ public Q_SLOTS:
 private:
     QTemporaryDir m_home;
     std::unique_ptr<TestBackend> m_backend;
+    std::unique_ptr<RouterProbe> m_router;
     std::unique_ptr<sv::CompositionRoot> m_root;
 };
 

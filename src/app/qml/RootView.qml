@@ -77,13 +77,13 @@ Item {
                 if (keep === 0)
                     clear(StackView.Immediate)
                 else
-                    pop(get(keep - 1, StackView.DontLoad), paths.length === keep && routeFactory.fades(currentItem.routeName)
+                    pop(get(keep - 1, StackView.DontLoad), paths.length === keep && currentItem.fades
                         ? StackView.Transition : StackView.Immediate)
             }
             for (let j = keep; j < paths.length; ++j) {
                 const last = j === paths.length - 1
                 push(routeComponent, { route: paths[j] },
-                     last && routeFactory.fades(paths[j].name) ? StackView.Transition : StackView.Immediate)
+                     last && paths[j].fades ? StackView.Transition : StackView.Immediate)
             }
         }
 
@@ -109,29 +109,17 @@ Item {
         }
     }
 
-    RouteFactory { id: routeFactory }
-
     // Shown while the window is in the background and the connection is lost.
     ConnectionIssueSheet {
         shown: viewModel.isShowingConnectionIssue
         onDismissed: viewModel.isShowingConnectionIssue = false
     }
 
+    // The screens move the listener elsewhere through their view models, which call the router.
     Component {
         id: routeComponent
-        RouteScreen {
-            id: element
-            factory: routeFactory
-            // A screen's request to move elsewhere (the signed-out screens and their view models).
-            Connections {
-                target: element.screenItem
-                ignoreUnknownSignals: true
-                function onNavigationRequested(operation, name, args) { routeRequests.navigate(operation, name, args) }
-            }
-        }
+        RouteScreen {}
     }
-
-    RouteRequests { id: routeRequests }
 
     Component.onCompleted: viewModel.appeared()
 }

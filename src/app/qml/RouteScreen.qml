@@ -2,14 +2,17 @@ import QtQuick
 import Sonvale.Core
 import Sonvale.DesignSystem
 
-// One element of the navigation stack: the route's screen under its toolbar.
+// One element of the navigation stack: the route's screen under its toolbar, as the router's table
+// gives them (`Router.paths`: the route's name, screen, fading, toolbar, title and message keys, and
+// its values).
 Item {
     id: screen
 
-    required property var factory
     property var route: ({})
     readonly property string routeName: route && route.name ? route.name : ""
-    readonly property string toolbarKind: routeName === "splash" ? "none" : factory.toolbar(routeName)
+    readonly property bool dressed: routeName !== "" && routeName !== "splash"
+    readonly property string toolbarKind: dressed && route.toolbar ? route.toolbar : "none"
+    readonly property bool fades: dressed && route.fades === true
     readonly property alias screenItem: content.item
 
     Loader {
@@ -17,19 +20,19 @@ Item {
         objectName: "routeContent"
         anchors.fill: parent
         // The screen is created once for the element; later value changes reach it as properties.
-        source: screen.routeName === "splash" ? "" : screen.factory.screenUrl(screen.routeName)
+        source: screen.dressed && screen.route.screen ? screen.route.screen : ""
         onLoaded: {
             if (item && "route" in item)
                 item.route = Qt.binding(() => screen.route)
             if (item && "message" in item)
-                item.message = Strings.localized(screen.factory.messageKey(screen.routeName))
+                item.message = Strings.localized(screen.route.messageKey || "")
         }
     }
 
     // A route whose screen is not built yet: the window's background.
     Rectangle {
         anchors.fill: parent
-        visible: content.status !== Loader.Ready && screen.routeName !== "splash"
+        visible: content.status !== Loader.Ready && screen.dressed
         color: ColorTokens.background
         z: -1
     }
@@ -60,7 +63,7 @@ Item {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: Router.popBack()
+                onClicked: Router.pop()
             }
         }
 
@@ -71,7 +74,7 @@ Item {
             face: "Gilroy-Medium"
             size: 18
             color: ColorTokens.white
-            text: visible ? Strings.localized(screen.factory.titleKey(screen.routeName)) : ""
+            text: visible ? Strings.localized(screen.route.titleKey || "") : ""
         }
     }
 }

@@ -15,22 +15,19 @@ TestCase {
     visible: true
     when: windowShown
 
-    RouteFactory { id: routeFactory }
-
-    // The factory's toolbars over empty screens: the screens themselves need the application's
-    // managers and are tested with their own modules and end to end.
-    QtObject {
-        id: toolbarsOnly
-        function screenUrl(name) { return "" }
-        function fades(name) { return routeFactory.fades(name) }
-        function toolbar(name) { return routeFactory.toolbar(name) }
-        function titleKey(name) { return routeFactory.titleKey(name) }
-        function messageKey(name) { return routeFactory.messageKey(name) }
-    }
-
     Component {
         id: screenComponent
-        RouteScreen { width: 500; height: 800; factory: toolbarsOnly }
+        RouteScreen { width: 500; height: 800 }
+    }
+
+    // A route as the router shows it, without its screen: the screens themselves need the
+    // application's managers and are tested with their own modules and end to end.
+    function toolbarOnly(route) {
+        return Object.assign({}, route, { screen: "" })
+    }
+
+    function routeNamed(name) {
+        return Router.everyRoute().find(route => route.name === name)
     }
 
     function save(item, name) {
@@ -39,14 +36,14 @@ TestCase {
     }
 
     function test_everyRouteBuildsWithItsToolbar() {
-        const names = Object.keys(routeFactory.toolbars)
-        compare(Object.keys(routeFactory.screens).length, names.length)
-        verify(names.length >= 18)
+        const routes = Router.everyRoute()
+        verify(routes.length >= 18)
         const pictured = { "login": true, "accountSettings": true, "welcome": true, "passwordChanged": true }
-        for (const name of names) {
-            const screen = createTemporaryObject(screenComponent, testCase, { route: { name: name } })
+        for (const route of routes) {
+            const name = route.name
+            const screen = createTemporaryObject(screenComponent, testCase, { route: toolbarOnly(route) })
             verify(screen, name)
-            const kind = routeFactory.toolbar(name)
+            const kind = name === "splash" ? "none" : route.toolbar
             const back = findChild(screen, "backButton")
             const title = findChild(screen, "toolbarTitle")
             compare(findChild(screen, "routeToolbar").visible, kind !== "none", name)
@@ -54,7 +51,7 @@ TestCase {
             compare(title.visible, kind === "backAndTitle", name)
             if (kind === "backAndTitle") {
                 verify(title.text.length > 0, name + " has a title")
-                compare(title.text, Strings.localized(routeFactory.titleKey(name)))
+                compare(title.text, Strings.localized(route.titleKey))
             }
             const content = findChild(screen, "routeContent")
             compare(content.status === Loader.Error, false, name)
@@ -66,14 +63,14 @@ TestCase {
     }
 
     function test_theBackChevronPopsTheStack() {
-        const screen = createTemporaryObject(screenComponent, testCase, { route: { name: "accountSettings" } })
-        const before = Router.popBacks
+        const screen = createTemporaryObject(screenComponent, testCase, { route: toolbarOnly(routeNamed("accountSettings")) })
+        const before = Router.pops
         mouseClick(findChild(screen, "backButton"))
-        compare(Router.popBacks, before + 1)
+        compare(Router.pops, before + 1)
     }
 
     function test_theSplashRouteShowsNothingOfItsOwn() {
-        const screen = createTemporaryObject(screenComponent, testCase, { route: { name: "splash" } })
+        const screen = createTemporaryObject(screenComponent, testCase, { route: routeNamed("splash") })
         compare(findChild(screen, "routeToolbar").visible, false)
         compare(findChild(screen, "routeContent").source.toString(), "")
     }

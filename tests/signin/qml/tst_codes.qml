@@ -38,8 +38,6 @@ Item {
         name: "Codes"
         when: windowShown
 
-        SignalSpy { id: navigation; signalName: "navigationRequested" }
-
         // The picture once the controls' fades have run.
         function shot(item, name) {
             wait(400)
@@ -69,7 +67,7 @@ Item {
 
         function test_signupCodeTakesSixCharactersAndCountsDownAMinute() {
             const screen = make(signupVerification,
-                                { route: { name: "signupVerification", email: "New@Example.org", password: "Fresh1Passw0rd" } })
+                                { route: { name: "signupVerification", email: "New@Example.org", credential: RouterProbe.hold("Fresh1Passw0rd") } })
             compare(find(screen, "address").text, "New@Example.org", "the address as it was typed")
             compare(find(screen, "countdownTime").text, "01:00")
             compare(find(screen, "resendButton").visible, false)
@@ -179,7 +177,7 @@ Item {
         }
 
         function test_newPasswordSavesOnlyTwoEqualValidPasswords() {
-            const screen = make(newPassword, { route: { name: "newPassword", code: "729795", email: "ada@example.org" } })
+            const screen = make(newPassword, { route: { name: "newPassword", credential: RouterProbe.hold("729795"), email: "ada@example.org" } })
             compare(screen.saveButton.enabled, false)
             shot(screen, "new-password-empty")
             type(screen.passwordInput, "newer2passw0rd")
@@ -200,17 +198,14 @@ Item {
 
         function test_successMessageLeadsBackToSignIn() {
             const screen = make(success, { message: Strings.localized(root.p + "password_changed") })
-            const requests = navigation
-            requests.clear()
-            requests.target = screen
+            RouterProbe.reset(["welcome", "login", "resetPassword", "codeVerification", "passwordChanged"])
             compare(find(screen, "message").text, Strings.localized(root.p + "password_changed"))
             const button = find(screen, "goBackButton")
             compare(button.enabled, true)
             compare(button.isLoading, false)
             shot(screen, "password-changed")
             mouseClick(button)
-            compare(requests.count, 1)
-            compare(requests.signalArguments[0][0], "backToLogin")
+            tryCompare(RouterProbe, "stack", "welcome > login")
         }
     }
 }

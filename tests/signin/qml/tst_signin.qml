@@ -34,8 +34,6 @@ Item {
         name: "SignIn"
         when: windowShown
 
-        SignalSpy { id: navigation; signalName: "navigationRequested" }
-
         // The picture once the controls' fades have run.
         function shot(item, name) {
             wait(400)
@@ -66,16 +64,12 @@ Item {
 
         function test_welcome() {
             const screen = make(welcome)
-            const requests = navigation
-            requests.clear()
-            requests.target = screen
+            RouterProbe.reset([])
             const title = find(screen, "welcomeTitle")
             compare(title.text, Strings.localized("public:title"))
             shot(screen, "welcome")
             mouseClick(find(screen, "emailSignInButton"))
-            compare(requests.count, 1)
-            compare(requests.signalArguments[0][0], "push")
-            compare(requests.signalArguments[0][1], "login")
+            tryCompare(RouterProbe, "stack", "login")
         }
 
         function test_loginShowsTheFieldsMessagesAndEnablesSignInOnlyWhenBothAreValid() {
@@ -160,17 +154,14 @@ Item {
 
         function test_forgotLinkCarriesTheAddressAndCreateOneReplacesTheScreen() {
             const screen = make(login)
-            const requests = navigation
-            requests.clear()
-            requests.target = screen
+            RouterProbe.reset(["welcome", "login"])
             type(screen.emailInput, "Ada@Ex")
             mouseClick(find(screen, "forgotLink"))
-            compare(requests.signalArguments[0][0], "push")
-            compare(requests.signalArguments[0][1], "resetPassword")
-            compare(requests.signalArguments[0][2].email, "ada@ex")
+            tryCompare(RouterProbe, "stack", "welcome > login > resetPassword")
+            compare(RouterProbe.top.email, "ada@ex")
+            RouterProbe.reset(["welcome", "login"])
             mouseClick(find(screen, "createAccountLink"))
-            compare(requests.signalArguments[1][0], "replaceLast")
-            compare(requests.signalArguments[1][1], "signUp")
+            tryCompare(RouterProbe, "stack", "welcome > signUp")
         }
 
         function test_signUp() {
