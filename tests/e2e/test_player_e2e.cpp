@@ -94,9 +94,9 @@ TEST_F(PlayerEndToEnd, ASignedInListenerHearsTheSoundscapeAndUsesTheKeys)
     // T opens the sleep timer at 5 minutes; Start runs it and the bar counts down. The panel is told
     // from the background by the middle of the window, measured against the background of the hour
     // (at night it is dark too).
-    const QImage before = screenshot(*window, QStringLiteral("before-timer"));
-    ASSERT_FALSE(before.isNull());
-    const int background = qGray(before.pixel(250, 300));
+    const QImage beforeTimer = screenshot(*window, QStringLiteral("before-timer"));
+    ASSERT_FALSE(beforeTimer.isNull());
+    const int background = qGray(beforeTimer.pixel(250, 300));
     ASSERT_TRUE(harness.key(*window, QStringLiteral("t")));
     QImage panel, previous;
     ASSERT_TRUE(waitFor([&] {
