@@ -16,7 +16,8 @@ Item {
         if (didAppear || !visible)
             return;
         didAppear = true;
-        Qt.callLater(root.fire);
+        // Lint: Qt.callLater is a method; Qt 6.4's qmllint takes it for a property of unknown type.
+        Qt.callLater(root.fire); // qmllint disable type
     }
 
     function fire() {

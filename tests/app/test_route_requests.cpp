@@ -3,7 +3,6 @@
 
 #include "TestSupport.h"
 
-#include "app/QmlTypes.h"
 #include "appcore/Router.h"
 #include "platform/Installed.h"
 
@@ -13,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+Q_IMPORT_QML_PLUGIN(Sonvale_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_AppPlugin)
 
 namespace sv {
@@ -32,7 +32,6 @@ QStringList words(const char *text) { return QString::fromLatin1(text).split(QLa
 
 TEST(RouteRequests, LeaveTheStackEachSequenceMustLeave)
 {
-    registerSharedManagers();
     // Requests are "operation name"; those naming the code screen carry an address.
     const struct {
         const char *what;

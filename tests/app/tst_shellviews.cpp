@@ -4,30 +4,17 @@
 
 #include "QuickTest.h"
 
+#include "appcore/Router.h"
+#include "platform/Installed.h"
+
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
+Q_IMPORT_QML_PLUGIN(Sonvale_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PlayerPlugin)
-
-// The router's operations as the screens call them, recorded.
-class FakeRouter : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(int popBacks MEMBER popBacks NOTIFY changed)
-    Q_PROPERTY(QVariantList paths MEMBER paths NOTIFY changed)
-public:
-    Q_INVOKABLE void popBack()
-    {
-        ++popBacks;
-        Q_EMIT changed();
-    }
-    int popBacks = 0;
-    QVariantList paths;
-Q_SIGNALS:
-    void changed();
-};
 
 class Setup : public sv::test::QuickTestSetup {
     Q_OBJECT
@@ -37,11 +24,12 @@ public Q_SLOTS:
     {
         QuickTestSetup::qmlEngineAvailable(engine);
         engine->addImportPath(QStringLiteral("qrc:/qt/qml")); // where the application's module lives
-        qmlRegisterSingletonInstance("Sonvale.Core", 1, 0, "Router", &m_router);
     }
 
 private:
-    FakeRouter m_router;
+    // The router the screens' toolbars act on, as the root installs it.
+    sv::Router m_router;
+    sv::platform::InstallGuard<sv::Router> m_installedRouter{m_router};
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(shellviews, Setup)

@@ -66,10 +66,13 @@ TestCase {
     }
 
     function test_theBackChevronPopsTheStack() {
+        Router.setRootNamed("account")
+        Router.pushNamed("accountSettings")
+        tryCompare(Router, "depth", 2)
         const screen = createTemporaryObject(screenComponent, testCase, { route: { name: "accountSettings" } })
-        const before = Router.popBacks
         mouseClick(findChild(screen, "backButton"))
-        compare(Router.popBacks, before + 1)
+        tryCompare(Router, "depth", 1)
+        compare(Router.paths[0].name, "account")
     }
 
     function test_theSplashRouteShowsNothingOfItsOwn() {
