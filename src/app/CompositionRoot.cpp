@@ -106,6 +106,28 @@ private:
     LocationManager &m_location;
 };
 
+// The session's tokens for the backend's calls: the authentication manager's, once the root built it
+// (it comes after the backend client in the build order); none before.
+class SessionTokens final : public TokenProvider {
+public:
+    void attach(TokenProvider *provider) { m_provider = provider; }
+    QCoro::Task<std::optional<QString>> fetchToken() override
+    {
+        if (!m_provider)
+            co_return std::nullopt;
+        co_return co_await m_provider->fetchToken();
+    }
+    QCoro::Task<std::optional<std::pair<QString, QString>>> getTokenInfo() override
+    {
+        if (!m_provider)
+            co_return std::nullopt;
+        co_return co_await m_provider->getTokenInfo();
+    }
+
+private:
+    TokenProvider *m_provider = nullptr;
+};
+
 // The player screen's tips, kept by the application's tip store.
 class StoredPlayerTips final : public PlayerTips {
 public:
@@ -265,6 +287,7 @@ struct CompositionRoot::Parts {
     std::unique_ptr<LocationManager> location;
     std::unique_ptr<SonvaleTrackLocationService> trackLocation;
     std::unique_ptr<LocationManagerPosition> position;
+    std::unique_ptr<SessionTokens> tokens;
     std::unique_ptr<SonvaleRepository> repository;
     std::unique_ptr<LayerManager> layer;
     std::unique_ptr<TaskManager> scheduler;
@@ -364,14 +387,14 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     p.keep<SonvaleTrackLocationService>(p.trackLocation,
                                         std::make_unique<SonvaleTrackLocationService>(location, configuration));
     p.keep<LocationManagerPosition>(p.position, std::make_unique<LocationManagerPosition>(location), false);
-    PositionSource::setShared(p.position.get());
-    p.step(QStringLiteral("PositionSource"), [] { PositionSource::setShared(nullptr); });
+    auto &tokens = p.keep<SessionTokens>(p.tokens, std::make_unique<SessionTokens>(), false);
 
     SonvaleRepositoryEnvironment repositoryEnvironment;
     repositoryEnvironment.cacheDirectory = environment.cacheDirectory;
     repositoryEnvironment.configuration = &configuration;
     repositoryEnvironment.crash = &crashReporting;
     repositoryEnvironment.position = p.position.get();
+    repositoryEnvironment.auth = &tokens;
     // Installed: the signed-out screens' view models take it.
     auto &repository = p.keep<SonvaleRepository>(p.repository, std::make_unique<SonvaleRepository>(repositoryEnvironment));
     auto &layer = p.keep<LayerManager>(p.layer, std::make_unique<LayerManager>(repository, environment.catalogueFile));
@@ -429,8 +452,8 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     }
     auto &authentication = p.keep<AuthenticationManager>(
         p.authentication, std::make_unique<AuthenticationManager>(configuration, std::move(identity)));
-    TokenProvider::setShared(&authentication);
-    p.step(QStringLiteral("TokenProvider"), [] { TokenProvider::setShared(nullptr); });
+    tokens.attach(&authentication);
+    p.step(QStringLiteral("TokenProvider"), [&tokens] { tokens.attach(nullptr); });
 
     // The shell: the navigation stack, the player tips already seen, the window's stored switches.
     p.keep<Router>(p.router, std::make_unique<Router>());

@@ -1,5 +1,4 @@
 import QtQuick
-import Sonvale.DesignSystem
 
 // Placed inside a view: emits `action` once, on the event loop's next turn after the view first
 // becomes visible, and never again for the same view; a view created anew runs it again.

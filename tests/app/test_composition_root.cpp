@@ -78,7 +78,7 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
             QStringLiteral("TelemetryBridge"),       QStringLiteral("LocalAudioPlayerManager"),
             QStringLiteral("NetworkMonitorService"), QStringLiteral("LocationProvider"),
             QStringLiteral("LocationManager"),       QStringLiteral("SonvaleTrackLocationService"),
-            QStringLiteral("LocationManagerPosition"), QStringLiteral("PositionSource"),
+            QStringLiteral("LocationManagerPosition"), QStringLiteral("SessionTokens"),
             QStringLiteral("SonvaleRepository"),     QStringLiteral("LayerManager"),
             QStringLiteral("TaskManager"),           QStringLiteral("MediaSession"),
             QStringLiteral("MusicManager"),          QStringLiteral("CacheManager"),
@@ -113,8 +113,10 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
         EXPECT_TRUE(root.tips().isShown(QStringLiteral("mixer")));
         EXPECT_EQ(playerTips->shownTips(), QStringList{QStringLiteral("mixer")});
         EXPECT_TRUE(root.engine().isOffline());
-        EXPECT_EQ(TokenProvider::shared(), &root.authentication());
-        EXPECT_NE(PositionSource::shared(), nullptr);
+        // The backend client gets the session's tokens and the position from the root, not from
+        // process-wide instances.
+        EXPECT_EQ(TokenProvider::shared(), nullptr);
+        EXPECT_EQ(PositionSource::shared(), nullptr);
         EXPECT_EQ(root.defaults().filePath(), dir.filePath(QStringLiteral("settings.conf")));
     }
     EXPECT_EQ(CompositionRoot::current(), nullptr);
