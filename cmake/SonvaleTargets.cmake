@@ -58,11 +58,18 @@ function(sonvale_register_floor target floor)
 endfunction()
 
 # sonvale_qml_module(target URI uri [PREFIX prefix] [PLUGIN plugin] [FLOOR floor]
-#                    [QML_FILES ...] [DEPENDENCIES ...]): turns the library `target` into a static QML
-# module with its static plugin (by default `target`plugin), registers the plugin on the library's
-# floor, and keeps our warnings off the code qmlcachegen writes for the QML files.
+#                    [QML_FILES ...] [DEPENDENCIES ...] [IMPORTS ...] [LINT]): turns the library `target` into a
+# static QML module with its static plugin (by default `target`plugin), registers the plugin on the
+# library's floor, and keeps our warnings off the code qmlcachegen writes for the QML files. The
+# module's URI is recorded on its floor: sonvale_check_floors() refuses a module whose DEPENDENCIES or
+# IMPORTS name one of ours on a higher floor, or whose QML files import one of ours it does not declare.
+# LINT: the module's qmllint target (`target`_qmllint) is part of `sonvale_qmllint`, which the test
+# command runs and which fails on any finding (scripts/qmllint.sh).
 function(sonvale_qml_module target)
-  cmake_parse_arguments(ARG "" "URI;PREFIX;PLUGIN;FLOOR" "QML_FILES;DEPENDENCIES" ${ARGN})
+  cmake_parse_arguments(ARG "LINT" "URI;PREFIX;PLUGIN;FLOOR" "QML_FILES;DEPENDENCIES;IMPORTS" ${ARGN})
+  if(ARG_LINT)
+    set_property(GLOBAL APPEND PROPERTY SONVALE_QML_LINTED ${target})
+  endif()
   if(NOT ARG_PREFIX)
     set(ARG_PREFIX /qt-project.org/imports)
   endif()
@@ -78,6 +85,11 @@ function(sonvale_qml_module target)
   if(ARG_DEPENDENCIES)
     set(deps_arg DEPENDENCIES ${ARG_DEPENDENCIES})
   endif()
+  set(imports_arg)
+  if(ARG_IMPORTS)
+    set(imports_arg IMPORTS ${ARG_IMPORTS})
+  endif()
+  sonvale_record_qml_module(${target} "${ARG_URI}" "${ARG_FLOOR}" "${ARG_DEPENDENCIES};${ARG_IMPORTS}" "${ARG_QML_FILES}")
   qt_add_qml_module(${target}
     URI ${ARG_URI}
     VERSION 1.0
@@ -85,7 +97,8 @@ function(sonvale_qml_module target)
     RESOURCE_PREFIX ${ARG_PREFIX}
     PLUGIN_TARGET ${ARG_PLUGIN}
     ${files_arg}
-    ${deps_arg})
+    ${deps_arg}
+    ${imports_arg})
   sonvale_register_floor(${ARG_PLUGIN} "${ARG_FLOOR}")
   # The compiled QML is generated code: our warnings do not apply to it.
   if(TARGET ${target}_qmlcache)
@@ -96,6 +109,94 @@ function(sonvale_qml_module target)
     set_source_files_properties(${compiled} PROPERTIES
       COMPILE_OPTIONS "-Wno-shadow=compatible-local;-Wno-shadow;-Wno-error")
   endforeach()
+endfunction()
+
+# Records the QML module `target` (URI `uri`) on its floor, with the modules it declares (`declared`,
+# each "URI" or "URI version" or "URI/version") and the Sonvale modules its QML files import.
+function(sonvale_record_qml_module target uri floor declared qml_files)
+  if(NOT floor)
+    sonvale_folder_floor(${CMAKE_CURRENT_SOURCE_DIR} floor)
+  endif()
+  sonvale_floor_index(${floor} index)
+  get_property(known GLOBAL PROPERTY SONVALE_QML_URIS)
+  if(uri IN_LIST known)
+    message(FATAL_ERROR "The QML module ${uri} is made twice")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY SONVALE_QML_URIS ${uri})
+  set_property(GLOBAL PROPERTY SONVALE_QML_FLOOR_${uri} ${floor})
+  set_property(GLOBAL PROPERTY SONVALE_QML_TARGET_${uri} ${target})
+  set_property(GLOBAL APPEND PROPERTY SONVALE_QML_IMPORT_DIRS ${CMAKE_CURRENT_BINARY_DIR})
+  set(uris)
+  foreach(entry IN LISTS declared)
+    string(REGEX REPLACE "[ /].*" "" name "${entry}")
+    if(name)
+      list(APPEND uris ${name})
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY SONVALE_QML_DECLARED_${uri} ${uris})
+  set(imported)
+  foreach(file IN LISTS qml_files)
+    file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${file} lines REGEX "^[ \t]*import[ \t]+Sonvale\\.")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*import[ \t]+([A-Za-z0-9_.]+).*" "\\1" name "${line}")
+      list(APPEND imported "${name}|${file}")
+    endforeach()
+  endforeach()
+  set_property(GLOBAL PROPERTY SONVALE_QML_IMPORTED_${uri} ${imported})
+endfunction()
+
+# Every module's lint (`<target>_qmllint`) finds the other modules of ours where they are built; the
+# modules made with LINT are linted together by `sonvale_qmllint`.
+function(sonvale_qml_lint_imports)
+  get_property(uris GLOBAL PROPERTY SONVALE_QML_URIS)
+  get_property(dirs GLOBAL PROPERTY SONVALE_QML_IMPORT_DIRS)
+  foreach(uri IN LISTS uris)
+    get_property(target GLOBAL PROPERTY SONVALE_QML_TARGET_${uri})
+    set_property(TARGET ${target} APPEND PROPERTY QT_QML_IMPORT_PATH ${dirs})
+  endforeach()
+  get_property(linted GLOBAL PROPERTY SONVALE_QML_LINTED)
+  if(NOT TARGET sonvale_qmllint)
+    add_custom_target(sonvale_qmllint)
+  endif()
+  foreach(target IN LISTS linted)
+    if(TARGET ${target}_qmllint)
+      add_dependencies(sonvale_qmllint ${target}_qmllint)
+    endif()
+  endforeach()
+endfunction()
+
+# The floor rule for QML modules: a module declares (DEPENDENCIES, IMPORTS) only modules of its own
+# floor or below, and its QML files import only itself and what it declares. Modules that are not ours
+# (Qt's) are not judged.
+function(sonvale_check_qml_floors out)
+  get_property(uris GLOBAL PROPERTY SONVALE_QML_URIS)
+  set(errors "")
+  foreach(uri IN LISTS uris)
+    get_property(floor GLOBAL PROPERTY SONVALE_QML_FLOOR_${uri})
+    get_property(target GLOBAL PROPERTY SONVALE_QML_TARGET_${uri})
+    get_property(declared GLOBAL PROPERTY SONVALE_QML_DECLARED_${uri})
+    get_property(imported GLOBAL PROPERTY SONVALE_QML_IMPORTED_${uri})
+    sonvale_floor_index(${floor} index)
+    foreach(dependency IN LISTS declared)
+      if(NOT dependency IN_LIST uris)
+        continue()
+      endif()
+      get_property(dependency_floor GLOBAL PROPERTY SONVALE_QML_FLOOR_${dependency})
+      sonvale_floor_index(${dependency_floor} dependency_index)
+      if(dependency_index GREATER index)
+        list(APPEND errors "${target} (${uri}, ${floor}) imports ${dependency} (${dependency_floor}), a floor above it")
+      endif()
+    endforeach()
+    foreach(entry IN LISTS imported)
+      string(REPLACE "|" ";" parts "${entry}")
+      list(GET parts 0 name)
+      list(GET parts 1 file)
+      if(NOT name STREQUAL uri AND NOT name IN_LIST declared)
+        list(APPEND errors "${target} (${uri}): ${file} imports ${name}, which the module does not declare")
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "${errors}" PARENT_SCOPE)
 endfunction()
 
 # sonvale_quick_test(name LIBS ... [DEPENDS ...] [TIMEOUT seconds]): a Qt Quick Test program made of
@@ -144,10 +245,13 @@ function(sonvale_check_floors)
       endif()
     endforeach()
   endforeach()
+  sonvale_qml_lint_imports()
+  sonvale_check_qml_floors(qml_errors)
+  list(APPEND errors ${qml_errors})
   if(errors)
     list(REMOVE_DUPLICATES errors)
     list(JOIN errors "\n  " text)
-    message(FATAL_ERROR "Libraries link against the floors:\n  ${text}")
+    message(FATAL_ERROR "Libraries link or import against the floors:\n  ${text}")
   endif()
 endfunction()
 

@@ -6,6 +6,8 @@ root=$PWD
 if [ "${SONVALE_SKIP_INSTALL:-}" != "1" ]; then bash scripts/install-deps.sh; fi
 bash scripts/build.sh
 build_dir=${SONVALE_BUILD_DIR:-build}
+# Every QML module passes qmllint with no finding.
+bash scripts/qmllint.sh "$build_dir"
 cd "$build_dir"
 # Each test gets its own session bus where it needs one; tests never touch the user's. Every test runs
 # once: a test that fails once is a fault to find.

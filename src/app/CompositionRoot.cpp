@@ -4,12 +4,20 @@
 #include "appcore/Router.h"
 #include "appcore/AppStorage.h"
 
+#include "app/shell/AppCommands.h"
+#include "app/shell/DesktopShell.h"
+#include "app/shell/LaunchSequence.h"
 #include "audio/engine/Engine.h"
+#include "audio/players/CrossfadeMusicPlayer.h"
 #include "audio/players/LocalAudioPlayerManager.h"
 #include "audio/players/PlaylistManager.h"
 #include "audio/players/TelemetryBridge.h"
 #include "auth/AuthenticationManager.h"
+#include "auth/RedirectHandOver.h"
 #include "core/DebounceManager.h"
+#include "platform/BuildSettings.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
 #include "platform/Installed.h"
 #include "platform/Logger.h"
 #include "platform/UserDefaults.h"
@@ -27,6 +35,7 @@
 #include "player/PlayerTips.h"
 #include "playback/ActionQueue.h"
 #include "playback/LayerManager.h"
+#include "playback/MainPlayerManager.h"
 #include "playback/MusicManager.h"
 #include "playback/PlaybackManager.h"
 #include "playback/SonvaleConfigurationManager.h"
@@ -39,16 +48,27 @@
 #include "services/device/NotificationService.h"
 #include "services/repository/PositionSource.h"
 #include "services/repository/SonvaleRepository.h"
+#include "services/telemetry/AnalyticManager.h"
+#include "services/telemetry/CrashReportingClients.h"
 #include "services/telemetry/CrashlyticsManager.h"
 #include "services/telemetry/PulseAnalyticsManager.h"
 #include "services/telemetry/TelemetryClients.h"
+#include "player/WindowExposure.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
 
 #include <cxxabi.h>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <unistd.h>
 #include <typeinfo>
 #include <vector>
+#include <malloc.h>
 
 namespace sv {
 
@@ -88,6 +108,28 @@ private:
     LocationManager &m_location;
 };
 
+// The session's tokens for the backend's calls: the authentication manager's, once the root built it
+// (it comes after the backend client in the build order); none before.
+class SessionTokens final : public TokenProvider {
+public:
+    void attach(TokenProvider *provider) { m_provider = provider; }
+    QCoro::Task<std::optional<QString>> fetchToken() override
+    {
+        if (!m_provider)
+            co_return std::nullopt;
+        co_return co_await m_provider->fetchToken();
+    }
+    QCoro::Task<std::optional<std::pair<QString, QString>>> getTokenInfo() override
+    {
+        if (!m_provider)
+            co_return std::nullopt;
+        co_return co_await m_provider->getTokenInfo();
+    }
+
+private:
+    TokenProvider *m_provider = nullptr;
+};
+
 // The player screen's tips, kept by the application's tip store.
 class StoredPlayerTips final : public PlayerTips {
 public:
@@ -123,6 +165,109 @@ private:
     TipManager &m_tips;
 };
 
+const platform::Logger &shellLog()
+{
+    static const platform::Logger logger("Sonvale", "app");
+    return logger;
+}
+
+// The commands act on the root's player, the main window and the process.
+class ShellTarget final : public CommandTarget {
+public:
+    explicit ShellTarget(CompositionRoot &root) : m_root(root) {}
+    void setWindow(QWindow *window) { m_window = window; }
+
+    bool isReady() const override { return m_root.player().isReady(); }
+    bool isCrossfading() const override { return m_root.player().isCrossfading(); }
+    audio::MusicPlayerState mainState() const override { return m_root.player().mainStateHeard(); }
+    void pauseAll(int seconds) override { m_root.player().pauseAll(seconds); }
+    void playAll() override { m_root.player().playAll(); }
+    void refreshAfterFailure() override { m_root.player().refreshAfterFailure(); }
+    void logRefresh() override { shellLog().debug(QStringLiteral("refreshing main player")); }
+    float mainVolume() const override { return m_root.player().mainPlayer().player().volume(); }
+    void setMainVolume(float volume) override { m_root.player().mainPlayer().setVolume(volume); }
+    void track(const QString &event) override
+    {
+        if (event == QLatin1String("refresh"))
+            AnalyticManager::track(AnalyticEvent::refresh);
+    }
+    void post(const QString &notification) override { platform::NotificationCenter::defaultCenter().post(notification); }
+    void printLine(const QString &line) override
+    {
+        std::fputs(line.toUtf8().constData(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    void reopenMainWindow() override { reopenWindow(m_window); }
+    void openHelpCenter() override
+    {
+        const QUrl url(platform::BuildSettings::instance().value(QStringLiteral("help/centerUrl")), QUrl::StrictMode);
+        if (url.isValid() && !url.isRelative())
+            QDesktopServices::openUrl(url);
+    }
+    void quitNow() override
+    {
+        // At once, without the termination events; what is stored is on disk first (the analytics
+        // queue writes each event as it comes).
+        shellLog().info(QStringLiteral("Quit at once"));
+        m_root.defaults().sync();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(0);
+    }
+
+private:
+    CompositionRoot &m_root;
+    QPointer<QWindow> m_window;
+};
+
+class ShellLaunch final : public LaunchSteps {
+public:
+    ShellLaunch(CompositionRoot &root, bool &hiddenFromTaskbar) : m_root(root), m_hidden(hiddenFromTaskbar) {}
+    void applyTaskbarPresence() override { m_hidden = m_root.configuration().hideFromTheDock(); }
+    void configureCrashLog() override
+    {
+        const QString name = platform::BuildSettings::instance().value(QStringLiteral("crash/logConfigurationFile"));
+        m_root.crashLog().configure(platform::Paths::resourceFile(name.isEmpty() ? QStringLiteral("crashlog.json") : name));
+    }
+    void initializeAnalytics() override { AnalyticManager().initializeEngines(); }
+    void setCrashOnExceptions() override { m_root.defaults().setBool(QStringLiteral("NSApplicationCrashOnExceptions"), true); }
+    void trackAppOpened() override { AnalyticManager::track(AnalyticEvent::appOpened); }
+    void startErrorEvents() override
+    {
+        ErrorEventOptions options;
+        ErrorEventService::configureOptions(options);
+        platform::crash::ErrorEventOptions started = platform::crash::ErrorEventOptions::fromSettings();
+        if (!options.address.isEmpty())
+            started.dsn = options.address;
+        started.appHangTimeoutInterval = options.appHangTimeoutSeconds;
+        started.sendDefaultPii = options.sendDefaultPersonalData;
+        m_root.errorEvents().start(started);
+    }
+    void setUpNotifications() override { m_root.notifications().setUpAtLaunch(m_root.desktopNotifications()); }
+
+private:
+    CompositionRoot &m_root;
+    bool &m_hidden;
+};
+
+class ShellTermination final : public TerminationSteps {
+public:
+    explicit ShellTermination(CompositionRoot &root) : m_root(root) {}
+    void endPulseSession() override { m_root.pulseAnalytics().endSession(); }
+    void resetPulse() override { m_root.pulseAnalytics().reset(); }
+    void trackAppQuit() override { AnalyticManager::track(AnalyticEvent::appQuit); }
+    void trackAppClosed() override { AnalyticManager::track(AnalyticEvent::appClosed); }
+    void flushAnalytics() override
+    {
+        AnalyticManager().flush();
+        m_root.analyticsClient().flushAndWait(3000);
+    }
+
+private:
+    CompositionRoot &m_root;
+};
+
 } // namespace
 
 struct CompositionRoot::Parts {
@@ -144,6 +289,7 @@ struct CompositionRoot::Parts {
     std::unique_ptr<LocationManager> location;
     std::unique_ptr<SonvaleTrackLocationService> trackLocation;
     std::unique_ptr<LocationManagerPosition> position;
+    std::unique_ptr<SessionTokens> tokens;
     std::unique_ptr<SonvaleRepository> repository;
     std::unique_ptr<LayerManager> layer;
     std::unique_ptr<TaskManager> scheduler;
@@ -162,6 +308,17 @@ struct CompositionRoot::Parts {
     std::unique_ptr<TipManager> tips;
     std::unique_ptr<PlayerTips> playerTips;
     std::unique_ptr<AppStorage> appStorage;
+    std::unique_ptr<ShellTarget> commandTarget;
+    std::unique_ptr<AppCommands> commands;
+
+    // The shell, once opened.
+    std::optional<QDBusConnection> busConnection;
+    bool hiddenFromTaskbar = false;
+    std::unique_ptr<RedirectHandOver> redirects;
+    std::unique_ptr<ApplicationBusObject> bus;
+    std::unique_ptr<TrayMenu> tray;
+    std::unique_ptr<SleepWatcher> sleep;
+    std::unique_ptr<QQmlApplicationEngine> qmlEngine;
 
     // Takes `object` into `slot`, installs it as its class's instance and records the order.
     template<typename T, typename Owned = T>
@@ -232,14 +389,14 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     p.keep<SonvaleTrackLocationService>(p.trackLocation,
                                         std::make_unique<SonvaleTrackLocationService>(location, configuration));
     p.keep<LocationManagerPosition>(p.position, std::make_unique<LocationManagerPosition>(location), false);
-    PositionSource::setShared(p.position.get());
-    p.step(QStringLiteral("PositionSource"), [] { PositionSource::setShared(nullptr); });
+    auto &tokens = p.keep<SessionTokens>(p.tokens, std::make_unique<SessionTokens>(), false);
 
     SonvaleRepositoryEnvironment repositoryEnvironment;
     repositoryEnvironment.cacheDirectory = environment.cacheDirectory;
     repositoryEnvironment.configuration = &configuration;
     repositoryEnvironment.crash = &crashReporting;
     repositoryEnvironment.position = p.position.get();
+    repositoryEnvironment.auth = &tokens;
     // Installed: the signed-out screens' view models take it.
     auto &repository = p.keep<SonvaleRepository>(p.repository, std::make_unique<SonvaleRepository>(repositoryEnvironment));
     auto &layer = p.keep<LayerManager>(p.layer, std::make_unique<LayerManager>(repository, environment.catalogueFile));
@@ -297,14 +454,20 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     }
     auto &authentication = p.keep<AuthenticationManager>(
         p.authentication, std::make_unique<AuthenticationManager>(configuration, std::move(identity)));
-    TokenProvider::setShared(&authentication);
-    p.step(QStringLiteral("TokenProvider"), [] { TokenProvider::setShared(nullptr); });
+    tokens.attach(&authentication);
+    p.step(QStringLiteral("TokenProvider"), [&tokens] { tokens.attach(nullptr); });
 
     // The shell: the navigation stack, the player tips already seen, the window's stored switches.
     p.keep<Router>(p.router, std::make_unique<Router>());
     auto &tips = p.keep<TipManager>(p.tips, std::make_unique<TipManager>(defaults));
     p.keep<PlayerTips>(p.playerTips, std::unique_ptr<PlayerTips>(std::make_unique<StoredPlayerTips>(tips)));
     p.keep<AppStorage>(p.appStorage, std::make_unique<AppStorage>(defaults));
+
+    // The commands of the window's shortcuts, the tray and the launcher, acting on the player, the
+    // window and the process.
+    auto &target = p.keep<ShellTarget>(p.commandTarget, std::make_unique<ShellTarget>(*this), false);
+    p.keep<AppCommands>(p.commands, std::make_unique<AppCommands>(target));
+    m->busConnection = environment.bus;
 
     logger().debug(QStringLiteral("Built: ") + p.order.join(QStringLiteral(", ")));
 }
@@ -315,6 +478,80 @@ CompositionRoot::~CompositionRoot()
         (*it)();
     m->teardown.clear();
     g_current = nullptr;
+}
+
+bool CompositionRoot::openShell(const ShellEnvironment &shell)
+{
+    Parts &p = *m;
+    QDBusConnection bus = *p.busConnection;
+
+    // The launch sequence, in its order.
+    ShellLaunch launch(*this, p.hiddenFromTaskbar);
+    runLaunchSequence(launch);
+
+    // Sign-in redirects reach the sign-in service from later launches over the session bus, or from
+    // this launch's own command line; the same name marks the one running instance.
+    AuthenticationManager *signIn = p.authentication.get();
+    p.keep<RedirectHandOver>(p.redirects,
+                             std::make_unique<RedirectHandOver>(bus, shell.redirectUri, [signIn](const QUrl &url) {
+                                 return signIn->handleRedirect(url);
+                             }),
+                             false);
+    ShellTarget *target = p.commandTarget.get();
+    AppCommands *commands = p.commands.get();
+    auto &busObject = p.keep<ApplicationBusObject>(
+        p.bus,
+        std::make_unique<ApplicationBusObject>([target] { target->reopenMainWindow(); },
+                                               [commands](const QString &name) { return commands->triggerAction(name); }),
+        false);
+    busObject.registerOn(bus);
+    p.redirects->registerInstance();
+    if (shell.redirect)
+        signIn->handleRedirect(*shell.redirect);
+
+    p.keep<TrayMenu>(p.tray, std::make_unique<TrayMenu>(*commands, *p.appStorage), false);
+    p.keep<SleepWatcher>(p.sleep, std::make_unique<SleepWatcher>([](bool sleeping) {
+                             AnalyticManager::track(sleeping ? AnalyticEvent(AnalyticEvent::enteredSleep)
+                                                             : AnalyticEvent(AnalyticEvent::wokeUp));
+                         }),
+                         false);
+
+    // The main window; its root screen checks the session and starts reachability. Built last, so
+    // that the window and its screens go before the services they use.
+    auto &engine = p.keep<QQmlApplicationEngine>(p.qmlEngine, std::make_unique<QQmlApplicationEngine>(), false);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Sonvale/App/qml/Main.qml")));
+    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window) {
+        shellLog().fault(QStringLiteral("The main window could not be loaded"));
+        return false;
+    }
+    target->setWindow(window);
+    // Hidden or minimised, the scene graph gives back what it can rebuild when the window shows again,
+    // and the heap returns the pages that frees (and what the screens freed before) to the system.
+    auto *exposure = new WindowExposure(window);
+    exposure->setWindow(window);
+    QObject::connect(exposure, &WindowExposure::exposedChanged, window, [window, exposure] {
+        if (exposure->exposed())
+            return;
+        window->releaseResources();
+        QMetaObject::invokeMethod(window, [] { malloc_trim(0); }, Qt::QueuedConnection);
+    });
+    if (p.hiddenFromTaskbar)
+        keepOffTaskbar(window); // where the window manager honours it
+    window->show();
+    if (!p.hiddenFromTaskbar)
+        window->requestActivate();
+    if (!shell.action.isEmpty())
+        commands->triggerAction(shell.action);
+    return true;
+}
+
+void CompositionRoot::closeShell()
+{
+    // An ordinary termination closes the pulse listening session, says goodbye and sends what is queued.
+    ShellTermination termination(*this);
+    runTermination(termination);
+    m->defaults->sync();
 }
 
 CompositionRoot *CompositionRoot::current() { return g_current; }
@@ -349,5 +586,6 @@ AuthenticationManager &CompositionRoot::authentication() const { return *m->auth
 Router &CompositionRoot::router() const { return *m->router; }
 TipManager &CompositionRoot::tips() const { return *m->tips; }
 AppStorage &CompositionRoot::appStorage() const { return *m->appStorage; }
+AppCommands &CompositionRoot::commands() const { return *m->commands; }
 
 } // namespace sv

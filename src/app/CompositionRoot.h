@@ -3,9 +3,11 @@
 #include <QDBusConnection>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace sv::platform {
 class UserDefaults;
@@ -33,6 +35,7 @@ class TelemetryBridge;
 
 namespace sv {
 
+class AppCommands;
 class AppStorage;
 class AuthenticationManager;
 class CachedImageLoader;
@@ -68,6 +71,14 @@ struct RootEnvironment {
     std::function<std::unique_ptr<platform::identity::IdentityClient>()> makeIdentityClient;
 };
 
+// What the application's shell is opened with: the sign-in redirect address, and what this launch
+// brought on its command line (a redirect to hand to the sign-in, a launcher action to run).
+struct ShellEnvironment {
+    QUrl redirectUri;
+    std::optional<QUrl> redirect;
+    QString action;
+};
+
 // The composition root: builds every service and manager of the application once, in the order the
 // launch needs them, with explicit references, owns them, and installs each as the instance its class's
 // "shared" accessor reads. Destroyed in the reverse order; each object is uninstalled before it goes.
@@ -79,6 +90,14 @@ public:
     ~CompositionRoot();
     CompositionRoot(const CompositionRoot &) = delete;
     CompositionRoot &operator=(const CompositionRoot &) = delete;
+
+    // The application's shell over the built objects: runs the launch sequence, registers the
+    // running instance and the redirect hand-over on the bus, adds the tray item and the sleep watcher,
+    // and opens the main window (false when it could not be loaded). The application calls it once;
+    // tests of the services leave it out. All of it is owned here and goes before the services.
+    bool openShell(const ShellEnvironment &shell);
+    // The ordinary termination's steps, and the settings written out.
+    void closeShell();
 
     // The root the application built; null before it and after it is gone.
     static CompositionRoot *current();
@@ -114,6 +133,7 @@ public:
     Router &router() const;
     TipManager &tips() const;
     AppStorage &appStorage() const;
+    AppCommands &commands() const;
 
 private:
     struct Parts;

@@ -1,5 +1,4 @@
 import QtQuick
-import Sonvale.DesignSystem
 
 // The ring around a control that holds keyboard focus after Tab.
 Rectangle {

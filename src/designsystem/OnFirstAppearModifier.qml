@@ -1,5 +1,4 @@
 import QtQuick
-import Sonvale.DesignSystem
 
 // Placed inside a view: emits `action` once, on the event loop's next turn after the view first
 // becomes visible, and never again for the same view; a view created anew runs it again.
@@ -16,7 +15,8 @@ Item {
         if (didAppear || !visible)
             return;
         didAppear = true;
-        Qt.callLater(root.fire);
+        // Lint: Qt.callLater is a method; Qt 6.4's qmllint takes it for a property of unknown type.
+        Qt.callLater(root.fire); // qmllint disable type
     }
 
     function fire() {

@@ -1,5 +1,4 @@
 import QtQuick
-import Sonvale.DesignSystem
 
 // Shows the pointing-hand cursor while the pointer is over the parent item; leaving restores the
 // cursor shown before.

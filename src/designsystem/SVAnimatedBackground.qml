@@ -38,16 +38,17 @@ Item {
         Image {
             id: glow
             required property int index
-            readonly property size offset: index === 0 ? root.offset1 : root.offset2
+            // Lint: Qt 6.4's qmllint does not follow ids out of a delegate; the marked lines read ids of the enclosing file.
+            readonly property size offset: index === 0 ? root.offset1 : root.offset2 // qmllint disable unqualified
             objectName: "glow" + (index + 1)
             source: Assets.image("glow")
             width: 560
             height: 560
-            x: (root.width - width) / 2 + offset.width
-            y: (root.height - height) / 2 + offset.height
+            x: (root.width - width) / 2 + offset.width // qmllint disable unqualified
+            y: (root.height - height) / 2 + offset.height // qmllint disable unqualified
             smooth: true
-            Behavior on x { enabled: root.animated; NumberAnimation { duration: 10000; easing.type: Easing.InOutQuad } }
-            Behavior on y { enabled: root.animated; NumberAnimation { duration: 10000; easing.type: Easing.InOutQuad } }
+            Behavior on x { enabled: root.animated; NumberAnimation { duration: 10000; easing.type: Easing.InOutQuad } } // qmllint disable unqualified
+            Behavior on y { enabled: root.animated; NumberAnimation { duration: 10000; easing.type: Easing.InOutQuad } } // qmllint disable unqualified
         }
     }
 

@@ -32,7 +32,8 @@ T.AbstractButton {
         }
     }
 
-    contentItem: SVText {
+    // Lint: the control always builds this item, so naming parts of it costs nothing.
+    contentItem: SVText { // qmllint disable deferred-property-id
         id: label
         text: control.text
         horizontalAlignment: Text.AlignHCenter

@@ -51,7 +51,8 @@ T.AbstractButton {
         FocusRing { visible: control.visualFocus }
     }
 
-    contentItem: Item {
+    // Lint: the control always builds this item, so naming parts of it costs nothing.
+    contentItem: Item { // qmllint disable deferred-property-id
         clip: true
 
         SVText {

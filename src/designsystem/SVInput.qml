@@ -18,7 +18,8 @@ FocusScope {
     property bool showDelete: false
 
     readonly property bool inFocus: field.activeFocus
-    readonly property bool rightToLeft: LayoutMirroring.enabled || Qt.application.layoutDirection === Qt.RightToLeft
+    // Lint: Qt.application has layoutDirection at run time; Qt 6.4's qmllint does not know it.
+    readonly property bool rightToLeft: LayoutMirroring.enabled || Qt.application.layoutDirection === Qt.RightToLeft // qmllint disable type
     readonly property real trailingPadding: showDelete && isPassword ? 80 : (showDelete || isPassword ? 45 : 16)
     readonly property alias field: field
 

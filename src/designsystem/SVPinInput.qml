@@ -66,8 +66,9 @@ FocusScope {
                 Item {
                     id: cell
                     required property int index
-                    readonly property bool current: index === root.currentCell
-                    width: (row.width - row.spacing * (root.cells - 1)) / root.cells
+                    // Lint: Qt 6.4's qmllint does not follow ids out of a delegate; the marked lines read ids of the enclosing file.
+                    readonly property bool current: index === root.currentCell // qmllint disable unqualified
+                    width: (row.width - row.spacing * (root.cells - 1)) / root.cells // qmllint disable unqualified
                     height: 55
 
                     Rectangle {
@@ -90,7 +91,7 @@ FocusScope {
                     }
                     SVText {
                         anchors.centerIn: parent
-                        text: Strings.substring(field.text, cell.index, cell.index + 1)
+                        text: Strings.substring(field.text, cell.index, cell.index + 1) // qmllint disable unqualified
                         face: "Gilroy-Bold"
                         size: 28
                     }

@@ -22,7 +22,8 @@ T.AbstractButton {
 
     contentItem: Item {}
 
-    background: Item {
+    // Lint: the control always builds this item, so naming parts of it costs nothing.
+    background: Item { // qmllint disable deferred-property-id
         implicitWidth: 50
         implicitHeight: 30
 

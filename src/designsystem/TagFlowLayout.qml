@@ -67,9 +67,10 @@ Item {
         contentHeight = top;
     }
 
-    onWidthChanged: Qt.callLater(relayout)
-    onSpacingChanged: Qt.callLater(relayout)
-    onModelChanged: Qt.callLater(relayout)
+    // Lint: Qt.callLater is a method; Qt 6.4's qmllint takes it for a property of unknown type.
+    onWidthChanged: Qt.callLater(relayout) // qmllint disable type
+    onSpacingChanged: Qt.callLater(relayout) // qmllint disable type
+    onModelChanged: Qt.callLater(relayout) // qmllint disable type
 
     Repeater {
         id: repeater

@@ -32,11 +32,15 @@ namespace audio {
 class PlaylistManager;
 }
 
+// The bases below are named with their namespace so that the QML type registration finds them (it
+// resolves a base by the name the class declaration spells) and the screens' properties lint.
+
 // What every signed-out model holds: the shared services, the loading flag, the error text, the
 // speaker button and the way out to the router.
 class SignedOutViewModel : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_NAMED_ELEMENT(SignedOutViewModel)
+    QML_UNCREATABLE("Each signed-out screen makes its own model.")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 public:
@@ -88,7 +92,7 @@ private:
 
 // A signed-out model with the three web sign-in buttons (Amazon, Google, Apple): on success the player
 // screen becomes the only route; a failure shows "oops:incorrect_user".
-class WebSignInViewModel : public SignedOutViewModel {
+class WebSignInViewModel : public sv::SignedOutViewModel {
     Q_OBJECT
     QML_ANONYMOUS
 public:
@@ -106,7 +110,7 @@ private:
 
 // The welcome screen's model: one built-in song, started on the first appearance when the main player
 // is stopped, else on the first later stop or pause.
-class WelcomeViewModel : public WebSignInViewModel {
+class WelcomeViewModel : public sv::WebSignInViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool isPlayingSong READ isPlayingSong NOTIFY isPlayingSongChanged)
@@ -133,7 +137,7 @@ private:
     bool m_songStarting = false; // a song is being prepared: no second one
 };
 
-class LoginViewModel : public WebSignInViewModel {
+class LoginViewModel : public sv::WebSignInViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(sv::AuthForm *form READ form CONSTANT)
@@ -165,7 +169,7 @@ private:
     bool m_remember = false;
 };
 
-class SignUpViewModel : public WebSignInViewModel {
+class SignUpViewModel : public sv::WebSignInViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(sv::AuthForm *form READ form CONSTANT)
@@ -181,7 +185,7 @@ private:
 };
 
 // A countdown of 60 seconds before a new code may be asked for, on the application's clock.
-class CountdownViewModel : public SignedOutViewModel {
+class CountdownViewModel : public sv::SignedOutViewModel {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(int time READ time WRITE setTime NOTIFY timeChanged)
@@ -206,7 +210,7 @@ private:
 };
 
 // Confirms a new account's e-mail code with the backend, then signs in with the carried password.
-class SignUpVerificationViewModel : public CountdownViewModel {
+class SignUpVerificationViewModel : public sv::CountdownViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString code READ code WRITE setCode NOTIFY codeChanged)
@@ -235,7 +239,7 @@ private:
     bool m_isLoadingVerification = false;
 };
 
-class ResetPasswordViewModel : public SignedOutViewModel {
+class ResetPasswordViewModel : public sv::SignedOutViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(sv::AuthForm *form READ form CONSTANT)
@@ -248,7 +252,7 @@ private:
     AuthForm *m_form;
 };
 
-class CodeVerificationViewModel : public CountdownViewModel {
+class CodeVerificationViewModel : public sv::CountdownViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(sv::AuthForm *form READ form CONSTANT)
@@ -262,7 +266,7 @@ private:
     AuthForm *m_form;
 };
 
-class NewPasswordViewModel : public SignedOutViewModel {
+class NewPasswordViewModel : public sv::SignedOutViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(sv::AuthForm *form READ form CONSTANT)

@@ -19,7 +19,8 @@ Item {
         width: mark.side
         height: mark.side
         source: mark.source
-        sourceSize: Qt.size(mark.side * 2, mark.side * 2)
+        sourceSize.width: mark.side * 2
+        sourceSize.height: mark.side * 2
         smooth: true
     }
     SVIcon {

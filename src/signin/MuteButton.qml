@@ -1,13 +1,14 @@
 import QtQuick
 import Sonvale.Core
 import Sonvale.DesignSystem
+import Sonvale.SignIn
 
 // The speaker button at the top right of the signed-out screens: its icon follows the players' paused
 // indicator, and a press plays paused music or fades playing music out (the view model decides).
 Item {
     id: root
 
-    property var model
+    property SignedOutViewModel model
     readonly property bool paused: MusicManager.isPaused
 
     objectName: "muteButton"

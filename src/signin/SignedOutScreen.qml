@@ -16,7 +16,8 @@ FocusScope {
 
     // Gives `input` the keyboard focus once the screen stands in the window.
     function focusWhenShown(input) {
-        Qt.callLater(() => input.focusField())
+        // Qt 6.4's qmllint takes Qt.callLater for a property of unknown type.
+        Qt.callLater(() => input.focusField()) // qmllint disable type
     }
 
     SVAnimatedBackground {

@@ -82,11 +82,14 @@ ColumnLayout {
                 id: pages
                 Repeater {
                     model: root.testimonials
+                    // Qt 6.4's qmllint does not follow ids out of a delegate: the outer ones are
+                    // marked where they are read.
                     delegate: Item {
+                        id: slide
                         required property var modelData
                         required property int index
                         objectName: "testimonialCard" + index
-                        width: strip.width
+                        width: strip.width // qmllint disable unqualified
                         height: card.implicitHeight
 
                         ColumnLayout {
@@ -109,7 +112,7 @@ ColumnLayout {
                                 Layout.fillWidth: true
                                 Layout.topMargin: 5
                                 Layout.bottomMargin: 5
-                                text: modelData.text
+                                text: slide.modelData.text
                                 face: "Gilroy-Regular"
                                 size: 16
                                 color: ColorTokens.white
@@ -122,14 +125,14 @@ ColumnLayout {
                                 SVRoundedImage {
                                     Layout.preferredWidth: 50
                                     Layout.preferredHeight: 50
-                                    source: Assets.image(modelData.image)
+                                    source: Assets.image(slide.modelData.image)
                                     radius: 25
                                     fill: false
                                 }
                                 ColumnLayout {
                                     spacing: 2
-                                    SVText { text: modelData.name; face: "Gilroy-SemiBold"; size: 13; color: ColorTokens.white }
-                                    SVText { text: modelData.title; face: "Gilroy-Medium"; size: 10; color: ColorTokens.white }
+                                    SVText { text: slide.modelData.name; face: "Gilroy-SemiBold"; size: 13; color: ColorTokens.white }
+                                    SVText { text: slide.modelData.title; face: "Gilroy-Medium"; size: 10; color: ColorTokens.white }
                                 }
                             }
                             Item { Layout.preferredHeight: 8 }
@@ -148,6 +151,7 @@ ColumnLayout {
         Repeater {
             model: root.count
             delegate: Item {
+                id: dot
                 required property int index
                 objectName: "dot" + index
                 width: 11; height: 11
@@ -155,7 +159,7 @@ ColumnLayout {
                 Accessible.name: "Testimonial " + (index + 1)
                 SVIcon {
                     anchors.centerIn: parent
-                    name: root.selection === index ? "circle.fill" : "circle"
+                    name: root.selection === dot.index ? "circle.fill" : "circle" // qmllint disable unqualified
                     size: 11
                     color: ColorTokens.white
                 }
@@ -163,7 +167,7 @@ ColumnLayout {
                     anchors.fill: parent
                     anchors.margins: -4
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: root.show(index)
+                    onClicked: root.show(dot.index) // qmllint disable unqualified
                 }
             }
         }

@@ -3,7 +3,9 @@
 #include "TestSupport.h"
 
 #include "app/CompositionRoot.h"
-#include "app/QmlTypes.h"
+#include "app/shell/AppCommands.h"
+#include "appcore/AppStorage.h"
+#include "appcore/Router.h"
 #include "appcore/TipManager.h"
 #include "audio/engine/Engine.h"
 #include "auth/AuthenticationManager.h"
@@ -25,8 +27,11 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(Sonvale_CorePlugin)
 
 namespace sv {
 namespace {
@@ -63,7 +68,8 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
         EXPECT_EQ(CompositionRoot::current(), &root);
 
         // The pulse player before the coordinator, the coordinator before the layer panel's start-up
-        // plan, everything the coordinator stands on before it, sign-in last.
+        // plan, everything the coordinator stands on before it, sign-in after the services, the
+        // commands last.
         const QStringList expected = {
             QStringLiteral("UserDefaults"),          QStringLiteral("ConfigurationService"),
             QStringLiteral("AnalyticsClient"),       QStringLiteral("CrashLog"),
@@ -72,7 +78,7 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
             QStringLiteral("TelemetryBridge"),       QStringLiteral("LocalAudioPlayerManager"),
             QStringLiteral("NetworkMonitorService"), QStringLiteral("LocationProvider"),
             QStringLiteral("LocationManager"),       QStringLiteral("SonvaleTrackLocationService"),
-            QStringLiteral("LocationManagerPosition"), QStringLiteral("PositionSource"),
+            QStringLiteral("LocationManagerPosition"), QStringLiteral("SessionTokens"),
             QStringLiteral("SonvaleRepository"),     QStringLiteral("LayerManager"),
             QStringLiteral("TaskManager"),           QStringLiteral("MediaSession"),
             QStringLiteral("MusicManager"),          QStringLiteral("CacheManager"),
@@ -85,6 +91,8 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
             QStringLiteral("TipManager"),
             QStringLiteral("PlayerTips"),
             QStringLiteral("AppStorage"),
+            QStringLiteral("ShellTarget"),
+            QStringLiteral("AppCommands"),
         };
         EXPECT_EQ(root.buildOrder(), expected);
 
@@ -96,6 +104,7 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
         EXPECT_EQ(&platform::UserDefaults::standard(), &root.defaults());
         EXPECT_EQ(&audio::Engine::shared(), &root.engine());
         // The player screen's tips are the tip store's.
+        EXPECT_EQ(platform::Installed<AppCommands>::find(), &root.commands());
         PlayerTips *playerTips = platform::Installed<PlayerTips>::find();
         ASSERT_NE(playerTips, nullptr);
         root.tips().show(TipManager::Tip::mixer);
@@ -104,8 +113,10 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
         EXPECT_TRUE(root.tips().isShown(QStringLiteral("mixer")));
         EXPECT_EQ(playerTips->shownTips(), QStringList{QStringLiteral("mixer")});
         EXPECT_TRUE(root.engine().isOffline());
-        EXPECT_EQ(TokenProvider::shared(), &root.authentication());
-        EXPECT_NE(PositionSource::shared(), nullptr);
+        // The backend client gets the session's tokens and the position from the root, not from
+        // process-wide instances.
+        EXPECT_EQ(TokenProvider::shared(), nullptr);
+        EXPECT_EQ(PositionSource::shared(), nullptr);
         EXPECT_EQ(root.defaults().filePath(), dir.filePath(QStringLiteral("settings.conf")));
     }
     EXPECT_EQ(CompositionRoot::current(), nullptr);
@@ -122,7 +133,6 @@ TEST(CompositionRoot, QmlReadsTheRootsManagersAndCallsTheirActions)
     QTemporaryDir dir;
     platform::UserDefaults::setStandard(nullptr);
     CompositionRoot root(testEnvironment(dir));
-    registerSharedManagers();
 
     QQmlEngine engine;
     QQmlComponent component(&engine);
@@ -135,6 +145,8 @@ TEST(CompositionRoot, QmlReadsTheRootsManagersAndCallsTheirActions)
             property int categories: LayerManager.categories.count
             property bool countdownPaused: TaskManager.isPaused
             property string signInError: AuthenticationManager.lastError
+            property int depth: Router.depth
+            property bool square: AppStorage.isSquareWindow
             property var pulse: PulseViewModel {}
             function pauseCountdown() { TaskManager.pause() }
         }
@@ -147,6 +159,8 @@ TEST(CompositionRoot, QmlReadsTheRootsManagersAndCallsTheirActions)
     EXPECT_EQ(object->property("categories").toInt(), root.layer().categories().size());
     EXPECT_GT(object->property("categories").toInt(), 0);
     EXPECT_EQ(object->property("signInError").toString(), QString());
+    EXPECT_EQ(object->property("depth").toInt(), root.router().depth());
+    EXPECT_EQ(object->property("square").toBool(), root.appStorage().isSquareWindow());
 
     root.configuration().setUsesMetricSystem(!root.configuration().usesMetricSystem());
     EXPECT_EQ(object->property("metric").toBool(), root.configuration().usesMetricSystem());

@@ -5,27 +5,24 @@
 #include "QuickTest.h"
 
 #include "appcore/Route.h"
+#include "appcore/Router.h"
+#include "platform/Installed.h"
 
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
+Q_IMPORT_QML_PLUGIN(Sonvale_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PlayerPlugin)
 
-// The router's operations as the screens call them, recorded, and every destination as the router
-// shows it to QML.
-class FakeRouter : public QObject {
+// What the tests ask of the router beside what the screens use: every destination as the router shows it
+// to QML, and a stack set up by route names.
+class RouterProbe : public QObject {
     Q_OBJECT
-    Q_PROPERTY(int pops MEMBER pops NOTIFY changed)
-    Q_PROPERTY(QVariantList paths MEMBER paths NOTIFY changed)
 public:
-    Q_INVOKABLE void pop()
-    {
-        ++pops;
-        Q_EMIT changed();
-    }
+    explicit RouterProbe(sv::Router &router) : m_router(router) {}
     Q_INVOKABLE QVariantList everyRoute() const
     {
         QVariantList list;
@@ -33,10 +30,21 @@ public:
             list << sv::Route::make(static_cast<sv::Route::Kind>(i)).toVariant();
         return list;
     }
-    int pops = 0;
-    QVariantList paths;
-Q_SIGNALS:
-    void changed();
+    Q_INVOKABLE void setStack(const QStringList &names)
+    {
+        for (int i = 0; i < names.size(); ++i) {
+            const auto kind = sv::Route::kindFromName(names[i]);
+            if (!kind)
+                continue;
+            if (i == 0)
+                m_router.setRoot(sv::Route::make(*kind));
+            else
+                m_router.push(sv::Route::make(*kind));
+        }
+    }
+
+private:
+    sv::Router &m_router;
 };
 
 class Setup : public sv::test::QuickTestSetup {
@@ -47,11 +55,14 @@ public Q_SLOTS:
     {
         QuickTestSetup::qmlEngineAvailable(engine);
         engine->addImportPath(QStringLiteral("qrc:/qt/qml")); // where the application's module lives
-        qmlRegisterSingletonInstance("Sonvale.Core", 1, 0, "Router", &m_router);
+        qmlRegisterSingletonInstance("Sonvale.Test", 1, 0, "RouterProbe", &m_probe);
     }
 
 private:
-    FakeRouter m_router;
+    // The router the screens' toolbars act on, as the root installs it.
+    sv::Router m_router;
+    sv::platform::InstallGuard<sv::Router> m_installedRouter{m_router};
+    RouterProbe m_probe{m_router};
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(shellviews, Setup)

@@ -1,19 +1,33 @@
-// Qt Quick tests of the signed-out screens on the offscreen platform: the real view models over the
-// application's composition root (offline audio, no bus, a private home), a backend that holds, fails
-// or is gone as each test asks, and a hand-moved clock. Screens are grabbed into the build's
-// screenshots folder.
+// Qt Quick tests of the signed-out screens on the offscreen platform: the screens' module and the Core
+// module over the real view models and the managers they use (offline audio, media controls without a
+// bus, a private home), a backend that holds, fails or is gone as each test asks, and a hand-moved
+// clock. Screens are grabbed into the build's screenshots folder.
 
 #include "QuickTest.h"
 
-#include "app/CompositionRoot.h"
-#include "app/QmlTypes.h"
+#include "FakePlaybackService.h"
+
+#include "appcore/AppStorage.h"
 #include "appcore/Router.h"
+#include "audio/engine/Engine.h"
+#include "audio/players/LocalAudioPlayerManager.h"
+#include "auth/AuthenticationManager.h"
 #include "platform/BuildSettings.h"
+#include "platform/Installed.h"
 #include "platform/UserDefaults.h"
+#include "platform/desktop/PathMonitor.h"
 #include "platform/identity/IdentityClient.h"
 #include "platform/identity/IdentityConfig.h"
 #include "platform/identity/TokenStore.h"
 #include "platform/identity/WebSignIn.h"
+#include "playback/LayerManager.h"
+#include "playback/MusicManager.h"
+#include "playback/TaskManager.h"
+#include "services/ConfigurationService.h"
+#include "services/device/NetworkMonitorService.h"
+#include "services/repository/SonvaleRepository.h"
+#include "services/telemetry/CrashlyticsManager.h"
+#include "services/telemetry/PulseAnalyticsManager.h"
 
 #include <QQmlEngine>
 #include <QTcpServer>
@@ -22,8 +36,11 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
+Q_IMPORT_QML_PLUGIN(Sonvale_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_SignInPlugin)
 
@@ -32,6 +49,95 @@ namespace {
 class NoBrowser final : public sv::platform::identity::UrlOpener {
 public:
     bool open(const QUrl &) override { return false; }
+};
+
+class ConnectedPath final : public sv::platform::PathMonitor {
+public:
+    void start(Handler onUpdate) override { onUpdate(sv::platform::PathStatus::satisfied); }
+    void cancel() override {}
+};
+
+// What the signed-out screens and their view models use, built in the composition root's order and
+// each installed as the root installs it; everything else of the application stays out.
+class SignedOutServices {
+public:
+    explicit SignedOutServices(const QString &home)
+    {
+        auto &defaults = keep(m_defaults, std::make_unique<sv::platform::UserDefaults>(home + QStringLiteral("/settings.conf")));
+        auto &configuration = keep(m_configuration, std::make_unique<sv::ConfigurationService>(defaults));
+        auto &crash = keep(m_crash, std::make_unique<sv::CrashlyticsManager>(configuration));
+        m_pulseAnalytics = std::make_unique<sv::PulseAnalyticsManager>();
+        m_engine = std::make_unique<sv::audio::Engine>(QStringLiteral("offline"));
+        m_beats = std::make_unique<sv::audio::LocalAudioPlayerManager>(*m_engine, 0.0);
+        m_network = std::make_unique<sv::NetworkMonitorService>(std::make_unique<ConnectedPath>());
+        // The backend's calls carry the tokens of the authentication manager, built below.
+        auto &authentication = keep(
+            m_authentication,
+            std::make_unique<sv::AuthenticationManager>(
+                configuration, std::make_unique<sv::platform::identity::IdentityClient>(
+                                   sv::platform::identity::IdentityConfig::fromBuildSettings(),
+                                   std::make_unique<sv::platform::identity::MemoryTokenStore>(), std::make_unique<NoBrowser>())));
+        sv::SonvaleRepositoryEnvironment environment;
+        environment.cacheDirectory = home + QStringLiteral("/media");
+        environment.configuration = &configuration;
+        environment.crash = &crash;
+        environment.auth = &authentication;
+        auto &repository = keep(m_repository, std::make_unique<sv::SonvaleRepository>(environment));
+        auto &layer = keep(m_layer, std::make_unique<sv::LayerManager>(repository, QString()));
+        auto &scheduler = keep(m_scheduler, std::make_unique<sv::TaskManager>());
+        sv::MusicManager::Services services;
+        services.engine = m_engine.get();
+        services.playbackService = std::make_unique<sv::test::FakePlaybackService>();
+        services.repository = &repository;
+        services.network = m_network.get();
+        services.layer = &layer;
+        services.scheduler = &scheduler;
+        services.configuration = &configuration;
+        services.beatsPlayer = m_beats.get();
+        services.pulseAnalytics = m_pulseAnalytics.get();
+        services.crash = &crash;
+        keep(m_player, std::make_unique<sv::MusicManager>(std::move(services)));
+        keep(m_router, std::make_unique<sv::Router>());
+        keep(m_appStorage, std::make_unique<sv::AppStorage>(defaults));
+    }
+
+    sv::Router &router() const { return *m_router; }
+
+    ~SignedOutServices()
+    {
+        for (auto it = m_teardown.rbegin(); it != m_teardown.rend(); ++it)
+            (*it)();
+    }
+
+private:
+    template<typename T>
+    T &keep(std::unique_ptr<T> &slot, std::unique_ptr<T> object)
+    {
+        slot = std::move(object);
+        T *raw = slot.get();
+        sv::platform::Installed<T>::install(raw);
+        m_teardown.emplace_back([&slot, raw] {
+            sv::platform::Installed<T>::uninstall(raw);
+            slot.reset();
+        });
+        return *raw;
+    }
+
+    std::vector<std::function<void()>> m_teardown; // last to first
+    std::unique_ptr<sv::platform::UserDefaults> m_defaults;
+    std::unique_ptr<sv::ConfigurationService> m_configuration;
+    std::unique_ptr<sv::CrashlyticsManager> m_crash;
+    std::unique_ptr<sv::PulseAnalyticsManager> m_pulseAnalytics;
+    std::unique_ptr<sv::audio::Engine> m_engine;
+    std::unique_ptr<sv::audio::LocalAudioPlayerManager> m_beats;
+    std::unique_ptr<sv::NetworkMonitorService> m_network;
+    std::unique_ptr<sv::AuthenticationManager> m_authentication;
+    std::unique_ptr<sv::SonvaleRepository> m_repository;
+    std::unique_ptr<sv::LayerManager> m_layer;
+    std::unique_ptr<sv::TaskManager> m_scheduler;
+    std::unique_ptr<sv::MusicManager> m_player;
+    std::unique_ptr<sv::Router> m_router;
+    std::unique_ptr<sv::AppStorage> m_appStorage;
 };
 
 } // namespace
@@ -176,21 +282,9 @@ public Q_SLOTS:
             qputenv(name, QFile::encodeName(m_home.path()));
         sv::platform::BuildSettings::reload();
 
-        sv::RootEnvironment environment;
-        environment.settingsFile = m_home.filePath(QStringLiteral("settings.conf"));
-        environment.audioOutput = QStringLiteral("offline");
-        environment.cacheDirectory = m_home.filePath(QStringLiteral("media"));
-        environment.imageCacheDirectory = m_home.filePath(QStringLiteral("images"));
-        environment.bus = QDBusConnection(QStringLiteral("no bus"));
-        environment.makeIdentityClient = [] {
-            return std::make_unique<sv::platform::identity::IdentityClient>(
-                sv::platform::identity::IdentityConfig::fromBuildSettings(),
-                std::make_unique<sv::platform::identity::MemoryTokenStore>(), std::make_unique<NoBrowser>());
-        };
         sv::platform::UserDefaults::setStandard(nullptr);
-        m_root = std::make_unique<sv::CompositionRoot>(std::move(environment));
-        m_router = std::make_unique<RouterProbe>(m_root->router());
-        sv::registerSharedManagers();
+        m_services = std::make_unique<SignedOutServices>(m_home.path());
+        m_router = std::make_unique<RouterProbe>(m_services->router());
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
@@ -203,15 +297,15 @@ public Q_SLOTS:
     void cleanupTestCase()
     {
         m_router.reset();
-        m_root.reset();
+        m_services.reset();
         QuickTestSetup::cleanupTestCase();
     }
 
 private:
     QTemporaryDir m_home;
     std::unique_ptr<TestBackend> m_backend;
+    std::unique_ptr<SignedOutServices> m_services;
     std::unique_ptr<RouterProbe> m_router;
-    std::unique_ptr<sv::CompositionRoot> m_root;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(authscreens, Setup)

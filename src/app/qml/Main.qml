@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Sonvale.App
 import Sonvale.Core
 import Sonvale.DesignSystem
 

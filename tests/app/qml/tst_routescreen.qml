@@ -27,7 +27,7 @@ TestCase {
     }
 
     function routeNamed(name) {
-        return Router.everyRoute().find(route => route.name === name)
+        return RouterProbe.everyRoute().find(route => route.name === name)
     }
 
     function save(item, name) {
@@ -36,7 +36,7 @@ TestCase {
     }
 
     function test_everyRouteBuildsWithItsToolbar() {
-        const routes = Router.everyRoute()
+        const routes = RouterProbe.everyRoute()
         verify(routes.length >= 18)
         const pictured = { "login": true, "accountSettings": true, "welcome": true, "passwordChanged": true }
         for (const route of routes) {
@@ -63,10 +63,12 @@ TestCase {
     }
 
     function test_theBackChevronPopsTheStack() {
+        RouterProbe.setStack(["account", "accountSettings"])
+        compare(Router.depth, 2)
         const screen = createTemporaryObject(screenComponent, testCase, { route: toolbarOnly(routeNamed("accountSettings")) })
-        const before = Router.pops
         mouseClick(findChild(screen, "backButton"))
-        compare(Router.pops, before + 1)
+        tryCompare(Router, "depth", 1)
+        compare(Router.paths[0].name, "account")
     }
 
     function test_theSplashRouteShowsNothingOfItsOwn() {

@@ -1,0 +1,3 @@
+import QtQuick
+import Sonvale.TestScreen
+Item {}

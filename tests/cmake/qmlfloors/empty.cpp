@@ -1,0 +1,1 @@
+// Nothing: the libraries only have to exist.
