@@ -64,7 +64,7 @@ TestCase {
 
     function test_theBackChevronPopsTheStack() {
         RouterProbe.setStack(["account", "accountSettings"])
-        compare(Router.depth, 2)
+        tryCompare(Router, "depth", 2)
         const screen = createTemporaryObject(screenComponent, testCase, { route: toolbarOnly(routeNamed("accountSettings")) })
         mouseClick(findChild(screen, "backButton"))
         tryCompare(Router, "depth", 1)
