@@ -33,7 +33,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: root.title
-            face: "Gilroy-SemiBold"
+            face: FontFace.SemiBold
             size: 20
             visible: root.title !== ""
         }

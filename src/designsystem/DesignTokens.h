@@ -108,7 +108,14 @@ private:
     static QVariantList colors(const GradientToken &gradient);
 };
 
-// The font rule for QML: `font: FontTokens.font("Gilroy-Medium", 18)`. Creating it registers the
+// The faces for QML: `FontFace.Medium`.
+namespace FontFaceQml {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(sv::FontFaceNs)
+QML_NAMED_ELEMENT(FontFace)
+} // namespace FontFaceQml
+
+// The font rule for QML: `font: FontTokens.font(FontFace.Medium, 18)`. Creating it registers the
 // shipped fonts.
 class FontTokensQml : public QObject {
     Q_OBJECT
@@ -119,7 +126,7 @@ class FontTokensQml : public QObject {
 
 public:
     explicit FontTokensQml(QObject *parent = nullptr);
-    Q_INVOKABLE QFont font(const QString &face, qreal size) const { return FontTokens::font(face, size); }
+    Q_INVOKABLE QFont font(sv::FontFaceNs::FontFace face, qreal size) const { return FontTokens::font(face, size); }
     QString family() const { return FontTokens::family(); }
     bool fontsLoaded() const { return m_loaded; }
 

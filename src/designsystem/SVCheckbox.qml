@@ -75,7 +75,7 @@ T.AbstractButton {
         SVText {
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
-            face: "Gilroy-Medium"
+            face: FontFace.Medium
             size: 14
         }
     }

@@ -86,7 +86,7 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             focus: true
             clip: true
-            font: FontTokens.font("Gilroy-Regular", 16)
+            font: FontTokens.font(FontFace.Regular, 16)
             color: root.enabled ? ColorTokens.white : ColorTokens.lightGray
             selectionColor: Qt.rgba(0.52, 0.44, 1.0, 0.55)
             selectedTextColor: ColorTokens.white
@@ -140,7 +140,7 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             visible: root.message !== ""
             text: root.message
-            face: "Gilroy-Medium"
+            face: FontFace.Medium
             size: 14
             color: ColorTokens.systemRed
             elide: Text.ElideRight

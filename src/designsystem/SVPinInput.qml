@@ -91,7 +91,7 @@ FocusScope {
                     SVText {
                         anchors.centerIn: parent
                         text: Strings.substring(field.text, cell.index, cell.index + 1)
-                        face: "Gilroy-Bold"
+                        face: FontFace.Bold
                         size: 28
                     }
                 }
@@ -108,7 +108,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.message !== ""
                 text: root.message
-                face: "Gilroy-Medium"
+                face: FontFace.Medium
                 size: 14
                 color: ColorTokens.systemRed
                 elide: Text.ElideRight

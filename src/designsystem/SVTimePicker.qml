@@ -79,7 +79,7 @@ Item {
             SVText {
                 id: previous
                 anchors.centerIn: parent
-                face: "Gilroy-Medium"
+                face: FontFace.Medium
                 size: 48
                 color: root.color
                 opacity: 0
@@ -89,7 +89,7 @@ Item {
                 objectName: "timeText"
                 anchors.centerIn: parent
                 text: root.timeText
-                face: "Gilroy-Medium"
+                face: FontFace.Medium
                 size: 48
                 color: root.color
 
@@ -126,7 +126,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 text: Strings.localized("hr:title")
-                face: "Gilroy-Medium"
+                face: FontFace.Medium
                 size: 12
                 color: root.color
             }
@@ -137,7 +137,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 text: Strings.localized("min:title")
-                face: "Gilroy-Medium"
+                face: FontFace.Medium
                 size: 12
                 color: root.color
             }

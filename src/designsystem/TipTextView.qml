@@ -24,7 +24,7 @@ Column {
             id: label
             anchors.centerIn: parent
             text: root.title
-            face: "Gilroy-Light"
+            face: FontFace.Light
             size: 14
         }
     }

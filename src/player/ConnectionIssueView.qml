@@ -13,7 +13,7 @@ Rectangle {
     Column {
         id: column
         anchors.centerIn: parent; width: parent.width - 80; spacing: 30
-        SVText { width: parent.width; text: Strings.localized("connection:issue:title"); face: "Gilroy-SemiBold"; size: 18; color: ColorTokens.white; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
+        SVText { width: parent.width; text: Strings.localized("connection:issue:title"); face: FontFace.SemiBold; size: 18; color: ColorTokens.white; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
         SVText { width: parent.width; text: Strings.localized("connection:issue:description"); size: 16; color: Qt.rgba(1, 1, 1, 0.8); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
     }
 }

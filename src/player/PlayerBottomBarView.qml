@@ -61,7 +61,7 @@ Item {
                 anchors.topMargin: 4
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: root.vm.countdownText
-                face: "Gilroy-Regular"
+                face: FontFace.Regular
                 size: 12
                 color: ColorTokens.white
             }

@@ -20,10 +20,10 @@ Rectangle {
         Row {
             anchors.horizontalCenter: parent.horizontalCenter; spacing: 8
             PlayerAssetIcon { name: "Refresh"; size: 20; anchors.verticalCenter: parent.verticalCenter }
-            SVText { text: Strings.localized("refresh_modal:title"); face: "Gilroy-SemiBold"; size: 20; color: ColorTokens.white }
+            SVText { text: Strings.localized("refresh_modal:title"); face: FontFace.SemiBold; size: 20; color: ColorTokens.white }
         }
         Item { width: 1; height: 30 }
-        SVText { width: parent.width; text: Strings.localized("refresh_modal:text"); face: "Gilroy-Regular"; size: 16; color: Qt.rgba(0.66, 0.66, 0.66, 1); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
+        SVText { width: parent.width; text: Strings.localized("refresh_modal:text"); face: FontFace.Regular; size: 16; color: Qt.rgba(0.66, 0.66, 0.66, 1); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
         Item { width: 1; height: 40 }
         SVGradientButton { width: parent.width; text: Strings.localized("refresh_modal:confirm"); onTriggered: root.confirmed() }
         SVFlatButton { width: parent.width; text: Strings.localized("refresh_modal:cancel"); onTriggered: root.close() }

@@ -63,7 +63,7 @@ Item {
         objectName: "volumePercentage"
         anchors { horizontalCenter: parent.horizontalCenter; verticalCenter: parent.verticalCenter; verticalCenterOffset: 100 }
         text: model.persantageVolume
-        face: "Gilroy-Light"; size: 24
+        face: FontFace.Light; size: 24
         color: Qt.rgba(1, 1, 1, 0.8)
         opacity: model.isPressingVolume ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: model.isPressingVolume ? 100 : 3000; easing.type: Easing.InQuad } }
@@ -115,7 +115,7 @@ Item {
                 visible: model.hasSession
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 10
-                SVText { text: model.locationName; face: "Gilroy-Regular"; size: 20; color: ColorTokens.white }
+                SVText { text: model.locationName; face: FontFace.Regular; size: 20; color: ColorTokens.white }
                 SVIcon { name: "location.fill"; size: 14; anchors.verticalCenter: parent.verticalCenter }
                 TapHandler { onTapped: model.checkLocation() }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
@@ -126,7 +126,7 @@ Item {
                 objectName: "temperature"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: model.temperatureText
-                face: "Gilroy-Light"; size: 14; color: ColorTokens.white
+                face: FontFace.Light; size: 14; color: ColorTokens.white
                 TapHandler { enabled: model.hasSession; onTapped: model.switchTemperatureUnit() }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
             }

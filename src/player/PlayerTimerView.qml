@@ -31,7 +31,7 @@ Rectangle {
             id: titleRow
             width: parent.width; spacing: 16
             PlayerAssetIcon { name: "Timer"; size: 30 }
-            SVText { text: Strings.localized("sub_menu:timer:name"); face: "Gilroy-Medium"; size: 24; color: ColorTokens.white; anchors.verticalCenter: parent.verticalCenter }
+            SVText { text: Strings.localized("sub_menu:timer:name"); face: FontFace.Medium; size: 24; color: ColorTokens.white; anchors.verticalCenter: parent.verticalCenter }
         }
         Rectangle {
             anchors { right: parent.right; top: parent.top }
@@ -49,7 +49,7 @@ Rectangle {
                 onHoursChanged: root.hours = hours
                 onMinutesChanged: root.minutes = minutes
             }
-            SVText { anchors.centerIn: parent; visible: root.counting; text: root.vm.countdownText; face: "Gilroy-Medium"; size: 48; color: ColorTokens.white }
+            SVText { anchors.centerIn: parent; visible: root.counting; text: root.vm.countdownText; face: FontFace.Medium; size: 48; color: ColorTokens.white }
         }
         Item {
             id: buttons

@@ -31,8 +31,8 @@ Item {
         Item {
             width: label.implicitWidth; height: label.implicitHeight
             anchors.verticalCenter: parent.verticalCenter
-            SVText { anchors.centerIn: parent; visible: root.isHovered; text: label.text; face: "Gilroy-Light"; size: 13; color: ColorTokens.white; opacity: 0.35; scale: 1.04 }
-            SVText { id: label; text: Strings.localized("suggest:title"); face: "Gilroy-Light"; size: 13; color: ColorTokens.white }
+            SVText { anchors.centerIn: parent; visible: root.isHovered; text: label.text; face: FontFace.Light; size: 13; color: ColorTokens.white; opacity: 0.35; scale: 1.04 }
+            SVText { id: label; text: Strings.localized("suggest:title"); face: FontFace.Light; size: 13; color: ColorTokens.white }
         }
     }
     HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }

@@ -23,7 +23,7 @@ Item {
         spacing: 6
         SVText {
             text: Strings.localized("public:confirm_email:resend")
-            face: "Gilroy-Regular"
+            face: FontFace.Regular
             size: 16
             color: Qt.rgba(0.66, 0.66, 0.66, 1)
         }
@@ -31,7 +31,7 @@ Item {
             objectName: "countdownTime"
             width: 50
             text: Strings.durationText(root.time)
-            face: "Gilroy-Regular"
+            face: FontFace.Regular
             size: 16
             color: ColorTokens.white
         }

@@ -15,7 +15,7 @@ RowLayout {
     SVHorizontalDivider { Layout.fillWidth: true; Layout.rightMargin: 10; color: root.lineColor }
     SVText {
         text: root.text
-        face: "Gilroy-Regular"
+        face: FontFace.Regular
         size: 14
         color: Qt.rgba(1, 1, 1, 0.7)
         maximumLineCount: 1

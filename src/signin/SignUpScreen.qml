@@ -31,7 +31,7 @@ SignedOutScreen {
     SVText {
         Layout.fillWidth: true
         text: Strings.localized("public:signup_modal:subtitle")
-        face: "Gilroy-Regular"
+        face: FontFace.Regular
         size: 16
         color: ColorTokens.white
         horizontalAlignment: Text.AlignHCenter
@@ -73,14 +73,14 @@ SignedOutScreen {
         spacing: 6
         SVText {
             text: Strings.localized("public:signup_modal:already_a_member")
-            face: "Gilroy-Medium"
+            face: FontFace.Medium
             size: 14
             color: Qt.rgba(0.55, 0.56, 0.62, 1)
         }
         GradientText {
             objectName: "signInLink"
             text: Strings.localized("public:signup_modal:sign_in")
-            face: "Gilroy-Medium"
+            face: FontFace.Medium
             size: 14
             Accessible.role: Accessible.Link
             MouseArea {
@@ -93,7 +93,7 @@ SignedOutScreen {
     }
     ErrorRow {
         text: model.error
-        face: "Gilroy-Medium"
+        face: FontFace.Medium
         size: 14
     }
     SVGradientButton {
@@ -110,7 +110,7 @@ SignedOutScreen {
         Layout.fillWidth: true
         Layout.topMargin: 4
         text: Strings.localized("general:terms")
-        face: "Gilroy-Regular"
+        face: FontFace.Regular
         size: 14
         color: Qt.rgba(1, 1, 1, 0.7)
         horizontalAlignment: Text.AlignHCenter

@@ -37,7 +37,7 @@ Rectangle {
             objectName: "message"
             Layout.fillWidth: true
             text: screen.message
-            face: "Gilroy-Medium"
+            face: FontFace.Medium
             size: 26
             color: ColorTokens.white
             horizontalAlignment: Text.AlignHCenter

@@ -110,7 +110,7 @@ ColumnLayout {
                                 Layout.topMargin: 5
                                 Layout.bottomMargin: 5
                                 text: modelData.text
-                                face: "Gilroy-Regular"
+                                face: FontFace.Regular
                                 size: 16
                                 color: ColorTokens.white
                                 wrapMode: Text.WordWrap
@@ -128,8 +128,8 @@ ColumnLayout {
                                 }
                                 ColumnLayout {
                                     spacing: 2
-                                    SVText { text: modelData.name; face: "Gilroy-SemiBold"; size: 13; color: ColorTokens.white }
-                                    SVText { text: modelData.title; face: "Gilroy-Medium"; size: 10; color: ColorTokens.white }
+                                    SVText { text: modelData.name; face: FontFace.SemiBold; size: 13; color: ColorTokens.white }
+                                    SVText { text: modelData.title; face: FontFace.Medium; size: 10; color: ColorTokens.white }
                                 }
                             }
                             Item { Layout.preferredHeight: 8 }

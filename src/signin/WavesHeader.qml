@@ -10,7 +10,7 @@ Item {
     id: root
 
     property string title
-    property string titleFace: "Gilroy-SemiBold"
+    property int titleFace: FontFace.SemiBold
     property real titleSize: 24
 
     Layout.fillWidth: true

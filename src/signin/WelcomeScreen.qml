@@ -35,14 +35,14 @@ SignedOutScreen {
         objectName: "welcomeTitle"
         Layout.alignment: Qt.AlignHCenter
         text: Strings.localized("public:title")
-        face: "Gilroy-Bold"
+        face: FontFace.Bold
         size: 30
     }
     Item { Layout.preferredHeight: 12 }
     SVText {
         Layout.fillWidth: true
         text: Strings.localized("public:subtitle")
-        face: "Gilroy-Medium"
+        face: FontFace.Medium
         size: 18
         color: Qt.rgba(0.85, 0.85, 0.85, 1)
         wrapMode: Text.WordWrap
@@ -52,7 +52,7 @@ SignedOutScreen {
     SVText {
         Layout.alignment: Qt.AlignHCenter
         text: Strings.localized("public:try")
-        face: "Gilroy-Regular"
+        face: FontFace.Regular
         size: 14
         color: ColorTokens.white
     }

@@ -68,7 +68,7 @@ Item {
             objectName: "toolbarTitle"
             anchors.centerIn: parent
             visible: screen.toolbarKind === "backAndTitle"
-            face: "Gilroy-Medium"
+            face: FontFace.Medium
             size: 18
             color: ColorTokens.white
             text: visible ? Strings.localized(screen.factory.titleKey(screen.routeName)) : ""

@@ -307,7 +307,7 @@ QtObject {
                             height: chip.implicitHeight + 8
                             radius: 5
                             color: ColorTokens.tagBackground
-                            SVText { id: chip; anchors.centerIn: parent; text: modelData; face: "Gilroy-Medium"; size: 12; color: ColorTokens.black }
+                            SVText { id: chip; anchors.centerIn: parent; text: modelData; face: FontFace.Medium; size: 12; color: ColorTokens.black }
                         }
                     }
                 }
@@ -367,14 +367,14 @@ QtObject {
                     RoundedBorderModifier {
                         width: 200; height: 150; cornerRadius: 20; lineWidth: 1; strokeColor: ColorTokens.border
                         Rectangle { anchors.fill: parent; radius: 20; color: ColorTokens.background }
-                        SVText { anchors.centerIn: parent; text: "Mixer"; face: "Gilroy-Medium"; size: 18 }
+                        SVText { anchors.centerIn: parent; text: "Mixer"; face: FontFace.Medium; size: 18 }
                     }
                 }
                 GalleryTile {
                     caption: "RoundedBorderModifierGradient"
                     RoundedBorderModifierGradient {
                         width: 200; height: 150; cornerRadius: 12; lineWidth: 2; strokeColor: ColorTokens.primaryGradient
-                        SVText { anchors.centerIn: parent; text: "Designer"; face: "Gilroy-SemiBold"; size: 18 }
+                        SVText { anchors.centerIn: parent; text: "Designer"; face: FontFace.SemiBold; size: 18 }
                     }
                 }
                 GalleryTile {
@@ -420,13 +420,13 @@ QtObject {
             Column {
                 x: 24; y: 24
                 spacing: 14
-                SVText { text: "Gilroy-Light 24: the hush before the rain"; face: "Gilroy-Light"; size: 24 }
-                SVText { text: "Gilroy-Regular 16: body text of the whole application"; face: "Gilroy-Regular"; size: 16 }
-                SVText { text: "Gilroy-Medium 18: toolbar title"; face: "Gilroy-Medium"; size: 18 }
-                SVText { text: "Gilroy-SemiBold 20: popup title"; face: "Gilroy-SemiBold"; size: 20 }
-                SVText { text: "Gilroy-Bold 30: heading"; face: "Gilroy-Bold"; size: 30 }
-                SVText { text: "21°"; face: "Gilroy-Bold"; size: 79 }
-                SVText { text: Strings.durationText(3725) + "   " + Strings.mediumDateText("2024-03-05T14:30:00.123456"); face: "Gilroy-Medium"; size: 16; color: ColorTokens.secondaryText }
+                SVText { text: "Gilroy-Light 24: the hush before the rain"; face: FontFace.Light; size: 24 }
+                SVText { text: "Gilroy-Regular 16: body text of the whole application"; face: FontFace.Regular; size: 16 }
+                SVText { text: "Gilroy-Medium 18: toolbar title"; face: FontFace.Medium; size: 18 }
+                SVText { text: "Gilroy-SemiBold 20: popup title"; face: FontFace.SemiBold; size: 20 }
+                SVText { text: "Gilroy-Bold 30: heading"; face: FontFace.Bold; size: 30 }
+                SVText { text: "21°"; face: FontFace.Bold; size: 79 }
+                SVText { text: Strings.durationText(3725) + "   " + Strings.mediumDateText("2024-03-05T14:30:00.123456"); face: FontFace.Medium; size: 16; color: ColorTokens.secondaryText }
             }
         }
     }
@@ -488,7 +488,7 @@ QtObject {
                     Column {
                         anchors.centerIn: parent
                         spacing: 18
-                        SVText { anchors.horizontalCenter: parent.horizontalCenter; text: Strings.localized("sub_menu:timer:name"); face: "Gilroy-Medium"; size: 18 }
+                        SVText { anchors.horizontalCenter: parent.horizontalCenter; text: Strings.localized("sub_menu:timer:name"); face: FontFace.Medium; size: 18 }
                         SVTimePicker { hours: 0; minutes: 45 }
                     }
                 }
@@ -518,7 +518,7 @@ QtObject {
                 x: 40; y: 120
                 width: 420
                 spacing: 14
-                SVText { text: Strings.localized("public:sign_in:title"); face: "Gilroy-Bold"; size: 28 }
+                SVText { text: Strings.localized("public:sign_in:title"); face: FontFace.Bold; size: 28 }
                 SVText { text: Strings.localized("public:sign_in:subtitle"); color: ColorTokens.mutedText }
                 Row {
                     spacing: 12
