@@ -22,8 +22,8 @@ Rectangle {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 20
-        spacing: 8
+        anchors.margins: Spacing.popupPadding
+        spacing: Spacing.standard
 
         Item { Layout.fillHeight: true }
 
@@ -61,7 +61,7 @@ Rectangle {
         SVFlatButton {
             objectName: "cancel"
             Layout.fillWidth: true
-            cornerRadius: 10
+            cornerRadius: Radii.control
             text: Strings.localized("refresh_modal:cancel")
             onTriggered: root.close()
         }

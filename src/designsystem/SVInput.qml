@@ -45,22 +45,22 @@ FocusScope {
         Rectangle {
             anchors.fill: parent
             anchors.margins: -1
-            radius: 11
+            radius: Radii.control + 1
             color: ColorTokens.inputBorder
         }
         SVGradientRect {
             anchors.fill: parent
             anchors.margins: -1
-            radius: 11
+            radius: Radii.control + 1
             colors: ColorTokens.primaryGradient
             opacity: root.inFocus ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
+            Behavior on opacity { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.easeInOut } }
         }
         Rectangle {
             anchors.fill: parent
-            radius: 10
+            radius: Radii.control
             color: root.enabled ? ColorTokens.inputBackground : ColorTokens.inputDisabledBackground
-            Behavior on color { ColorAnimation { duration: 250; easing.type: Easing.InOutQuad } }
+            Behavior on color { ColorAnimation { duration: Motion.controlChange; easing.type: Motion.easeInOut } }
         }
 
         MouseArea {
@@ -88,7 +88,7 @@ FocusScope {
             clip: true
             font: FontTokens.font(FontFace.Regular, 16)
             color: root.enabled ? ColorTokens.white : ColorTokens.lightGray
-            selectionColor: Qt.rgba(0.52, 0.44, 1.0, 0.55)
+            selectionColor: ColorTokens.textSelection
             selectedTextColor: ColorTokens.white
             selectByMouse: true
             echoMode: root.hidePassword ? TextInput.Password : TextInput.Normal

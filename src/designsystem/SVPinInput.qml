@@ -58,7 +58,7 @@ FocusScope {
         Row {
             id: row
             width: parent.width
-            spacing: 8
+            spacing: Spacing.standard
 
             Repeater {
                 model: root.cells
@@ -73,19 +73,19 @@ FocusScope {
                     Rectangle {
                         anchors.fill: parent
                         anchors.margins: -1
-                        radius: 11
+                        radius: Radii.control + 1
                         color: ColorTokens.inputBorder
                     }
                     SVGradientRect {
                         anchors.fill: parent
                         anchors.margins: -1
-                        radius: 11
+                        radius: Radii.control + 1
                         colors: ColorTokens.primaryGradient
                         visible: cell.current
                     }
                     Rectangle {
                         anchors.fill: parent
-                        radius: 10
+                        radius: Radii.control
                         color: ColorTokens.inputBackground
                     }
                     SVText {

@@ -59,7 +59,7 @@ Item {
 
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 8
+            spacing: Spacing.standard
             ChevronButton { objectName: "hoursUp"; symbol: "chevron.up"; color: root.color; text: "Hours up"; onClicked: root.hoursUp() }
             Item { width: 20; height: 20 }
             ChevronButton { objectName: "minutesUp"; symbol: "chevron.up"; color: root.color; text: "Minutes up"; onClicked: root.minutesUp() }
@@ -102,14 +102,14 @@ Item {
             }
             ParallelAnimation {
                 id: fade
-                NumberAnimation { target: previous; property: "opacity"; from: 1; to: 0; duration: 250; easing.type: Easing.InOutQuad }
-                NumberAnimation { target: shown; property: "opacity"; from: 0; to: 1; duration: 250; easing.type: Easing.InOutQuad }
+                NumberAnimation { target: previous; property: "opacity"; from: 1; to: 0; duration: Motion.controlChange; easing.type: Motion.easeInOut }
+                NumberAnimation { target: shown; property: "opacity"; from: 0; to: 1; duration: Motion.controlChange; easing.type: Motion.easeInOut }
             }
         }
 
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 8
+            spacing: Spacing.standard
             ChevronButton { objectName: "hoursDown"; symbol: "chevron.down"; color: root.color; text: "Hours down"; onClicked: root.hoursDown() }
             Item { width: 20; height: 20 }
             ChevronButton { objectName: "minutesDown"; symbol: "chevron.down"; color: root.color; text: "Minutes down"; onClicked: root.minutesDown() }
@@ -119,7 +119,7 @@ Item {
 
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 8
+            spacing: Spacing.standard
             SVText {
                 width: 50
                 height: 20

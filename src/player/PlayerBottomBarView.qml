@@ -20,7 +20,7 @@ Item {
     implicitWidth: row.implicitWidth
     opacity: active ? 0.7 : 0.3
     enabled: active
-    Behavior on opacity { NumberAnimation { duration: 350 } }
+    Behavior on opacity { NumberAnimation { duration: Motion.fade } }
 
     Row {
         id: row

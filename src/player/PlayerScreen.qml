@@ -64,7 +64,7 @@ Item {
         anchors { horizontalCenter: parent.horizontalCenter; verticalCenter: parent.verticalCenter; verticalCenterOffset: 100 }
         text: model.persantageVolume
         face: FontFace.Light; size: 24
-        color: Qt.rgba(1, 1, 1, 0.8)
+        color: ColorTokens.overlayText
         opacity: model.isPressingVolume ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: model.isPressingVolume ? 100 : 3000; easing.type: Easing.InQuad } }
     }
@@ -94,7 +94,7 @@ Item {
             opacity: model.hasSession ? 0 : 1
             visible: opacity > 0
             running: !model.hasSession && root.animating
-            Behavior on opacity { NumberAnimation { duration: 350 } }
+            Behavior on opacity { NumberAnimation { duration: Motion.fade } }
         }
         Column {
             id: titleColumn
@@ -102,7 +102,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 4
             opacity: model.hasSession ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 350 } }
+            Behavior on opacity { NumberAnimation { duration: Motion.fade } }
             TipAnimatableTextView {
                 id: locationTip
                 visible: model.activeTips.indexOf("location") >= 0
@@ -208,9 +208,9 @@ Item {
                     opacity: backdrop.entered && !backdrop.leaving ? 1 : 0
                     transform: Translate {
                         y: backdrop.entered && !backdrop.leaving ? 0 : 60
-                        Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
+                        Behavior on y { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
                     }
-                    Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
+                    Behavior on opacity { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
                 }
             }
         }

@@ -12,7 +12,7 @@ Item {
     implicitWidth: row.implicitWidth
     implicitHeight: Math.max(row.implicitHeight, 24)
     opacity: isHovered ? 0.8 : 0.6
-    Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
+    Behavior on opacity { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.easeInOut } }
     Accessible.role: Accessible.Link
     Accessible.name: Strings.localized("suggest:title")
     Accessible.onPressAction: root.action()

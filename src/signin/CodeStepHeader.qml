@@ -31,7 +31,7 @@ ColumnLayout {
         text: parent.subtitle
         face: FontFace.Regular
         size: 16
-        color: Qt.rgba(0.66, 0.66, 0.66, 1)
+        color: ColorTokens.secondaryText
         wrapMode: Text.WordWrap
     }
     Item { Layout.preferredHeight: 12; visible: parent.address !== "" }

@@ -25,7 +25,7 @@ Item {
             text: Strings.localized("public:confirm_email:resend")
             face: FontFace.Regular
             size: 16
-            color: Qt.rgba(0.66, 0.66, 0.66, 1)
+            color: ColorTokens.secondaryText
         }
         SVText {
             objectName: "countdownTime"

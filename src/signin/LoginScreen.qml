@@ -112,7 +112,7 @@ SignedOutScreen {
             text: Strings.localized("public:sign_in:create_account_text")
             face: FontFace.Medium
             size: 14
-            color: Qt.rgba(0.55, 0.56, 0.62, 1)
+            color: ColorTokens.mutedText
         }
         TextLink {
             objectName: "createAccountLink"

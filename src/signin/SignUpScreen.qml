@@ -75,7 +75,7 @@ SignedOutScreen {
             text: Strings.localized("public:signup_modal:already_a_member")
             face: FontFace.Medium
             size: 14
-            color: Qt.rgba(0.55, 0.56, 0.62, 1)
+            color: ColorTokens.mutedText
         }
         GradientText {
             objectName: "signInLink"
@@ -112,7 +112,7 @@ SignedOutScreen {
         text: Strings.localized("general:terms")
         face: FontFace.Regular
         size: 14
-        color: Qt.rgba(1, 1, 1, 0.7)
+        color: ColorTokens.softText
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
     }

@@ -12,7 +12,7 @@ Rectangle {
 
     signal navigationRequested(string operation, string name, var arguments)
 
-    color: Qt.rgba(0.04, 0.05, 0.06, 1)
+    color: ColorTokens.accountBackground
 
     Shortcut {
         sequences: ["Return", "Enter"]
@@ -21,7 +21,7 @@ Rectangle {
     }
 
     ColumnLayout {
-        anchors { fill: parent; leftMargin: 20; rightMargin: 20; bottomMargin: 20 }
+        anchors { fill: parent; leftMargin: Spacing.screenMargin; rightMargin: Spacing.screenMargin; bottomMargin: Spacing.screenMargin }
 
         Item { Layout.fillHeight: true }
         Image {

@@ -76,7 +76,7 @@ ColumnLayout {
                     root.selection = Math.max(0, Math.min(root.count - 1, Math.round(contentX / width)))
             }
 
-            NumberAnimation { id: settle; target: strip; property: "contentX"; duration: 350; easing.type: Easing.InOutQuad }
+            NumberAnimation { id: settle; target: strip; property: "contentX"; duration: 350; easing.type: Motion.easeInOut }
 
             Row {
                 id: pages
@@ -93,7 +93,7 @@ ColumnLayout {
                             id: card
                             anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
                             y: 0
-                            spacing: 8
+                            spacing: Spacing.standard
 
                             Item { Layout.preferredHeight: 8 }
                             Row {
@@ -144,7 +144,7 @@ ColumnLayout {
         objectName: "testimonialDots"
         Layout.alignment: Qt.AlignHCenter
         Layout.bottomMargin: 4
-        spacing: 8
+        spacing: Spacing.standard
         Repeater {
             model: root.count
             delegate: Item {

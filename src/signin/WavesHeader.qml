@@ -20,7 +20,7 @@ Item {
 
     Loader {
         objectName: "soundWaves"
-        anchors { left: parent.left; right: parent.right; leftMargin: -20; rightMargin: -20; verticalCenter: parent.verticalCenter }
+        anchors { left: parent.left; right: parent.right; leftMargin: -Spacing.screenMargin; rightMargin: -Spacing.screenMargin; verticalCenter: parent.verticalCenter }
         height: 100
         // A soft band behind the title rather than a slab in front of the form.
         opacity: 0.4

@@ -44,7 +44,7 @@ SignedOutScreen {
         text: Strings.localized("public:subtitle")
         face: FontFace.Medium
         size: 18
-        color: Qt.rgba(0.85, 0.85, 0.85, 1)
+        color: ColorTokens.lightText
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
     }
@@ -67,7 +67,7 @@ SignedOutScreen {
     Item { Layout.preferredHeight: 12 }
     OrDivider {
         text: Strings.localized("public:sign_in:or")
-        lineColor: Qt.rgba(1, 1, 1, 0.7)
+        lineColor: ColorTokens.softText
     }
     Item { Layout.preferredHeight: 12 }
     SVGradientButton {

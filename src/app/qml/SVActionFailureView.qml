@@ -111,6 +111,6 @@ Item {
         width: 50
         opacity: notice.isLoading ? 1 : 0
         visible: opacity > 0
-        Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.OutQuad } }
+        Behavior on opacity { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.easeOut } }
     }
 }

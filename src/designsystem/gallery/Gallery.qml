@@ -259,17 +259,17 @@ QtObject {
     property Component popups: Component {
         Item {
             SVDynamicBackground { anchors.fill: parent }
-            Rectangle { anchors.fill: parent; color: "black"; opacity: 0.17 }
+            Rectangle { anchors.fill: parent; color: ColorTokens.black; opacity: 0.17 }
             Row {
                 x: 24; y: 24
                 spacing: 28
                 GalleryTile {
                     caption: "AlertPopupView"
-                    AlertPopupView { width: 350; height: 300; radius: 20; title: "New soundscape?"; text: "We'll fade into a fresh track picked for this moment." }
+                    AlertPopupView { width: 350; height: 300; radius: Radii.popup; title: "New soundscape?"; text: "We'll fade into a fresh track picked for this moment." }
                 }
                 GalleryTile {
                     caption: "AlertPopupView: no title"
-                    AlertPopupView { width: 350; height: 300; radius: 20; title: ""; text: Strings.localized("layer:change:alert") }
+                    AlertPopupView { width: 350; height: 300; radius: Radii.popup; title: ""; text: Strings.localized("layer:change:alert") }
                 }
             }
         }
@@ -296,7 +296,7 @@ QtObject {
                 x: 24; y: 24
                 caption: "TagFlowLayout: chips in 300 points"
                 Rectangle {
-                    width: 300; height: 120; color: "transparent"; border.color: Qt.rgba(1, 1, 1, 0.08)
+                    width: 300; height: 120; color: "transparent"; border.color: ColorTokens.cardOutline
                     TagFlowLayout {
                         anchors.fill: parent
                         spacing: 8
@@ -449,7 +449,7 @@ QtObject {
                     Column {
                         required property string modelData
                         spacing: 4
-                        Rectangle { width: 80; height: 36; radius: 8; color: ColorTokens[modelData]; border.color: Qt.rgba(1, 1, 1, 0.12) }
+                        Rectangle { width: 80; height: 36; radius: 8; color: ColorTokens[modelData]; border.color: ColorTokens.swatchOutline }
                         SVText { text: modelData; size: 9; color: ColorTokens.secondaryText; width: 80; elide: Text.ElideRight }
                     }
                 }
@@ -463,7 +463,7 @@ QtObject {
                     Column {
                         required property string modelData
                         spacing: 4
-                        SVGradientRect { width: 224; height: 36; radius: 8; colors: ColorTokens[modelData]; border.color: Qt.rgba(1, 1, 1, 0.12) }
+                        SVGradientRect { width: 224; height: 36; radius: 8; colors: ColorTokens[modelData]; border.color: ColorTokens.swatchOutline }
                         SVText { text: modelData; size: 9; color: ColorTokens.secondaryText }
                     }
                 }
@@ -482,7 +482,7 @@ QtObject {
                 anchors.fill: parent
                 Rectangle {
                     anchors.centerIn: parent
-                    width: 300; height: 300; radius: 20
+                    width: 300; height: 300; radius: Radii.popup
                     color: ColorTokens.background
                     border.color: ColorTokens.border
                     Column {
