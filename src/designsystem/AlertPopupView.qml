@@ -22,8 +22,8 @@ Rectangle {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 20
-        spacing: 8
+        anchors.margins: Spacing.popupPadding
+        spacing: Spacing.standard
 
         Item { Layout.fillHeight: true }
 
@@ -33,7 +33,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: root.title
-            face: "Gilroy-SemiBold"
+            face: FontFace.SemiBold
             size: 20
             visible: root.title !== ""
         }
@@ -61,7 +61,7 @@ Rectangle {
         SVFlatButton {
             objectName: "cancel"
             Layout.fillWidth: true
-            cornerRadius: 10
+            cornerRadius: Radii.control
             text: Strings.localized("refresh_modal:cancel")
             onTriggered: root.close()
         }

@@ -54,6 +54,29 @@ class ColorTokensQml : public QObject {
     Q_PROPERTY(QColor accentColor READ accentColor CONSTANT)
     Q_PROPERTY(QColor systemRed READ systemRed CONSTANT)
     Q_PROPERTY(QColor separator READ separator CONSTANT)
+    Q_PROPERTY(QColor animatedBackground READ animatedBackground CONSTANT)
+    Q_PROPERTY(QColor buttonDisabledBackground READ buttonDisabledBackground CONSTANT)
+    Q_PROPERTY(QColor buttonDisabledForeground READ buttonDisabledForeground CONSTANT)
+    Q_PROPERTY(QColor buttonOutline READ buttonOutline CONSTANT)
+    Q_PROPERTY(QColor buttonShadow READ buttonShadow CONSTANT)
+    Q_PROPERTY(QColor buttonShadowBlur READ buttonShadowBlur CONSTANT)
+    Q_PROPERTY(QColor checkboxFill READ checkboxFill CONSTANT)
+    Q_PROPERTY(QColor focusRing READ focusRing CONSTANT)
+    Q_PROPERTY(QColor textSelection READ textSelection CONSTANT)
+    Q_PROPERTY(QColor sliderTrack READ sliderTrack CONSTANT)
+    Q_PROPERTY(QColor tipFill READ tipFill CONSTANT)
+    Q_PROPERTY(QColor swatchOutline READ swatchOutline CONSTANT)
+    Q_PROPERTY(QColor scrim READ scrim CONSTANT)
+    Q_PROPERTY(QColor scrimStrong READ scrimStrong CONSTANT)
+    Q_PROPERTY(QColor softText READ softText CONSTANT)
+    Q_PROPERTY(QColor overlayText READ overlayText CONSTANT)
+    Q_PROPERTY(QColor closeIcon READ closeIcon CONSTANT)
+    Q_PROPERTY(QColor materialFill READ materialFill CONSTANT)
+    Q_PROPERTY(QColor materialFillDisabled READ materialFillDisabled CONSTANT)
+    Q_PROPERTY(QColor cardOutline READ cardOutline CONSTANT)
+    Q_PROPERTY(QColor weatherWave READ weatherWave CONSTANT)
+    Q_PROPERTY(QColor systemPurple READ systemPurple CONSTANT)
+    Q_PROPERTY(QColor systemOrange READ systemOrange CONSTANT)
     Q_PROPERTY(QVariantList primaryGradient READ primaryGradient CONSTANT)
     Q_PROPERTY(QVariantList disabledGradient READ disabledGradient CONSTANT)
     Q_PROPERTY(QVariantList warmGradient READ warmGradient CONSTANT)
@@ -97,6 +120,29 @@ public:
     QColor accentColor() const { return ColorTokens::accentColor(); }
     QColor systemRed() const { return ColorTokens::systemRed(); }
     QColor separator() const { return ColorTokens::separator(); }
+    QColor animatedBackground() const { return ColorTokens::animatedBackground(); }
+    QColor buttonDisabledBackground() const { return ColorTokens::buttonDisabledBackground(); }
+    QColor buttonDisabledForeground() const { return ColorTokens::buttonDisabledForeground(); }
+    QColor buttonOutline() const { return ColorTokens::buttonOutline(); }
+    QColor buttonShadow() const { return ColorTokens::buttonShadow(); }
+    QColor buttonShadowBlur() const { return ColorTokens::buttonShadowBlur(); }
+    QColor checkboxFill() const { return ColorTokens::checkboxFill(); }
+    QColor focusRing() const { return ColorTokens::focusRing(); }
+    QColor textSelection() const { return ColorTokens::textSelection(); }
+    QColor sliderTrack() const { return ColorTokens::sliderTrack(); }
+    QColor tipFill() const { return ColorTokens::tipFill(); }
+    QColor swatchOutline() const { return ColorTokens::swatchOutline(); }
+    QColor scrim() const { return ColorTokens::scrim(); }
+    QColor scrimStrong() const { return ColorTokens::scrimStrong(); }
+    QColor softText() const { return ColorTokens::softText(); }
+    QColor overlayText() const { return ColorTokens::overlayText(); }
+    QColor closeIcon() const { return ColorTokens::closeIcon(); }
+    QColor materialFill() const { return ColorTokens::materialFill(); }
+    QColor materialFillDisabled() const { return ColorTokens::materialFillDisabled(); }
+    QColor cardOutline() const { return ColorTokens::cardOutline(); }
+    QColor weatherWave() const { return ColorTokens::weatherWave(); }
+    QColor systemPurple() const { return ColorTokens::systemPurple(); }
+    QColor systemOrange() const { return ColorTokens::systemOrange(); }
     QVariantList primaryGradient() const { return colors(ColorTokens::primaryGradient()); }
     QVariantList disabledGradient() const { return colors(ColorTokens::disabledGradient()); }
     QVariantList warmGradient() const { return colors(ColorTokens::warmGradient()); }
@@ -108,7 +154,14 @@ private:
     static QVariantList colors(const GradientToken &gradient);
 };
 
-// The font rule for QML: `font: FontTokens.font("Gilroy-Medium", 18)`. Creating it registers the
+// The faces for QML: `FontFace.Medium`.
+namespace FontFaceQml {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(sv::FontFaceNs)
+QML_NAMED_ELEMENT(FontFace)
+} // namespace FontFaceQml
+
+// The font rule for QML: `font: FontTokens.font(FontFace.Medium, 18)`. Creating it registers the
 // shipped fonts.
 class FontTokensQml : public QObject {
     Q_OBJECT
@@ -119,7 +172,7 @@ class FontTokensQml : public QObject {
 
 public:
     explicit FontTokensQml(QObject *parent = nullptr);
-    Q_INVOKABLE QFont font(const QString &face, qreal size) const { return FontTokens::font(face, size); }
+    Q_INVOKABLE QFont font(sv::FontFaceNs::FontFace face, qreal size) const { return FontTokens::font(face, size); }
     QString family() const { return FontTokens::family(); }
     bool fontsLoaded() const { return m_loaded; }
 

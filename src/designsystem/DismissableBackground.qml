@@ -14,7 +14,7 @@ Item {
     default property alias content: contentLayer.data
 
     // The delay of the dimming and of the closing, in milliseconds.
-    readonly property int delay: 300
+    readonly property int delay: Motion.settleDelay
 
     function close() {
         appearStep.stop();
@@ -27,7 +27,7 @@ Item {
         anchors.fill: parent
         color: ColorTokens.black
         opacity: root.isAppearedBgColor ? 0.17 : 0
-        Behavior on opacity { NumberAnimation { duration: 350; easing.type: Easing.InOutQuad } }
+        Behavior on opacity { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
 
         MouseArea {
             anchors.fill: parent

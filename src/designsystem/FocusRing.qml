@@ -2,12 +2,12 @@ import QtQuick
 
 // The ring around a control that holds keyboard focus after Tab.
 Rectangle {
-    property real cornerRadius: 10
+    property real cornerRadius: Radii.control
 
     anchors.fill: parent
     anchors.margins: -3
     radius: cornerRadius + 3
     color: "transparent"
     border.width: 2
-    border.color: Qt.rgba(0.52, 0.44, 1.0, 0.9)
+    border.color: ColorTokens.focusRing
 }

@@ -7,7 +7,7 @@ import Sonvale.DesignSystem
 Item {
     id: root
 
-    property real cornerRadius: 10
+    property real cornerRadius: Radii.control
     property real lineWidth: 1
     property color strokeColor: ColorTokens.border
     default property alias content: holder.data

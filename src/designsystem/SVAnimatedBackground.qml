@@ -29,7 +29,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: Qt.rgba(0.04, 0.06, 0.08, 1)
+        color: ColorTokens.animatedBackground
     }
 
     Repeater {
@@ -47,8 +47,8 @@ Item {
             x: (root.width - width) / 2 + offset.width // qmllint disable unqualified
             y: (root.height - height) / 2 + offset.height // qmllint disable unqualified
             smooth: true
-            Behavior on x { enabled: root.animated; NumberAnimation { duration: 10000; easing.type: Easing.InOutQuad } } // qmllint disable unqualified
-            Behavior on y { enabled: root.animated; NumberAnimation { duration: 10000; easing.type: Easing.InOutQuad } } // qmllint disable unqualified
+            Behavior on x { enabled: root.animated; NumberAnimation { duration: Motion.backgroundDrift; easing.type: Motion.easeInOut } } // qmllint disable unqualified
+            Behavior on y { enabled: root.animated; NumberAnimation { duration: Motion.backgroundDrift; easing.type: Motion.easeInOut } } // qmllint disable unqualified
         }
     }
 

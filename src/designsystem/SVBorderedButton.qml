@@ -13,8 +13,8 @@ T.AbstractButton {
 
     readonly property color enabledBackground: theme === ButtonTheme.Lightbackground ? ColorTokens.whiteFaint
                                                                                      : ColorTokens.nearBlack
-    readonly property color disabledBackground: Qt.rgba(0.18, 0.18, 0.19, 1)
-    readonly property color disabledForeground: Qt.rgba(0.52, 0.53, 0.53, 1)
+    readonly property color disabledBackground: ColorTokens.buttonDisabledBackground
+    readonly property color disabledForeground: ColorTokens.buttonDisabledForeground
     readonly property color foreground: enabled ? ColorTokens.whiteStrong : disabledForeground
 
     signal triggered()
@@ -28,25 +28,25 @@ T.AbstractButton {
     onClicked: if (enabled) triggered()
 
     background: Item {
-        ButtonShadow { cornerRadius: 10 }
+        ButtonShadow { cornerRadius: Radii.control }
         Rectangle {
             anchors.fill: parent
-            radius: 10
+            radius: Radii.control
             color: control.enabled ? control.enabledBackground : control.disabledBackground
         }
         Rectangle {
             anchors.fill: parent
-            radius: 10
+            radius: Radii.control
             color: ColorTokens.white
             opacity: control.pressed ? 0.08 : 0
         }
         // The outline: the clip keeps its inner half.
         Rectangle {
             anchors.fill: parent
-            radius: 10
+            radius: Radii.control
             color: "transparent"
             border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.55)
+            border.color: ColorTokens.buttonOutline
         }
         FocusRing { visible: control.visualFocus }
     }

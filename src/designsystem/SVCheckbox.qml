@@ -8,7 +8,7 @@ T.AbstractButton {
     id: control
 
     checkable: true
-    spacing: 8
+    spacing: Spacing.standard
     padding: 0
     focusPolicy: Qt.StrongFocus
     opacity: enabled ? 1 : 0.5
@@ -47,7 +47,7 @@ T.AbstractButton {
             Rectangle {
                 anchors.fill: parent
                 radius: 10
-                color: Qt.rgba(0.14, 0.16, 0.19, 1)
+                color: ColorTokens.checkboxFill
                 border.width: 2
                 border.color: ColorTokens.inputBorder
                 opacity: control.checked ? 0 : 1
@@ -56,7 +56,7 @@ T.AbstractButton {
             SVGradientRect {
                 anchors.fill: parent
                 radius: 10
-                colors: [Qt.rgba(1.0, 0.44, 0.44, 1), Qt.rgba(1.0, 0.68, 0.44, 1)]
+                colors: ColorTokens.warmGradient
                 opacity: control.checked ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 200 } }
 
@@ -75,7 +75,7 @@ T.AbstractButton {
         SVText {
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
-            face: "Gilroy-Medium"
+            face: FontFace.Medium
             size: 14
         }
     }

@@ -25,7 +25,7 @@ Item {
         color = entry.color;
     }
 
-    Behavior on color { ColorAnimation { duration: 2000; easing.type: Easing.InOutQuad } }
+    Behavior on color { ColorAnimation { duration: Motion.backgroundChange; easing.type: Motion.easeInOut } }
 
     Rectangle {
         anchors.fill: parent
@@ -53,8 +53,8 @@ Item {
         property: "opacity"
         from: 0
         to: 1
-        duration: 2000
-        easing.type: Easing.InOutQuad
+        duration: Motion.backgroundChange
+        easing.type: Motion.easeInOut
     }
 
     Rectangle {

@@ -7,7 +7,7 @@ import Sonvale.DesignSystem
 T.AbstractButton {
     id: control
 
-    property real cornerRadius: 10
+    property real cornerRadius: Radii.control
 
     signal triggered()
 

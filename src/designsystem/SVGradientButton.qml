@@ -29,22 +29,22 @@ T.AbstractButton {
     onClicked: trigger()
 
     background: Item {
-        ButtonShadow { cornerRadius: 10 }
+        ButtonShadow { cornerRadius: Radii.control }
         SVGradientRect {
             anchors.fill: parent
-            radius: 10
+            radius: Radii.control
             colors: ColorTokens.disabledGradient
         }
         SVGradientRect {
             anchors.fill: parent
-            radius: 10
+            radius: Radii.control
             colors: ColorTokens.primaryGradient
             opacity: control.showsAccent ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+            Behavior on opacity { NumberAnimation { duration: Motion.buttonChange; easing.type: Motion.easeInOut } }
         }
         Rectangle {
             anchors.fill: parent
-            radius: 10
+            radius: Radii.control
             color: ColorTokens.black
             opacity: control.pressed && control.showsAccent ? 0.12 : 0
         }
@@ -67,9 +67,9 @@ T.AbstractButton {
             color: control.enabled ? ColorTokens.white : ColorTokens.lightGray
             y: control.isLoading ? -parent.height : 0
             opacity: control.isLoading ? 0 : 1
-            Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
-            Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
-            Behavior on color { ColorAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+            Behavior on y { NumberAnimation { duration: Motion.buttonChange; easing.type: Motion.easeInOut } }
+            Behavior on opacity { NumberAnimation { duration: Motion.buttonChange; easing.type: Motion.easeInOut } }
+            Behavior on color { ColorAnimation { duration: Motion.buttonChange; easing.type: Motion.easeInOut } }
         }
 
         Item {
@@ -78,8 +78,8 @@ T.AbstractButton {
             y: control.isLoading ? 0 : parent.height
             opacity: control.isLoading ? 1 : 0
             visible: opacity > 0
-            Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
-            Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+            Behavior on y { NumberAnimation { duration: Motion.buttonChange; easing.type: Motion.easeInOut } }
+            Behavior on opacity { NumberAnimation { duration: Motion.buttonChange; easing.type: Motion.easeInOut } }
 
             SVCircleWave {
                 id: wave

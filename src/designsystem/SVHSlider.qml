@@ -11,7 +11,7 @@ Item {
     property real radius: 7.5
     // Kept with the slider; it does not change the drawing.
     property real resizingFactor: 1
-    property color background: Qt.rgba(1, 1, 1, 0.2)
+    property color background: ColorTokens.sliderTrack
     property color foreground: ColorTokens.white
 
     readonly property real shownValue: isFinite(value) ? Math.max(0, Math.min(1, value)) : 0

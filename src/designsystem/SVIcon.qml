@@ -33,7 +33,7 @@ Item {
         visible: letter !== ""
         anchors.centerIn: parent
         text: letter
-        font: FontTokens.font("Gilroy-Bold", root.size * 0.5)
+        font: FontTokens.font(FontFace.Bold, root.size * 0.5)
         color: root.letterColor
         textFormat: Text.PlainText
     }

@@ -46,22 +46,22 @@ FocusScope {
         Rectangle {
             anchors.fill: parent
             anchors.margins: -1
-            radius: 11
+            radius: Radii.control + 1
             color: ColorTokens.inputBorder
         }
         SVGradientRect {
             anchors.fill: parent
             anchors.margins: -1
-            radius: 11
+            radius: Radii.control + 1
             colors: ColorTokens.primaryGradient
             opacity: root.inFocus ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
+            Behavior on opacity { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.easeInOut } }
         }
         Rectangle {
             anchors.fill: parent
-            radius: 10
+            radius: Radii.control
             color: root.enabled ? ColorTokens.inputBackground : ColorTokens.inputDisabledBackground
-            Behavior on color { ColorAnimation { duration: 250; easing.type: Easing.InOutQuad } }
+            Behavior on color { ColorAnimation { duration: Motion.controlChange; easing.type: Motion.easeInOut } }
         }
 
         MouseArea {
@@ -87,9 +87,9 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             focus: true
             clip: true
-            font: FontTokens.font("Gilroy-Regular", 16)
+            font: FontTokens.font(FontFace.Regular, 16)
             color: root.enabled ? ColorTokens.white : ColorTokens.lightGray
-            selectionColor: Qt.rgba(0.52, 0.44, 1.0, 0.55)
+            selectionColor: ColorTokens.textSelection
             selectedTextColor: ColorTokens.white
             selectByMouse: true
             echoMode: root.hidePassword ? TextInput.Password : TextInput.Normal
@@ -141,7 +141,7 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             visible: root.message !== ""
             text: root.message
-            face: "Gilroy-Medium"
+            face: FontFace.Medium
             size: 14
             color: ColorTokens.systemRed
             elide: Text.ElideRight

@@ -58,7 +58,7 @@ FocusScope {
         Row {
             id: row
             width: parent.width
-            spacing: 8
+            spacing: Spacing.standard
 
             Repeater {
                 model: root.cells
@@ -74,25 +74,25 @@ FocusScope {
                     Rectangle {
                         anchors.fill: parent
                         anchors.margins: -1
-                        radius: 11
+                        radius: Radii.control + 1
                         color: ColorTokens.inputBorder
                     }
                     SVGradientRect {
                         anchors.fill: parent
                         anchors.margins: -1
-                        radius: 11
+                        radius: Radii.control + 1
                         colors: ColorTokens.primaryGradient
                         visible: cell.current
                     }
                     Rectangle {
                         anchors.fill: parent
-                        radius: 10
+                        radius: Radii.control
                         color: ColorTokens.inputBackground
                     }
                     SVText {
                         anchors.centerIn: parent
                         text: Strings.substring(field.text, cell.index, cell.index + 1) // qmllint disable unqualified
-                        face: "Gilroy-Bold"
+                        face: FontFace.Bold
                         size: 28
                     }
                 }
@@ -109,7 +109,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.message !== ""
                 text: root.message
-                face: "Gilroy-Medium"
+                face: FontFace.Medium
                 size: 14
                 color: ColorTokens.systemRed
                 elide: Text.ElideRight

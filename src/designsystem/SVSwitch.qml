@@ -37,7 +37,7 @@ T.AbstractButton {
             radius: 15
             colors: control.gradientStyleOn
             opacity: control.checked ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+            Behavior on opacity { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.spring } }
         }
         Rectangle {
             id: knob
@@ -48,8 +48,8 @@ T.AbstractButton {
             y: 2
             x: (parent.width - width) / 2 + (control.checked ? 10 : -10)
             color: control.checked ? ColorTokens.white : ColorTokens.switchKnobOff
-            Behavior on x { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
-            Behavior on color { ColorAnimation { duration: 250; easing.type: Easing.OutCubic } }
+            Behavior on x { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.spring } }
+            Behavior on color { ColorAnimation { duration: Motion.controlChange; easing.type: Motion.spring } }
         }
         FocusRing {
             visible: control.visualFocus

@@ -59,7 +59,7 @@ Item {
 
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 8
+            spacing: Spacing.standard
             ChevronButton { objectName: "hoursUp"; symbol: "chevron.up"; color: root.color; text: "Hours up"; onClicked: root.hoursUp() }
             Item { width: 20; height: 20 }
             ChevronButton { objectName: "minutesUp"; symbol: "chevron.up"; color: root.color; text: "Minutes up"; onClicked: root.minutesUp() }
@@ -79,7 +79,7 @@ Item {
             SVText {
                 id: previous
                 anchors.centerIn: parent
-                face: "Gilroy-Medium"
+                face: FontFace.Medium
                 size: 48
                 color: root.color
                 opacity: 0
@@ -89,7 +89,7 @@ Item {
                 objectName: "timeText"
                 anchors.centerIn: parent
                 text: root.timeText
-                face: "Gilroy-Medium"
+                face: FontFace.Medium
                 size: 48
                 color: root.color
 
@@ -102,14 +102,14 @@ Item {
             }
             ParallelAnimation {
                 id: fade
-                NumberAnimation { target: previous; property: "opacity"; from: 1; to: 0; duration: 250; easing.type: Easing.InOutQuad }
-                NumberAnimation { target: shown; property: "opacity"; from: 0; to: 1; duration: 250; easing.type: Easing.InOutQuad }
+                NumberAnimation { target: previous; property: "opacity"; from: 1; to: 0; duration: Motion.controlChange; easing.type: Motion.easeInOut }
+                NumberAnimation { target: shown; property: "opacity"; from: 0; to: 1; duration: Motion.controlChange; easing.type: Motion.easeInOut }
             }
         }
 
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 8
+            spacing: Spacing.standard
             ChevronButton { objectName: "hoursDown"; symbol: "chevron.down"; color: root.color; text: "Hours down"; onClicked: root.hoursDown() }
             Item { width: 20; height: 20 }
             ChevronButton { objectName: "minutesDown"; symbol: "chevron.down"; color: root.color; text: "Minutes down"; onClicked: root.minutesDown() }
@@ -119,14 +119,14 @@ Item {
 
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 8
+            spacing: Spacing.standard
             SVText {
                 width: 50
                 height: 20
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 text: Strings.localized("hr:title")
-                face: "Gilroy-Medium"
+                face: FontFace.Medium
                 size: 12
                 color: root.color
             }
@@ -137,7 +137,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 text: Strings.localized("min:title")
-                face: "Gilroy-Medium"
+                face: FontFace.Medium
                 size: 12
                 color: root.color
             }

@@ -9,7 +9,7 @@ Item {
     id: root
 
     property var model: []
-    property real spacing: 8
+    property real spacing: Spacing.standard
     // Builds the item of one element; the element is its `modelData`.
     property Component delegate
     // Measured widths by element.

@@ -18,13 +18,13 @@ Column {
         width: label.implicitWidth + 18
         height: label.implicitHeight + 10
         radius: height / 2
-        color: Qt.rgba(1, 1, 1, 0.12)
+        color: ColorTokens.tipFill
 
         SVText {
             id: label
             anchors.centerIn: parent
             text: root.title
-            face: "Gilroy-Light"
+            face: FontFace.Light
             size: 14
         }
     }
@@ -37,7 +37,7 @@ Column {
 
         ShapePath {
             strokeWidth: -1
-            fillColor: Qt.rgba(1, 1, 1, 0.12)
+            fillColor: ColorTokens.tipFill
             startX: 0
             startY: 0
             PathLine { x: 15; y: 0 }

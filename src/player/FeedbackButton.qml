@@ -45,6 +45,6 @@ Item {
     }
     default property alias extra: icon.data
 
-    ClockTimer { id: release; interval: 300; onTriggered: root.isPressed = false }
+    ClockTimer { id: release; interval: Motion.settleDelay; onTriggered: root.isPressed = false }
     MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.press() }
 }

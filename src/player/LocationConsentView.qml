@@ -5,14 +5,14 @@ import Sonvale.DesignSystem
 Item {
     id: root
     signal answer(bool granted)
-    Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.5); MouseArea { anchors.fill: parent } }
+    Rectangle { anchors.fill: parent; color: ColorTokens.scrim; MouseArea { anchors.fill: parent } }
     Rectangle {
-        anchors.centerIn: parent; width: 340; height: column.implicitHeight + 40; radius: 20; color: ColorTokens.background
+        anchors.centerIn: parent; width: 340; height: column.implicitHeight + 40; radius: Radii.popup; color: ColorTokens.background
         Column {
             id: column
             anchors.centerIn: parent; width: parent.width - 40; spacing: 16
-            SVText { width: parent.width; text: Strings.localized("location:consent:title"); face: "Gilroy-SemiBold"; size: 18; color: ColorTokens.white; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
-            SVText { width: parent.width; text: Strings.localized("location:consent:text"); size: 14; color: Qt.rgba(0.66, 0.66, 0.66, 1); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
+            SVText { width: parent.width; text: Strings.localized("location:consent:title"); face: FontFace.SemiBold; size: 18; color: ColorTokens.white; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
+            SVText { width: parent.width; text: Strings.localized("location:consent:text"); size: 14; color: ColorTokens.secondaryText; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
             SVGradientButton { width: parent.width; text: Strings.localized("location:consent:allow"); onTriggered: root.answer(true) }
             SVFlatButton { width: parent.width; text: Strings.localized("location:consent:deny"); onTriggered: root.answer(false) }
         }

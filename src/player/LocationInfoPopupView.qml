@@ -6,9 +6,9 @@ Item {
     id: root
     property string title
     signal dismiss()
-    Rectangle { anchors.fill: parent; color: Qt.rgba(0, 0, 0, 0.5); MouseArea { anchors.fill: parent; onClicked: root.dismiss() } }
+    Rectangle { anchors.fill: parent; color: ColorTokens.scrim; MouseArea { anchors.fill: parent; onClicked: root.dismiss() } }
     Rectangle {
-        anchors.centerIn: parent; width: 300; height: 150; radius: 20; color: ColorTokens.background
+        anchors.centerIn: parent; width: 300; height: 150; radius: Radii.popup; color: ColorTokens.background
         MouseArea { anchors.fill: parent }
         Column {
             anchors.centerIn: parent; width: parent.width - 40; spacing: 20

@@ -19,8 +19,8 @@ Item {
             ctx.reset();
             const c = width / 2;
             const gradient = ctx.createConicalGradient(c, c, 0);
-            gradient.addColorStop(0.0, "#bf5af2");
-            gradient.addColorStop(1.0, "#ff9f0a");
+            gradient.addColorStop(0.0, ColorTokens.systemPurple);
+            gradient.addColorStop(1.0, ColorTokens.systemOrange);
             ctx.strokeStyle = gradient;
             ctx.lineWidth = 5;
             ctx.lineCap = "round";

@@ -20,7 +20,7 @@ Item {
     implicitWidth: row.implicitWidth
     opacity: active ? 0.7 : 0.3
     enabled: active
-    Behavior on opacity { NumberAnimation { duration: 350 } }
+    Behavior on opacity { NumberAnimation { duration: Motion.fade } }
 
     Row {
         id: row
@@ -61,7 +61,7 @@ Item {
                 anchors.topMargin: 4
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: root.vm.countdownText
-                face: "Gilroy-Regular"
+                face: FontFace.Regular
                 size: 12
                 color: ColorTokens.white
             }

@@ -40,8 +40,8 @@ Item {
             SequentialAnimation {
                 running: root.vm.isCrossfading && root.animating
                 loops: Animation.Infinite
-                NumberAnimation { target: flash; property: "value"; from: 0.5; to: 0.8; duration: 1000; easing.type: Easing.InOutQuad }
-                NumberAnimation { target: flash; property: "value"; from: 0.8; to: 0.5; duration: 1000; easing.type: Easing.InOutQuad }
+                NumberAnimation { target: flash; property: "value"; from: 0.5; to: 0.8; duration: Motion.refreshFlash; easing.type: Motion.easeInOut }
+                NumberAnimation { target: flash; property: "value"; from: 0.8; to: 0.5; duration: Motion.refreshFlash; easing.type: Motion.easeInOut }
             }
         }
     }

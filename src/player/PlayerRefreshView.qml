@@ -7,23 +7,23 @@ Rectangle {
     signal confirmed()
     signal close()
     color: ColorTokens.background
-    radius: 20
+    radius: Radii.popup
     focus: visible
     // Return answers the question as soon as it shows.
     Component.onCompleted: forceActiveFocus()
     Keys.onReturnPressed: (event) => { if (event.modifiers === Qt.NoModifier) root.confirmed(); else event.accepted = false }
     MouseArea { anchors.fill: parent }
     Column {
-        anchors.fill: parent; anchors.margins: 20
+        anchors.fill: parent; anchors.margins: Spacing.popupPadding
         spacing: 0
         Item { width: 1; height: 40 }
         Row {
-            anchors.horizontalCenter: parent.horizontalCenter; spacing: 8
+            anchors.horizontalCenter: parent.horizontalCenter; spacing: Spacing.standard
             PlayerAssetIcon { name: "Refresh"; size: 20; anchors.verticalCenter: parent.verticalCenter }
-            SVText { text: Strings.localized("refresh_modal:title"); face: "Gilroy-SemiBold"; size: 20; color: ColorTokens.white }
+            SVText { text: Strings.localized("refresh_modal:title"); face: FontFace.SemiBold; size: 20; color: ColorTokens.white }
         }
         Item { width: 1; height: 30 }
-        SVText { width: parent.width; text: Strings.localized("refresh_modal:text"); face: "Gilroy-Regular"; size: 16; color: Qt.rgba(0.66, 0.66, 0.66, 1); horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
+        SVText { width: parent.width; text: Strings.localized("refresh_modal:text"); face: FontFace.Regular; size: 16; color: ColorTokens.secondaryText; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
         Item { width: 1; height: 40 }
         SVGradientButton { width: parent.width; text: Strings.localized("refresh_modal:confirm"); onTriggered: root.confirmed() }
         SVFlatButton { width: parent.width; text: Strings.localized("refresh_modal:cancel"); onTriggered: root.close() }

@@ -62,8 +62,8 @@ Item {
         objectName: "volumePercentage"
         anchors { horizontalCenter: parent.horizontalCenter; verticalCenter: parent.verticalCenter; verticalCenterOffset: 100 }
         text: model.persantageVolume
-        face: "Gilroy-Light"; size: 24
-        color: Qt.rgba(1, 1, 1, 0.8)
+        face: FontFace.Light; size: 24
+        color: ColorTokens.overlayText
         opacity: model.isPressingVolume ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: model.isPressingVolume ? 100 : 3000; easing.type: Easing.InQuad } }
     }
@@ -93,7 +93,7 @@ Item {
             opacity: model.hasSession ? 0 : 1
             visible: opacity > 0
             running: !model.hasSession && root.animating
-            Behavior on opacity { NumberAnimation { duration: 350 } }
+            Behavior on opacity { NumberAnimation { duration: Motion.fade } }
         }
         Column {
             id: titleColumn
@@ -101,7 +101,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 4
             opacity: model.hasSession ? 1 : 0
-            Behavior on opacity { NumberAnimation { duration: 350 } }
+            Behavior on opacity { NumberAnimation { duration: Motion.fade } }
             TipAnimatableTextView {
                 id: locationTip
                 visible: model.activeTips.indexOf("location") >= 0
@@ -114,7 +114,7 @@ Item {
                 visible: model.hasSession
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 10
-                SVText { text: model.locationName; face: "Gilroy-Regular"; size: 20; color: ColorTokens.white }
+                SVText { text: model.locationName; face: FontFace.Regular; size: 20; color: ColorTokens.white }
                 SVIcon { name: "location.fill"; size: 14; anchors.verticalCenter: parent.verticalCenter }
                 TapHandler { onTapped: model.checkLocation() }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
@@ -125,7 +125,7 @@ Item {
                 objectName: "temperature"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: model.temperatureText
-                face: "Gilroy-Light"; size: 14; color: ColorTokens.white
+                face: FontFace.Light; size: 14; color: ColorTokens.white
                 TapHandler { enabled: model.hasSession; onTapped: model.switchTemperatureUnit() }
                 HoverHandler { cursorShape: Qt.PointingHandCursor }
             }
@@ -207,9 +207,9 @@ Item {
                     opacity: backdrop.entered && !backdrop.leaving ? 1 : 0
                     transform: Translate {
                         y: backdrop.entered && !backdrop.leaving ? 0 : 60
-                        Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
+                        Behavior on y { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
                     }
-                    Behavior on opacity { NumberAnimation { duration: 300; easing.type: Easing.OutQuad } }
+                    Behavior on opacity { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
                 }
             }
         }

@@ -11,7 +11,7 @@ Rectangle {
     readonly property int selectedSeconds: (hours * 60 + minutes) * 60
     readonly property bool counting: vm.countdownText !== ""
     color: ColorTokens.background
-    radius: 10
+    radius: Radii.panel
     MouseArea { anchors.fill: parent }
 
     component TextButton: Rectangle {
@@ -19,24 +19,24 @@ Rectangle {
         property string label
         signal triggered()
         width: caption.implicitWidth + 20; height: caption.implicitHeight + 10; radius: 5
-        color: Qt.rgba(1, 1, 1, enabled ? 0.12 : 0.05)
+        color: enabled ? ColorTokens.materialFill : ColorTokens.materialFillDisabled
         SVText { id: caption; anchors.centerIn: parent; text: button.label; size: 16; color: ColorTokens.white; opacity: button.enabled ? 1 : 0.4 }
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: button.triggered() }
         Accessible.role: Accessible.Button; Accessible.name: label
     }
 
     Item {
-        anchors.fill: parent; anchors.margins: 20
+        anchors.fill: parent; anchors.margins: Spacing.popupPadding
         Row {
             id: titleRow
             width: parent.width; spacing: 16
             PlayerAssetIcon { name: "Timer"; size: 30 }
-            SVText { text: Strings.localized("sub_menu:timer:name"); face: "Gilroy-Medium"; size: 24; color: ColorTokens.white; anchors.verticalCenter: parent.verticalCenter }
+            SVText { text: Strings.localized("sub_menu:timer:name"); face: FontFace.Medium; size: 24; color: ColorTokens.white; anchors.verticalCenter: parent.verticalCenter }
         }
         Rectangle {
             anchors { right: parent.right; top: parent.top }
-            width: 34; height: 34; radius: 17; color: Qt.rgba(1, 1, 1, 0.12)
-            SVIcon { anchors.centerIn: parent; name: "xmark"; size: 14; color: Qt.rgba(1, 1, 1, 0.66) }
+            width: 34; height: 34; radius: 17; color: ColorTokens.materialFill
+            SVIcon { anchors.centerIn: parent; name: "xmark"; size: 14; color: ColorTokens.closeIcon }
             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.vm.closeTimer() }
             Accessible.role: Accessible.Button; Accessible.name: "Close"
         }
@@ -49,7 +49,7 @@ Rectangle {
                 onHoursChanged: root.hours = hours
                 onMinutesChanged: root.minutes = minutes
             }
-            SVText { anchors.centerIn: parent; visible: root.counting; text: root.vm.countdownText; face: "Gilroy-Medium"; size: 48; color: ColorTokens.white }
+            SVText { anchors.centerIn: parent; visible: root.counting; text: root.vm.countdownText; face: FontFace.Medium; size: 48; color: ColorTokens.white }
         }
         Item {
             id: buttons

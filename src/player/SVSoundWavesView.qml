@@ -11,7 +11,7 @@ Item {
     implicitHeight: 100
     SoundWavesModel { id: model }
     opacity: model.isPaused ? 0.5 : 1.0
-    Behavior on opacity { NumberAnimation { duration: 350 } }
+    Behavior on opacity { NumberAnimation { duration: Motion.fade } }
 
     component Wave: Shape {
         id: wave
@@ -31,7 +31,7 @@ Item {
             onTriggered: { wave.regenerate(); morph.restart() }
         }
         property real t: 1
-        NumberAnimation { id: morph; target: wave; property: "t"; from: 0; to: 1; duration: wave.duration * 1000; easing.type: Easing.InOutQuad
+        NumberAnimation { id: morph; target: wave; property: "t"; from: 0; to: 1; duration: wave.duration * 1000; easing.type: Motion.easeInOut
             onStarted: wave.from = wave.shown.slice(); onFinished: wave.shown = wave.ys }
         property var from: []
         function yAt(i) { const a = from[i] !== undefined && morph.running ? from[i] : (shown[i] || 0); const b = ys[i] || 0; return morph.running ? a + (b - a) * t : (shown[i] || 0) }
@@ -52,7 +52,7 @@ Item {
     Item {
         anchors.fill: parent
         readonly property bool moving: root.active && !model.isPaused
-        Wave { waves: model; moving: parent.moving; visible: model.weatherVolume > 0 && model.weatherEnabled; color: "cyan"; duration: 10.5; opacity: model.waveOpacity(model.weatherVolume) }
+        Wave { waves: model; moving: parent.moving; visible: model.weatherVolume > 0 && model.weatherEnabled; color: ColorTokens.weatherWave; duration: 10.5; opacity: model.waveOpacity(model.weatherVolume) }
         Wave { waves: model; moving: parent.moving; visible: model.layerVolume > 0; color: model.layerColor; duration: 2.0; opacity: model.waveOpacity(model.layerVolume) }
         Wave { waves: model; moving: parent.moving; color: ColorTokens.white; duration: 1.5; opacity: model.waveOpacity(model.mainVolume) }
     }

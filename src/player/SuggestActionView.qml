@@ -12,7 +12,7 @@ Item {
     implicitWidth: row.implicitWidth
     implicitHeight: Math.max(row.implicitHeight, 24)
     opacity: isHovered ? 0.8 : 0.6
-    Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
+    Behavior on opacity { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.easeInOut } }
     Accessible.role: Accessible.Link
     Accessible.name: Strings.localized("suggest:title")
     Accessible.onPressAction: root.action()
@@ -31,8 +31,8 @@ Item {
         Item {
             width: label.implicitWidth; height: label.implicitHeight
             anchors.verticalCenter: parent.verticalCenter
-            SVText { anchors.centerIn: parent; visible: root.isHovered; text: label.text; face: "Gilroy-Light"; size: 13; color: ColorTokens.white; opacity: 0.35; scale: 1.04 }
-            SVText { id: label; text: Strings.localized("suggest:title"); face: "Gilroy-Light"; size: 13; color: ColorTokens.white }
+            SVText { anchors.centerIn: parent; visible: root.isHovered; text: label.text; face: FontFace.Light; size: 13; color: ColorTokens.white; opacity: 0.35; scale: 1.04 }
+            SVText { id: label; text: Strings.localized("suggest:title"); face: FontFace.Light; size: 13; color: ColorTokens.white }
         }
     }
     HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }

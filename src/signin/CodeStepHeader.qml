@@ -19,7 +19,7 @@ ColumnLayout {
         objectName: "title"
         Layout.fillWidth: true
         text: parent.title
-        face: "Gilroy-Medium"
+        face: FontFace.Medium
         size: 28
         color: ColorTokens.white
         wrapMode: Text.WordWrap
@@ -29,9 +29,9 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: text !== ""
         text: parent.subtitle
-        face: "Gilroy-Regular"
+        face: FontFace.Regular
         size: 16
-        color: Qt.rgba(0.66, 0.66, 0.66, 1)
+        color: ColorTokens.secondaryText
         wrapMode: Text.WordWrap
     }
     Item { Layout.preferredHeight: 12; visible: parent.address !== "" }
@@ -39,7 +39,7 @@ ColumnLayout {
         objectName: "address"
         visible: text !== ""
         text: parent.address
-        face: "Gilroy-Regular"
+        face: FontFace.Regular
         size: 16
     }
 }

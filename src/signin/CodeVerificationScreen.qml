@@ -53,9 +53,9 @@ SignedOutScreen {
         Layout.topMargin: 2
         Layout.bottomMargin: 2
         text: Strings.localized("side_menu:account_settings:reset_password:password_should_include")
-        face: "Gilroy-Regular"
+        face: FontFace.Regular
         size: 16
-        color: Qt.rgba(0.66, 0.66, 0.66, 1)
+        color: ColorTokens.secondaryText
         wrapMode: Text.WordWrap
     }
     SVInput {

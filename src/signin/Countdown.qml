@@ -23,15 +23,15 @@ Item {
         spacing: 6
         SVText {
             text: Strings.localized("public:confirm_email:resend")
-            face: "Gilroy-Regular"
+            face: FontFace.Regular
             size: 16
-            color: Qt.rgba(0.66, 0.66, 0.66, 1)
+            color: ColorTokens.secondaryText
         }
         SVText {
             objectName: "countdownTime"
             width: 50
             text: Strings.durationText(root.time)
-            face: "Gilroy-Regular"
+            face: FontFace.Regular
             size: 16
             color: ColorTokens.white
         }

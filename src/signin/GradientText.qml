@@ -6,12 +6,11 @@ Item {
     id: root
 
     property string text
-    property string face: "Gilroy-Regular"
+    property int face: FontFace.Regular
     property real size: 16
     property var colors: ColorTokens.primaryGradient
 
-    readonly property int weight: face.endsWith("Bold") ? (face.endsWith("SemiBold") ? 600 : 700)
-                                : face.endsWith("Medium") ? 500 : face.endsWith("Light") ? 300 : 400
+    readonly property int weight: metrics.font.weight
 
     implicitWidth: Math.ceil(metrics.advanceWidth(text)) + 2
     implicitHeight: Math.ceil(metrics.height)

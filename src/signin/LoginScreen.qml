@@ -72,7 +72,7 @@ SignedOutScreen {
         TextLink {
             objectName: "forgotLink"
             text: Strings.localized("public:sign_in:forgot_text")
-            face: "Gilroy-Medium"
+            face: FontFace.Medium
             size: 14
             color: ColorTokens.white
             enabled: !model.isLoading
@@ -82,7 +82,7 @@ SignedOutScreen {
     ErrorRow {
         Layout.topMargin: 4
         text: model.error
-        face: "Gilroy-Medium"
+        face: FontFace.Medium
         size: 14
     }
     SVGradientButton {
@@ -109,14 +109,14 @@ SignedOutScreen {
         spacing: 6
         SVText {
             text: Strings.localized("public:sign_in:create_account_text")
-            face: "Gilroy-Medium"
+            face: FontFace.Medium
             size: 14
-            color: Qt.rgba(0.55, 0.56, 0.62, 1)
+            color: ColorTokens.mutedText
         }
         TextLink {
             objectName: "createAccountLink"
             text: Strings.localized("public:sign_in:create_one")
-            face: "Gilroy-Bold"
+            face: FontFace.Bold
             size: 14
             color: ColorTokens.white
             onTriggered: model.showSignUp()

@@ -29,7 +29,7 @@ Item {
 
     NumberAnimation {
         id: bounce
-        target: icon; property: "scale"; from: 0.7; to: 1; duration: 250; easing.type: Easing.OutCubic
+        target: icon; property: "scale"; from: 0.7; to: 1; duration: Motion.controlChange; easing.type: Motion.spring
     }
 
     MouseArea {

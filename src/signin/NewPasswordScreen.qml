@@ -50,9 +50,9 @@ SignedOutScreen {
     SVText {
         Layout.fillWidth: true
         text: Strings.localized("side_menu:account_settings:reset_password:password_should_include")
-        face: "Gilroy-Regular"
+        face: FontFace.Regular
         size: 16
-        color: Qt.rgba(0.66, 0.66, 0.66, 1)
+        color: ColorTokens.secondaryText
         wrapMode: Text.WordWrap
     }
     Item { Layout.fillHeight: true }

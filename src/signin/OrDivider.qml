@@ -7,7 +7,7 @@ RowLayout {
     id: root
 
     property string text
-    property color lineColor: Qt.rgba(0.18, 0.21, 0.24, 1)
+    property color lineColor: ColorTokens.divider
 
     Layout.fillWidth: true
     spacing: 0
@@ -15,9 +15,9 @@ RowLayout {
     SVHorizontalDivider { Layout.fillWidth: true; Layout.rightMargin: 10; color: root.lineColor }
     SVText {
         text: root.text
-        face: "Gilroy-Regular"
+        face: FontFace.Regular
         size: 14
-        color: Qt.rgba(1, 1, 1, 0.7)
+        color: ColorTokens.softText
         maximumLineCount: 1
     }
     SVHorizontalDivider { Layout.fillWidth: true; Layout.leftMargin: 10; color: root.lineColor }

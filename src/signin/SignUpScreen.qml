@@ -29,7 +29,7 @@ SignedOutScreen {
     SVText {
         Layout.fillWidth: true
         text: Strings.localized("public:signup_modal:subtitle")
-        face: "Gilroy-Regular"
+        face: FontFace.Regular
         size: 16
         color: ColorTokens.white
         horizontalAlignment: Text.AlignHCenter
@@ -71,14 +71,14 @@ SignedOutScreen {
         spacing: 6
         SVText {
             text: Strings.localized("public:signup_modal:already_a_member")
-            face: "Gilroy-Medium"
+            face: FontFace.Medium
             size: 14
-            color: Qt.rgba(0.55, 0.56, 0.62, 1)
+            color: ColorTokens.mutedText
         }
         GradientText {
             objectName: "signInLink"
             text: Strings.localized("public:signup_modal:sign_in")
-            face: "Gilroy-Medium"
+            face: FontFace.Medium
             size: 14
             Accessible.role: Accessible.Link
             MouseArea {
@@ -91,7 +91,7 @@ SignedOutScreen {
     }
     ErrorRow {
         text: model.error
-        face: "Gilroy-Medium"
+        face: FontFace.Medium
         size: 14
     }
     SVGradientButton {
@@ -108,9 +108,9 @@ SignedOutScreen {
         Layout.fillWidth: true
         Layout.topMargin: 4
         text: Strings.localized("general:terms")
-        face: "Gilroy-Regular"
+        face: FontFace.Regular
         size: 14
-        color: Qt.rgba(1, 1, 1, 0.7)
+        color: ColorTokens.softText
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
     }

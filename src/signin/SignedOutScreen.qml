@@ -34,7 +34,7 @@ FocusScope {
 
     ColumnLayout {
         id: column
-        anchors { fill: parent; leftMargin: 20; rightMargin: 20; bottomMargin: 20 }
-        spacing: 8
+        anchors { fill: parent; leftMargin: Spacing.screenMargin; rightMargin: Spacing.screenMargin; bottomMargin: Spacing.screenMargin }
+        spacing: Spacing.standard
     }
 }

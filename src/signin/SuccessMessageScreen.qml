@@ -11,7 +11,7 @@ Rectangle {
     property var route: ({})
     property string message
 
-    color: Qt.rgba(0.04, 0.05, 0.06, 1)
+    color: ColorTokens.accountBackground
 
     Shortcut {
         sequences: ["Return", "Enter"]
@@ -20,7 +20,7 @@ Rectangle {
     }
 
     ColumnLayout {
-        anchors { fill: parent; leftMargin: 20; rightMargin: 20; bottomMargin: 20 }
+        anchors { fill: parent; leftMargin: Spacing.screenMargin; rightMargin: Spacing.screenMargin; bottomMargin: Spacing.screenMargin }
 
         Item { Layout.fillHeight: true }
         Image {
@@ -36,7 +36,7 @@ Rectangle {
             objectName: "message"
             Layout.fillWidth: true
             text: screen.message
-            face: "Gilroy-Medium"
+            face: FontFace.Medium
             size: 26
             color: ColorTokens.white
             horizontalAlignment: Text.AlignHCenter

@@ -76,7 +76,7 @@ ColumnLayout {
                     root.selection = Math.max(0, Math.min(root.count - 1, Math.round(contentX / width)))
             }
 
-            NumberAnimation { id: settle; target: strip; property: "contentX"; duration: 350; easing.type: Easing.InOutQuad }
+            NumberAnimation { id: settle; target: strip; property: "contentX"; duration: 350; easing.type: Motion.easeInOut }
 
             Row {
                 id: pages
@@ -96,7 +96,7 @@ ColumnLayout {
                             id: card
                             anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
                             y: 0
-                            spacing: 8
+                            spacing: Spacing.standard
 
                             Item { Layout.preferredHeight: 8 }
                             Row {
@@ -113,7 +113,7 @@ ColumnLayout {
                                 Layout.topMargin: 5
                                 Layout.bottomMargin: 5
                                 text: slide.modelData.text
-                                face: "Gilroy-Regular"
+                                face: FontFace.Regular
                                 size: 16
                                 color: ColorTokens.white
                                 wrapMode: Text.WordWrap
@@ -131,8 +131,8 @@ ColumnLayout {
                                 }
                                 ColumnLayout {
                                     spacing: 2
-                                    SVText { text: slide.modelData.name; face: "Gilroy-SemiBold"; size: 13; color: ColorTokens.white }
-                                    SVText { text: slide.modelData.title; face: "Gilroy-Medium"; size: 10; color: ColorTokens.white }
+                                    SVText { text: slide.modelData.name; face: FontFace.SemiBold; size: 13; color: ColorTokens.white }
+                                    SVText { text: slide.modelData.title; face: FontFace.Medium; size: 10; color: ColorTokens.white }
                                 }
                             }
                             Item { Layout.preferredHeight: 8 }
@@ -147,7 +147,7 @@ ColumnLayout {
         objectName: "testimonialDots"
         Layout.alignment: Qt.AlignHCenter
         Layout.bottomMargin: 4
-        spacing: 8
+        spacing: Spacing.standard
         Repeater {
             model: root.count
             delegate: Item {

@@ -10,7 +10,7 @@ Item {
     id: root
 
     property string title
-    property string titleFace: "Gilroy-SemiBold"
+    property int titleFace: FontFace.SemiBold
     property real titleSize: 24
 
     Layout.fillWidth: true
@@ -20,7 +20,7 @@ Item {
 
     Loader {
         objectName: "soundWaves"
-        anchors { left: parent.left; right: parent.right; leftMargin: -20; rightMargin: -20; verticalCenter: parent.verticalCenter }
+        anchors { left: parent.left; right: parent.right; leftMargin: -Spacing.screenMargin; rightMargin: -Spacing.screenMargin; verticalCenter: parent.verticalCenter }
         height: 100
         // A soft band behind the title rather than a slab in front of the form.
         opacity: 0.4

@@ -34,16 +34,16 @@ SignedOutScreen {
         objectName: "welcomeTitle"
         Layout.alignment: Qt.AlignHCenter
         text: Strings.localized("public:title")
-        face: "Gilroy-Bold"
+        face: FontFace.Bold
         size: 30
     }
     Item { Layout.preferredHeight: 12 }
     SVText {
         Layout.fillWidth: true
         text: Strings.localized("public:subtitle")
-        face: "Gilroy-Medium"
+        face: FontFace.Medium
         size: 18
-        color: Qt.rgba(0.85, 0.85, 0.85, 1)
+        color: ColorTokens.lightText
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
     }
@@ -51,7 +51,7 @@ SignedOutScreen {
     SVText {
         Layout.alignment: Qt.AlignHCenter
         text: Strings.localized("public:try")
-        face: "Gilroy-Regular"
+        face: FontFace.Regular
         size: 14
         color: ColorTokens.white
     }
@@ -66,7 +66,7 @@ SignedOutScreen {
     Item { Layout.preferredHeight: 12 }
     OrDivider {
         text: Strings.localized("public:sign_in:or")
-        lineColor: Qt.rgba(1, 1, 1, 0.7)
+        lineColor: ColorTokens.softText
     }
     Item { Layout.preferredHeight: 12 }
     SVGradientButton {

@@ -90,12 +90,38 @@ TEST(FontTokens, FacesResolveToTheShippedWeights)
 
     ASSERT_TRUE(FontTokens::registerShippedFonts()) << "the fonts are built into the data folder";
     for (const QString &face : FontTokens::faceNames()) {
-        const QFont font = FontTokens::font(face, 18);
+        const QFont font = FontTokens::font(FontTokens::face(face), 18);
         EXPECT_EQ(font.pixelSize(), 18);
         const QFontInfo info(font);
         EXPECT_EQ(info.family(), FontTokens::family()) << qPrintable(face);
         EXPECT_EQ(info.weight(), FontTokens::weight(face)) << qPrintable(face);
     }
+}
+
+TEST(FontTokens, EachFaceOfTheEnumerationIsTheNamedFace)
+{
+    const struct {
+        FontFace face;
+        const char *name;
+        QFont::Weight weight;
+    } cases[] = {
+        {FontFace::Light, "Gilroy-Light", QFont::Light},
+        {FontFace::Regular, "Gilroy-Regular", QFont::Normal},
+        {FontFace::Medium, "Gilroy-Medium", QFont::Medium},
+        {FontFace::SemiBold, "Gilroy-SemiBold", QFont::DemiBold},
+        {FontFace::Bold, "Gilroy-Bold", QFont::Bold},
+    };
+    QStringList names;
+    for (const auto &c : cases) {
+        EXPECT_EQ(FontTokens::faceName(c.face), QLatin1String(c.name));
+        EXPECT_EQ(FontTokens::face(QLatin1String(c.name)), c.face) << c.name;
+        EXPECT_EQ(FontTokens::weight(c.face), c.weight) << c.name;
+        const QFont font = FontTokens::font(c.face, 13.6);
+        EXPECT_EQ(font.weight(), c.weight) << c.name;
+        EXPECT_EQ(font.pixelSize(), 14) << c.name;
+        names << QLatin1String(c.name);
+    }
+    EXPECT_EQ(FontTokens::faceNames(), names) << "the faces are listed lightest first, in the enumeration's order";
 }
 
 TEST(Localization, CurrentLanguageThenEnglishThenTheKey)

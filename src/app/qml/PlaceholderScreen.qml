@@ -9,7 +9,7 @@ Rectangle {
     SVText {
         objectName: "placeholderName"
         anchors.centerIn: parent
-        face: "Gilroy-Regular"
+        face: FontFace.Regular
         size: 14
         color: ColorTokens.secondaryText
         text: parent.route && parent.route.name ? parent.route.name : ""

@@ -87,12 +87,12 @@ Item {
             }
         }
 
-        pushEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutQuad } }
-        pushExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.OutQuad } }
-        popEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutQuad } }
-        popExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.OutQuad } }
-        replaceEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutQuad } }
-        replaceExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300; easing.type: Easing.OutQuad } }
+        pushEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Motion.screenChange; easing.type: Motion.easeOut } }
+        pushExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Motion.screenChange; easing.type: Motion.easeOut } }
+        popEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Motion.screenChange; easing.type: Motion.easeOut } }
+        popExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Motion.screenChange; easing.type: Motion.easeOut } }
+        replaceEnter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Motion.screenChange; easing.type: Motion.easeOut } }
+        replaceExit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Motion.screenChange; easing.type: Motion.easeOut } }
 
         // The stack once its screens stand still; route names only, the values some routes carry
         // stay out of the log.

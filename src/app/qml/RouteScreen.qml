@@ -71,7 +71,7 @@ Item {
             objectName: "toolbarTitle"
             anchors.centerIn: parent
             visible: screen.toolbarKind === "backAndTitle"
-            face: "Gilroy-Medium"
+            face: FontFace.Medium
             size: 18
             color: ColorTokens.white
             text: visible ? Strings.localized(screen.route.titleKey || "") : ""

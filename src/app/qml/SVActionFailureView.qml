@@ -23,7 +23,7 @@ Item {
         SVText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            face: "Gilroy-Regular"; size: 20
+            face: FontFace.Regular; size: 20
             // The empty key keeps its line.
             text: Strings.localized("") || " "
         }
@@ -37,14 +37,14 @@ Item {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                face: "Gilroy-Regular"; size: 20
+                face: FontFace.Regular; size: 20
                 text: Strings.localized("A change in your audio device has been detected")
             }
             SVText {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                face: "Gilroy-Regular"; size: 20
+                face: FontFace.Regular; size: 20
                 text: Strings.localized("Click here to continue")
             }
         }
@@ -63,7 +63,7 @@ Item {
 
             TextMetrics {
                 id: titleMetrics
-                font: FontTokens.font("Gilroy-Regular", 16)
+                font: FontTokens.font(FontFace.Regular, 16)
                 text: play.title
             }
 
@@ -111,6 +111,6 @@ Item {
         width: 50
         opacity: notice.isLoading ? 1 : 0
         visible: opacity > 0
-        Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.OutQuad } }
+        Behavior on opacity { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.easeOut } }
     }
 }

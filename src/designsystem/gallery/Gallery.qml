@@ -259,17 +259,17 @@ QtObject {
     property Component popups: Component {
         Item {
             SVDynamicBackground { anchors.fill: parent }
-            Rectangle { anchors.fill: parent; color: "black"; opacity: 0.17 }
+            Rectangle { anchors.fill: parent; color: ColorTokens.black; opacity: 0.17 }
             Row {
                 x: 24; y: 24
                 spacing: 28
                 GalleryTile {
                     caption: "AlertPopupView"
-                    AlertPopupView { width: 350; height: 300; radius: 20; title: "New soundscape?"; text: "We'll fade into a fresh track picked for this moment." }
+                    AlertPopupView { width: 350; height: 300; radius: Radii.popup; title: "New soundscape?"; text: "We'll fade into a fresh track picked for this moment." }
                 }
                 GalleryTile {
                     caption: "AlertPopupView: no title"
-                    AlertPopupView { width: 350; height: 300; radius: 20; title: ""; text: Strings.localized("layer:change:alert") }
+                    AlertPopupView { width: 350; height: 300; radius: Radii.popup; title: ""; text: Strings.localized("layer:change:alert") }
                 }
             }
         }
@@ -296,7 +296,7 @@ QtObject {
                 x: 24; y: 24
                 caption: "TagFlowLayout: chips in 300 points"
                 Rectangle {
-                    width: 300; height: 120; color: "transparent"; border.color: Qt.rgba(1, 1, 1, 0.08)
+                    width: 300; height: 120; color: "transparent"; border.color: ColorTokens.cardOutline
                     TagFlowLayout {
                         anchors.fill: parent
                         spacing: 8
@@ -307,7 +307,7 @@ QtObject {
                             height: chip.implicitHeight + 8
                             radius: 5
                             color: ColorTokens.tagBackground
-                            SVText { id: chip; anchors.centerIn: parent; text: modelData; face: "Gilroy-Medium"; size: 12; color: ColorTokens.black }
+                            SVText { id: chip; anchors.centerIn: parent; text: modelData; face: FontFace.Medium; size: 12; color: ColorTokens.black }
                         }
                     }
                 }
@@ -367,14 +367,14 @@ QtObject {
                     RoundedBorderModifier {
                         width: 200; height: 150; cornerRadius: 20; lineWidth: 1; strokeColor: ColorTokens.border
                         Rectangle { anchors.fill: parent; radius: 20; color: ColorTokens.background }
-                        SVText { anchors.centerIn: parent; text: "Mixer"; face: "Gilroy-Medium"; size: 18 }
+                        SVText { anchors.centerIn: parent; text: "Mixer"; face: FontFace.Medium; size: 18 }
                     }
                 }
                 GalleryTile {
                     caption: "RoundedBorderModifierGradient"
                     RoundedBorderModifierGradient {
                         width: 200; height: 150; cornerRadius: 12; lineWidth: 2; strokeColor: ColorTokens.primaryGradient
-                        SVText { anchors.centerIn: parent; text: "Designer"; face: "Gilroy-SemiBold"; size: 18 }
+                        SVText { anchors.centerIn: parent; text: "Designer"; face: FontFace.SemiBold; size: 18 }
                     }
                 }
                 GalleryTile {
@@ -420,13 +420,13 @@ QtObject {
             Column {
                 x: 24; y: 24
                 spacing: 14
-                SVText { text: "Gilroy-Light 24: the hush before the rain"; face: "Gilroy-Light"; size: 24 }
-                SVText { text: "Gilroy-Regular 16: body text of the whole application"; face: "Gilroy-Regular"; size: 16 }
-                SVText { text: "Gilroy-Medium 18: toolbar title"; face: "Gilroy-Medium"; size: 18 }
-                SVText { text: "Gilroy-SemiBold 20: popup title"; face: "Gilroy-SemiBold"; size: 20 }
-                SVText { text: "Gilroy-Bold 30: heading"; face: "Gilroy-Bold"; size: 30 }
-                SVText { text: "21°"; face: "Gilroy-Bold"; size: 79 }
-                SVText { text: Strings.durationText(3725) + "   " + Strings.mediumDateText("2024-03-05T14:30:00.123456"); face: "Gilroy-Medium"; size: 16; color: ColorTokens.secondaryText }
+                SVText { text: "Gilroy-Light 24: the hush before the rain"; face: FontFace.Light; size: 24 }
+                SVText { text: "Gilroy-Regular 16: body text of the whole application"; face: FontFace.Regular; size: 16 }
+                SVText { text: "Gilroy-Medium 18: toolbar title"; face: FontFace.Medium; size: 18 }
+                SVText { text: "Gilroy-SemiBold 20: popup title"; face: FontFace.SemiBold; size: 20 }
+                SVText { text: "Gilroy-Bold 30: heading"; face: FontFace.Bold; size: 30 }
+                SVText { text: "21°"; face: FontFace.Bold; size: 79 }
+                SVText { text: Strings.durationText(3725) + "   " + Strings.mediumDateText("2024-03-05T14:30:00.123456"); face: FontFace.Medium; size: 16; color: ColorTokens.secondaryText }
             }
         }
     }
@@ -449,7 +449,7 @@ QtObject {
                     Column {
                         required property string modelData
                         spacing: 4
-                        Rectangle { width: 80; height: 36; radius: 8; color: ColorTokens[modelData]; border.color: Qt.rgba(1, 1, 1, 0.12) }
+                        Rectangle { width: 80; height: 36; radius: 8; color: ColorTokens[modelData]; border.color: ColorTokens.swatchOutline }
                         SVText { text: modelData; size: 9; color: ColorTokens.secondaryText; width: 80; elide: Text.ElideRight }
                     }
                 }
@@ -463,7 +463,7 @@ QtObject {
                     Column {
                         required property string modelData
                         spacing: 4
-                        SVGradientRect { width: 224; height: 36; radius: 8; colors: ColorTokens[modelData]; border.color: Qt.rgba(1, 1, 1, 0.12) }
+                        SVGradientRect { width: 224; height: 36; radius: 8; colors: ColorTokens[modelData]; border.color: ColorTokens.swatchOutline }
                         SVText { text: modelData; size: 9; color: ColorTokens.secondaryText }
                     }
                 }
@@ -482,13 +482,13 @@ QtObject {
                 anchors.fill: parent
                 Rectangle {
                     anchors.centerIn: parent
-                    width: 300; height: 300; radius: 20
+                    width: 300; height: 300; radius: Radii.popup
                     color: ColorTokens.background
                     border.color: ColorTokens.border
                     Column {
                         anchors.centerIn: parent
                         spacing: 18
-                        SVText { anchors.horizontalCenter: parent.horizontalCenter; text: Strings.localized("sub_menu:timer:name"); face: "Gilroy-Medium"; size: 18 }
+                        SVText { anchors.horizontalCenter: parent.horizontalCenter; text: Strings.localized("sub_menu:timer:name"); face: FontFace.Medium; size: 18 }
                         SVTimePicker { hours: 0; minutes: 45 }
                     }
                 }
@@ -518,7 +518,7 @@ QtObject {
                 x: 40; y: 120
                 width: 420
                 spacing: 14
-                SVText { text: Strings.localized("public:sign_in:title"); face: "Gilroy-Bold"; size: 28 }
+                SVText { text: Strings.localized("public:sign_in:title"); face: FontFace.Bold; size: 28 }
                 SVText { text: Strings.localized("public:sign_in:subtitle"); color: ColorTokens.mutedText }
                 Row {
                     spacing: 12

@@ -11,7 +11,7 @@ Column {
     SVText {
         text: parent.caption
         size: 11
-        face: "Gilroy-Medium"
+        face: FontFace.Medium
         color: ColorTokens.secondaryText
     }
 

@@ -13,20 +13,30 @@ namespace sv {
 namespace {
 
 struct Face {
+    FontFace face;
     const char *weightName;
     QFont::Weight weight;
     const char *file;
 };
 
 constexpr std::array<Face, 5> faces{{
-    {"Light", QFont::Light, "Inter-Light.otf"},
-    {"Regular", QFont::Normal, "Inter-Regular.otf"},
-    {"Medium", QFont::Medium, "Inter-Medium.otf"},
-    {"SemiBold", QFont::DemiBold, "Inter-SemiBold.otf"},
-    {"Bold", QFont::Bold, "Inter-Bold.otf"},
+    {FontFace::Light, "Light", QFont::Light, "Inter-Light.otf"},
+    {FontFace::Regular, "Regular", QFont::Normal, "Inter-Regular.otf"},
+    {FontFace::Medium, "Medium", QFont::Medium, "Inter-Medium.otf"},
+    {FontFace::SemiBold, "SemiBold", QFont::DemiBold, "Inter-SemiBold.otf"},
+    {FontFace::Bold, "Bold", QFont::Bold, "Inter-Bold.otf"},
 }};
 
 const QString facePrefix = QStringLiteral("Gilroy-");
+
+const Face &entry(FontFace face)
+{
+    for (const Face &f : faces) {
+        if (f.face == face)
+            return f;
+    }
+    return faces[1];
+}
 
 } // namespace
 
@@ -38,19 +48,23 @@ QStringList FontTokens::faceNames()
     return names;
 }
 
-QFont::Weight FontTokens::weight(const QString &face)
+QString FontTokens::faceName(FontFace face) { return facePrefix + QLatin1String(entry(face).weightName); }
+
+FontFace FontTokens::face(const QString &name)
 {
-    const QString name = face.startsWith(facePrefix) ? face.mid(facePrefix.size()) : face;
+    const QString weightName = name.startsWith(facePrefix) ? name.mid(facePrefix.size()) : name;
     for (const Face &f : faces) {
-        if (name == QLatin1String(f.weightName))
-            return f.weight;
+        if (weightName == QLatin1String(f.weightName))
+            return f.face;
     }
-    return QFont::Normal;
+    return FontFace::Regular;
 }
+
+QFont::Weight FontTokens::weight(FontFace face) { return entry(face).weight; }
 
 QString FontTokens::family() { return QStringLiteral("Inter"); }
 
-QFont FontTokens::font(const QString &face, qreal size)
+QFont FontTokens::font(FontFace face, qreal size)
 {
     QFont font(family());
     font.setWeight(weight(face));

@@ -1,10 +1,19 @@
 #pragma once
 
 #include <QFont>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 namespace sv {
+
+// The five faces of the application's typeface, lightest first.
+namespace FontFaceNs {
+Q_NAMESPACE
+enum FontFace { Light, Regular, Medium, SemiBold, Bold };
+Q_ENUM_NS(FontFace)
+} // namespace FontFaceNs
+using FontFace = FontFaceNs::FontFace;
 
 // The font rule: every text uses the family of the application in one of five faces, named
 // "Gilroy-" followed by the weight ("Light", "Regular", "Medium", "SemiBold", "Bold"), at a size in
@@ -16,11 +25,16 @@ public:
 
     // The five face names, lightest first.
     static QStringList faceNames();
-    // The weight of a face, given by its full name ("Gilroy-Medium") or by its weight ("Medium");
-    // an unknown name gives the regular weight.
-    static QFont::Weight weight(const QString &face);
+    // The full name of a face ("Gilroy-Medium").
+    static QString faceName(FontFace face);
+    // The face named by its full name ("Gilroy-Medium") or by its weight ("Medium"); an unknown name gives
+    // the regular face.
+    static FontFace face(const QString &name);
+    // The weight a face resolves to.
+    static QFont::Weight weight(FontFace face);
+    static QFont::Weight weight(const QString &face) { return weight(FontTokens::face(face)); }
     // The font of a face at `size` points.
-    static QFont font(const QString &face, qreal size);
+    static QFont font(FontFace face, qreal size);
     // The family the faces resolve to.
     static QString family();
 

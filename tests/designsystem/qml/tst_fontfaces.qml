@@ -1,0 +1,39 @@
+import QtQuick
+import QtTest
+import Sonvale.DesignSystem
+
+TestCase {
+    id: testCase
+    name: "FontFaces"
+    width: 200
+    height: 100
+    visible: true
+    when: windowShown
+
+    Component { id: label; SVText { text: "Aa" } }
+
+    function test_eachFaceResolvesToItsWeight_data() {
+        return [
+            { tag: "light", face: FontFace.Light, weight: Font.Light },
+            { tag: "regular", face: FontFace.Regular, weight: Font.Normal },
+            { tag: "medium", face: FontFace.Medium, weight: Font.Medium },
+            { tag: "semibold", face: FontFace.SemiBold, weight: Font.DemiBold },
+            { tag: "bold", face: FontFace.Bold, weight: Font.Bold },
+        ];
+    }
+
+    function test_eachFaceResolvesToItsWeight(data) {
+        const t = createTemporaryObject(label, testCase, { face: data.face, size: 18 });
+        compare(t.font.weight, data.weight);
+        compare(t.font.family, FontTokens.family);
+        compare(t.font.pixelSize, 18);
+        compare(FontTokens.font(data.face, 13).weight, data.weight);
+    }
+
+    function test_aTextIsRegularUnlessGivenAFace() {
+        const t = createTemporaryObject(label, testCase);
+        compare(t.face, FontFace.Regular);
+        compare(t.font.weight, Font.Normal);
+        compare(t.font.pixelSize, 16);
+    }
+}
