@@ -2,6 +2,7 @@
 
 #include "appcore/TipManager.h"
 #include "appcore/Router.h"
+#include "appcore/SessionManager.h"
 #include "appcore/AppStorage.h"
 
 #include "audio/engine/Engine.h"
@@ -162,6 +163,7 @@ struct CompositionRoot::Parts {
     std::unique_ptr<TipManager> tips;
     std::unique_ptr<PlayerTips> playerTips;
     std::unique_ptr<AppStorage> appStorage;
+    std::unique_ptr<SessionManager> session;
 
     // Takes `object` into `slot`, installs it as its class's instance and records the order.
     template<typename T, typename Owned = T>
@@ -305,6 +307,7 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     auto &tips = p.keep<TipManager>(p.tips, std::make_unique<TipManager>(defaults));
     p.keep<PlayerTips>(p.playerTips, std::unique_ptr<PlayerTips>(std::make_unique<StoredPlayerTips>(tips)));
     p.keep<AppStorage>(p.appStorage, std::make_unique<AppStorage>(defaults));
+    p.keep<SessionManager>(p.session, std::make_unique<SessionManager>(SessionManager::Services{&authentication, &player, &tips, &configuration, {}}));
 
     logger().debug(QStringLiteral("Built: ") + p.order.join(QStringLiteral(", ")));
 }

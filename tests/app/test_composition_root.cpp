@@ -85,6 +85,7 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
             QStringLiteral("TipManager"),
             QStringLiteral("PlayerTips"),
             QStringLiteral("AppStorage"),
+            QStringLiteral("SessionManager"),
         };
         EXPECT_EQ(root.buildOrder(), expected);
 
