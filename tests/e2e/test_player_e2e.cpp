@@ -107,7 +107,8 @@ TEST_F(PlayerEndToEnd, ASignedInListenerHearsTheSoundscapeAndUsesTheKeys)
     ASSERT_TRUE(harness.key(*window, QStringLiteral("t"))); // T again closes the panel; the countdown stays on the bar
     ASSERT_TRUE(waitFor([&] {
         const QImage image = screenshot(*window, QStringLiteral("timer-countdown"));
-        return !image.isNull() && qGray(image.pixel(250, 300)) > 45 && counting(image);
+        // The card has gone from the middle (the background there is darker than 45 at night).
+        return !image.isNull() && image.pixel(250, 300) != panel.pixel(250, 300) && counting(image);
     }, 15000));
 
     EXPECT_TRUE(app.stop(SIGTERM, 15000));

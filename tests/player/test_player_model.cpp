@@ -232,6 +232,7 @@ TEST_F(PlayerModelTest, PanelsOpenFromTheBarCloseInTwoStepsAndWaitOutACrossfade)
     panels.backdropUndimmed(PlayerPanels::Mixer);
     EXPECT_EQ(phase(PlayerPanels::Mixer), PlayerPanels::Closed);
 
+    recorded.client->clear();
     music->setIsCrossfading(true);
     vm->openLayers();
     vm->openMixer();

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
-#include <QMouseEvent>
+#include <QTest>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -71,13 +71,17 @@ protected:
         ASSERT_FALSE(music->isPaused());
     }
 
-    void clickAt(QPointF point)
+    void clickAt(QPoint point)
     {
-        QMouseEvent press(QEvent::MouseButtonPress, point, point, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, point, point, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(window.get(), &press);
-        QCoreApplication::sendEvent(window.get(), &release);
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, point);
         drainEvents();
+    }
+
+    // A panel is shown while its loader holds the backdrop.
+    bool panelShown(const char *name) const
+    {
+        QQuickItem *panel = find(name);
+        return panel && panel->property("item").value<QObject *>() != nullptr;
     }
 
     void pressKey(int key, Qt::KeyboardModifiers modifiers)
@@ -108,17 +112,29 @@ protected:
 
     PlayerPanels::Phase phase(PlayerPanels::Panel panel) const { return model->panels()->phaseOf(panel); }
 
-    // Waits until the picture stands still (animations done), at most a second, and saves it.
+    // The picture of the next frame the window draws.
+    QImage nextFrame()
+    {
+        bool swapped = false;
+        const auto connection = QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&] { swapped = true; });
+        window->update();
+        waitUntil([&] { return swapped; }, 1000);
+        QObject::disconnect(connection);
+        return window->grabWindow();
+    }
+
+    // Waits until the picture stands still from one frame to the next (animations done), at most two
+    // seconds, and saves it.
     void shot(const QString &name)
     {
         drainEvents();
-        QImage last = window->grabWindow();
+        QImage last = nextFrame();
         waitUntil([&] {
-            QImage image = window->grabWindow();
+            QImage image = nextFrame();
             const bool still = image == last;
             last = std::move(image);
             return still;
-        }, 1000);
+        }, 2000);
         const QString folder = QStringLiteral(SONVALE_SCREENSHOTS_DIR);
         QDir().mkpath(folder);
         ASSERT_TRUE(last.save(folder + QStringLiteral("/player-") + name + QStringLiteral(".png")));
@@ -187,7 +203,7 @@ TEST_F(PlayerScreenTest, PanelsAndTheVolumeShowOverThePlayer)
     // The timer panel: the picker, then the countdown in the panel and on the bar.
     model->openTimer();
     EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Opening);
-    EXPECT_TRUE(shows("timerPanel"));
+    EXPECT_TRUE(panelShown("timerPanel"));
     advance(PlayerPanels::kCloseDelayMs); // the backdrop dims itself and reports it
     EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Open);
     shot(QStringLiteral("timer-picker"));
@@ -198,7 +214,7 @@ TEST_F(PlayerScreenTest, PanelsAndTheVolumeShowOverThePlayer)
     EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Closing);
     advance(PlayerPanels::kCloseDelayMs);
     EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Closed);
-    EXPECT_FALSE(shows("timerPanel"));
+    EXPECT_FALSE(panelShown("timerPanel"));
     shot(QStringLiteral("timer-countdown"));
     model->sleepTimer()->cancelSleepTimer();
 
@@ -206,11 +222,11 @@ TEST_F(PlayerScreenTest, PanelsAndTheVolumeShowOverThePlayer)
     model->openTimer();
     advance(PlayerPanels::kCloseDelayMs);
     ASSERT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Open);
-    clickAt(QPointF(20, 20));
+    clickAt(QPoint(20, 20));
     EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Closing);
     advance(PlayerPanels::kCloseDelayMs);
     EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Closed);
-    EXPECT_FALSE(shows("timerPanel"));
+    EXPECT_FALSE(panelShown("timerPanel"));
 
     // The refresh question.
     model->refresh();
