@@ -4,6 +4,7 @@
 #include "PlayerFixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QTest>
@@ -112,25 +113,19 @@ protected:
 
     PlayerPanels::Phase phase(PlayerPanels::Panel panel) const { return model->panels()->phaseOf(panel); }
 
-    // The picture of the next frame the window draws.
-    QImage nextFrame()
-    {
-        bool swapped = false;
-        const auto connection = QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&] { swapped = true; });
-        window->update();
-        waitUntil([&] { return swapped; }, 1000);
-        QObject::disconnect(connection);
-        return window->grabWindow();
-    }
-
-    // Waits until the picture stands still from one frame to the next (animations done), at most two
-    // seconds, and saves it.
+    // Waits until the picture stands still (animations done, which run on real time): two pictures
+    // taken an animation step or more apart are equal; at most two seconds. Then saves it.
     void shot(const QString &name)
     {
         drainEvents();
-        QImage last = nextFrame();
+        QImage last;
+        QElapsedTimer sinceLast;
+        sinceLast.start();
         waitUntil([&] {
-            QImage image = nextFrame();
+            if (!last.isNull() && sinceLast.elapsed() < 50)
+                return false;
+            sinceLast.restart();
+            QImage image = window->grabWindow();
             const bool still = image == last;
             last = std::move(image);
             return still;
