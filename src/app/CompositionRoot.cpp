@@ -307,7 +307,8 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     auto &tips = p.keep<TipManager>(p.tips, std::make_unique<TipManager>(defaults));
     p.keep<PlayerTips>(p.playerTips, std::unique_ptr<PlayerTips>(std::make_unique<StoredPlayerTips>(tips)));
     p.keep<AppStorage>(p.appStorage, std::make_unique<AppStorage>(defaults));
-    p.keep<SessionManager>(p.session, std::make_unique<SessionManager>(SessionManager::Services{&authentication, &player, &tips, &configuration, {}}));
+    p.keep<SessionManager>(p.session, std::make_unique<SessionManager>(SessionManager::Services{
+                                          &authentication, &player, &tips, &configuration, {}}));
 
     logger().debug(QStringLiteral("Built: ") + p.order.join(QStringLiteral(", ")));
 }
