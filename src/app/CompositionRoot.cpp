@@ -2,6 +2,7 @@
 
 #include "appcore/TipManager.h"
 #include "appcore/Router.h"
+#include "appcore/SessionManager.h"
 #include "appcore/AppStorage.h"
 
 #include "app/shell/AppCommands.h"
@@ -308,6 +309,7 @@ struct CompositionRoot::Parts {
     std::unique_ptr<TipManager> tips;
     std::unique_ptr<PlayerTips> playerTips;
     std::unique_ptr<AppStorage> appStorage;
+    std::unique_ptr<SessionManager> session;
     std::unique_ptr<ShellTarget> commandTarget;
     std::unique_ptr<AppCommands> commands;
 
@@ -462,6 +464,8 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     auto &tips = p.keep<TipManager>(p.tips, std::make_unique<TipManager>(defaults));
     p.keep<PlayerTips>(p.playerTips, std::unique_ptr<PlayerTips>(std::make_unique<StoredPlayerTips>(tips)));
     p.keep<AppStorage>(p.appStorage, std::make_unique<AppStorage>(defaults));
+    p.keep<SessionManager>(p.session, std::make_unique<SessionManager>(SessionManager::Services{
+                                          &authentication, &player, &tips, &configuration, {}}));
 
     // The commands of the window's shortcuts, the tray and the launcher, acting on the player, the
     // window and the process.

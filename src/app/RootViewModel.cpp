@@ -1,7 +1,7 @@
 #include "app/RootViewModel.h"
 
-#include "appcore/TipManager.h"
 #include "appcore/Router.h"
+#include "appcore/SessionManager.h"
 #include "auth/AuthenticationManager.h"
 #include "core/NotificationNames.h"
 #include "platform/Installed.h"
@@ -9,7 +9,6 @@
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/desktop/LocationProvider.h"
-#include "playback/MusicManager.h"
 #include "services/ConfigurationService.h"
 #include "services/device/LocationManager.h"
 #include "services/device/NetworkMonitorService.h"
@@ -41,6 +40,7 @@ RootViewModel::RootViewModel(QObject *parent)
               [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
               &ConfigurationService::shared(),
               &Router::shared(),
+              &SessionManager::shared(),
           },
           parent)
 {
@@ -95,18 +95,9 @@ QCoro::Task<> RootViewModel::checkSession()
 QCoro::Task<> RootViewModel::logout()
 {
     QPointer self(this);
-    co_await AuthenticationManager::shared().signOut();
+    co_await m_services.session->signOut();
     if (!self)
         co_return;
-    auto &player = MusicManager::shared();
-    player.pauseAll(4);
-    TipManager::shared().reset();
-    player.cancelTimer();
-    m_services.configuration->setUsesMetricSystem(false);
-    player.setSession(std::nullopt);
-    player.updateNowPlaying();
-    AnalyticManager().reset();
-    AnalyticManager::track(AnalyticEvent::logout);
     m_services.router->setRoot(Route::make(Route::Kind::welcome));
     m_services.router->popToRoot();
     m_services.router->push(Route::make(Route::Kind::welcome));

@@ -11,6 +11,7 @@ namespace sv {
 
 class ConfigurationService;
 class Router;
+class SessionManager;
 
 // The root screen's model: decides the first screen from the stored session, carries out the
 // sign-out that follows a deactivated account, and the analytics of the window's life.
@@ -27,6 +28,7 @@ public:
         std::function<bool()> isApplicationActive;
         ConfigurationService *configuration = nullptr;
         Router *router = nullptr;
+        SessionManager *session = nullptr;
     };
 
     // The shared instances the composition root built.
@@ -38,7 +40,7 @@ public:
 
     // Validates the stored session, then sets the stack's root: home when it holds, welcome when not.
     QCoro::Task<> checkSession();
-    // Signs out and returns to the welcome screen.
+    // Ends the session (SessionManager::signOut) and returns to the welcome screen.
     QCoro::Task<> logout();
 
     // Started by the screen when it first shows; the session check runs on a later turn.

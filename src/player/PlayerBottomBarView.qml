@@ -6,8 +6,7 @@ import Sonvale.Player
 // crossfading. L, M and T press the layers, mixer and timer buttons.
 Item {
     id: root
-    // The player screen's model (PlayerViewModel), or a stand-in with the same members.
-    required property QtObject vm
+    required property PlayerViewModel vm
     readonly property bool active: !vm.isPaused && !vm.isCrossfading
     property alias layersButton: layers
     property alias mixerButton: mixer
@@ -34,7 +33,7 @@ Item {
         FeedbackButton {
             id: layers
             imageName: root.vm.layerVolume > 0 ? "Layers.fill" : "Layers"
-            enabled: !root.vm.showLayers
+            enabled: root.vm.panels.phases[PlayerPanels.Layers] === PlayerPanels.Closed
             accessibleName: "Layers"
             onAction: root.vm.openLayers()
         }
@@ -51,7 +50,7 @@ Item {
             canBlink: true
             accessibleName: "Timer"
             onAction: root.vm.openTimer()
-            readonly property bool counting: root.vm.countdownText !== ""
+            readonly property bool counting: root.vm.sleepTimer.countdownText !== ""
             // While a countdown runs the icon takes the accent gradient.
             iconGradient: counting ? ColorTokens.primaryGradient : []
             y: counting ? -8 : 0
@@ -60,7 +59,7 @@ Item {
                 anchors.top: parent.bottom
                 anchors.topMargin: 4
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: root.vm.countdownText
+                text: root.vm.sleepTimer.countdownText
                 face: FontFace.Regular
                 size: 12
                 color: ColorTokens.white
@@ -68,7 +67,7 @@ Item {
         }
     }
 
-    Shortcut { sequence: "L"; enabled: root.keyboardShortcuts && root.active && !root.vm.showLayers; onActivated: layers.press() }
+    Shortcut { sequence: "L"; enabled: root.keyboardShortcuts && root.active && root.vm.panels.phases[PlayerPanels.Layers] === PlayerPanels.Closed; onActivated: layers.press() }
     Shortcut { sequence: "M"; enabled: root.keyboardShortcuts && root.active; onActivated: mixer.press() }
     Shortcut { sequence: "T"; enabled: root.keyboardShortcuts && root.active; onActivated: timer.press() }
 }

@@ -6,8 +6,7 @@ import Sonvale.Player
 // on it sets the soundscape volume. R refreshes while the refresh button is shown and enabled.
 Item {
     id: root
-    // The player screen's model (PlayerViewModel), or a stand-in with the same members.
-    required property QtObject vm
+    required property PlayerViewModel vm
     // Whether the screen can be seen; the refresh button's spin and pulse run only then.
     property bool animating: visible
     readonly property bool refreshAvailable: vm.canShowControls && !vm.isPaused && !vm.isCrossfading

@@ -38,10 +38,10 @@ Item {
 
     // No wizard to show: the start-up action is reported at once, as if it was put off.
     Connections {
-        target: model
-        function onPanelsChanged() {
-            if (model.showOnboarding && root.onboardingPanel === null)
-                model.showOnboarding = false
+        target: model.panels
+        function onChanged() {
+            if (model.panels.phases[PlayerPanels.Onboarding] !== PlayerPanels.Closed && root.onboardingPanel === null)
+                model.onboardingClosed()
         }
     }
 
@@ -147,7 +147,7 @@ Item {
         objectName: "playerToolbar"
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: 52
-        visible: !model.showOnboarding
+        visible: model.panels.phases[PlayerPanels.Onboarding] === PlayerPanels.Closed
         z: 1
         SuggestActionView {
             anchors.centerIn: parent
@@ -165,36 +165,39 @@ Item {
         }
     }
 
-    // 5-8, 10. A panel over a dimming backdrop: made while its show flag is set, it slides up from the
-    // bottom and fades in; a click outside its content closes it.
+    // 5-8, 10. A panel over a dimming backdrop, made while the panel is shown: it slides up from the
+    // bottom and fades in; the backdrop dims 0.3 s later and reports it; a click outside the content
+    // closes it. The panel state decides; the backdrop follows it and reports its own steps back.
     component Panel: Loader {
         id: panel
-        property bool shown
-        property bool presented
+        required property int which
+        readonly property int phase: model.panels.phases[which]
         property Component content: null
         property int panelWidth: 300
         property int panelHeight: 300
         property bool bottomLeft: false
-        signal hidden()
-        signal dimmed(bool value)
         anchors.fill: parent
         z: 2
-        active: shown
+        active: phase !== PlayerPanels.Closed
         sourceComponent: Component {
             DismissableBackground {
                 id: backdrop
-                property bool wasDimmed: false
-                readonly property bool leaving: (wasDimmed && !isAppearedBgColor) || !isPresented
+                readonly property bool leaving: panel.phase === PlayerPanels.Closing || !isPresented
                 property bool entered: false
-                onIsPresentedChanged: if (!isPresented) panel.hidden()
                 onIsAppearedBgColorChanged: {
                     if (isAppearedBgColor)
-                        wasDimmed = true
-                    panel.dimmed(isAppearedBgColor)
+                        model.panels.backdropDimmed(panel.which)
+                    else
+                        model.panels.backdropUndimmed(panel.which)
                 }
+                onIsPresentedChanged: if (!isPresented) model.panels.backdropHidden(panel.which)
+                // Closed by the model (a close control): undimmed at once, gone after the fade.
                 Connections {
                     target: panel
-                    function onPresentedChanged() { if (!panel.presented && backdrop.isAppearedBgColor) backdrop.isAppearedBgColor = false }
+                    function onPhaseChanged() {
+                        if (panel.phase === PlayerPanels.Closing && backdrop.isPresented)
+                            backdrop.close()
+                    }
                 }
                 Component.onCompleted: entered = true
                 Loader {
@@ -216,38 +219,32 @@ Item {
     }
     Panel {
         objectName: "pulsePanel"
-        shown: model.showPulse
-        presented: model.isPresentedPulse
+        which: PlayerPanels.Pulse
         bottomLeft: true
         content: root.pulsePanel
-        onHidden: model.showPulse = false
-        onDimmed: (v) => model.isPresentedPulse = v
     }
     Panel {
         objectName: "mixerPanel"
-        shown: model.showMixer
-        presented: model.isPresentedMixer
+        which: PlayerPanels.Mixer
         content: root.mixerPanel
-        onHidden: model.showMixer = false
-        onDimmed: (v) => model.isPresentedMixer = v
     }
     Panel {
         objectName: "timerPanel"
-        shown: model.showTimer
-        presented: model.isPresentedTimer
-        content: Component { PlayerTimerView { vm: model; keyboardShortcuts: root.keyboardShortcuts } }
-        onHidden: model.showTimer = false
-        onDimmed: (v) => model.isPresentedTimer = v
+        which: PlayerPanels.Timer
+        content: Component {
+            PlayerTimerView {
+                timer: model.sleepTimer
+                keyboardShortcuts: root.keyboardShortcuts
+                onClose: model.closeTimer()
+            }
+        }
     }
     Panel {
         objectName: "layersPanel"
-        shown: model.showLayers
-        presented: model.isPresentedLayer
+        which: PlayerPanels.Layers
         panelWidth: 470
         panelHeight: root.isSquareWindow ? 470 : 780
         content: root.layerPanel
-        onHidden: model.showLayers = false
-        onDimmed: (v) => model.isPresentedLayer = v
     }
 
     // 9. The spinner until the first track's session exists.
@@ -262,8 +259,7 @@ Item {
     // 10. The refresh question.
     Panel {
         objectName: "refreshPanel"
-        shown: model.showRefresh
-        presented: model.isPresentedRefresh
+        which: PlayerPanels.Refresh
         panelWidth: 350
         panelHeight: 300
         content: Component {
@@ -272,8 +268,6 @@ Item {
                 onClose: model.refreshClosed()
             }
         }
-        onHidden: model.showRefresh = false
-        onDimmed: (v) => model.isPresentedRefresh = v
     }
 
     // 11. The audio-device notice: playback waits for the listener.
@@ -296,26 +290,26 @@ Item {
     ChangeLocationFailedPermissionView {
         objectName: "locationPermissionPopup"
         anchors.fill: parent; z: 3
-        visible: model.showLocationPermissionRequired
-        onAction: model.locationPermissionAction(); onLater: model.locationPermissionLater()
+        visible: model.location.showLocationPermissionRequired
+        onAction: model.location.locationPermissionAction(); onLater: model.location.locationPermissionLater()
     }
     LocationInfoPopupView {
         objectName: "locationInfoPopup"
         anchors.fill: parent; z: 3
-        visible: model.showMacLocationUsagePopup
-        title: Strings.localized("location:mac:info:title"); onDismiss: model.dismissLocationInfo()
+        visible: model.location.showMacLocationUsagePopup
+        title: Strings.localized("location:mac:info:title"); onDismiss: model.location.dismissLocationInfo()
     }
     LocationInfoPopupView {
         objectName: "locationSettingsNotice"
         anchors.fill: parent; z: 3
-        visible: model.showLocationSettingsNotice
-        title: Strings.localized("location:settings:unavailable"); onDismiss: model.dismissLocationSettingsNotice()
+        visible: model.location.showLocationSettingsNotice
+        title: Strings.localized("location:settings:unavailable"); onDismiss: model.location.dismissLocationSettingsNotice()
     }
     LocationConsentView {
         objectName: "locationConsent"
         anchors.fill: parent; z: 3
-        visible: model.showLocationConsent
-        onAnswer: (granted) => model.answerLocationConsent(granted)
+        visible: model.location.showLocationConsent
+        onAnswer: (granted) => model.location.answerLocationConsent(granted)
     }
 
     // 14. The first-run wizard.
@@ -326,7 +320,7 @@ Item {
         width: 500
         height: root.isSquareWindow ? 500 : 780
         z: 4
-        active: model.showOnboarding && root.onboardingPanel !== null
+        active: model.panels.phases[PlayerPanels.Onboarding] !== PlayerPanels.Closed && root.onboardingPanel !== null
         sourceComponent: root.onboardingPanel
     }
 }

@@ -5,11 +5,13 @@ import Sonvale.Player
 // The sleep timer panel: the picker, or the running countdown, with cancel and start or pause/resume.
 Rectangle {
     id: root
-    required property PlayerViewModel vm
+    required property SleepTimerModel timer
+    // The close control and T.
+    signal close()
     property int hours: 0
     property int minutes: 5
     readonly property int selectedSeconds: (hours * 60 + minutes) * 60
-    readonly property bool counting: vm.countdownText !== ""
+    readonly property bool counting: timer.countdownText !== ""
     color: ColorTokens.background
     radius: Radii.panel
     MouseArea { anchors.fill: parent }
@@ -37,7 +39,7 @@ Rectangle {
             anchors { right: parent.right; top: parent.top }
             width: 34; height: 34; radius: 17; color: ColorTokens.materialFill
             SVIcon { anchors.centerIn: parent; name: "xmark"; size: 14; color: ColorTokens.closeIcon }
-            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.vm.closeTimer() }
+            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.close() }
             Accessible.role: Accessible.Button; Accessible.name: "Close"
         }
         Item {
@@ -49,29 +51,29 @@ Rectangle {
                 onHoursChanged: root.hours = hours
                 onMinutesChanged: root.minutes = minutes
             }
-            SVText { anchors.centerIn: parent; visible: root.counting; text: root.vm.countdownText; face: FontFace.Medium; size: 48; color: ColorTokens.white }
+            SVText { anchors.centerIn: parent; visible: root.counting; text: root.timer.countdownText; face: FontFace.Medium; size: 48; color: ColorTokens.white }
         }
         Item {
             id: buttons
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             height: 30
-            TextButton { label: Strings.localized("sub_menu:timer:cancel"); onTriggered: { root.hours = 0; root.minutes = 0; root.vm.cancelSleepTimer() } }
+            TextButton { label: Strings.localized("sub_menu:timer:cancel"); onTriggered: { root.hours = 0; root.minutes = 0; root.timer.cancelSleepTimer() } }
             TextButton {
                 anchors.right: parent.right
                 visible: !root.counting
                 enabled: root.selectedSeconds > 0
                 label: Strings.localized("sub_menu:timer:start")
-                onTriggered: root.vm.startSleepTimer(root.selectedSeconds)
+                onTriggered: root.timer.startSleepTimer(root.selectedSeconds)
             }
             TextButton {
                 anchors.right: parent.right
                 visible: root.counting
-                label: Strings.localized(root.vm.isPausedTimer ? "sub_menu:timer:resume" : "sub_menu:timer:pause")
-                onTriggered: root.vm.pauseOrContinueSleepTimer()
+                label: Strings.localized(root.timer.isPausedTimer ? "sub_menu:timer:resume" : "sub_menu:timer:pause")
+                onTriggered: root.timer.pauseOrContinueSleepTimer()
             }
         }
     }
     // T closes the panel, unless the window's menu binds T already.
     property bool keyboardShortcuts: true
-    Shortcut { sequence: "T"; enabled: root.keyboardShortcuts && root.visible; onActivated: root.vm.closeTimer() }
+    Shortcut { sequence: "T"; enabled: root.keyboardShortcuts && root.visible; onActivated: root.close() }
 }

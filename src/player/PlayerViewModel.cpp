@@ -1,14 +1,13 @@
 #include "player/PlayerViewModel.h"
 
 #include "appcore/Router.h"
+
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "audio/players/LocalAudioPlayerManager.h"
-#include "core/DurationText.h"
 #include "core/NotificationNames.h"
 #include "platform/BuildSettings.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
-#include "platform/desktop/LocationProvider.h"
 #include "player/PlayerTips.h"
 #include "playback/ActionQueue.h"
 #include "playback/LayerManager.h"
@@ -19,8 +18,6 @@
 #include "services/device/LocationManager.h"
 
 #include <QDesktopServices>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <cmath>
 #include <iostream>
@@ -46,8 +43,6 @@ PlayerViewModel::Services sharedServices()
 
 void printLine(const QString &text) { std::cout << text.toStdString() << std::endl; }
 
-double nowSeconds() { return double(platform::Clock::instance().now().toMSecsSinceEpoch()) / 1000.0; }
-
 } // namespace
 
 PlayerViewModel::PlayerViewModel(QObject *parent) : PlayerViewModel(sharedServices(), parent) {}
@@ -60,10 +55,11 @@ PlayerViewModel::PlayerViewModel(Services services, QObject *parent)
       m_configuration(platform::required(services.configuration, "the configuration")),
       m_queueActionService(platform::required(services.queueActionService, "the action queue")),
       m_sonvaleConfiguration(platform::required(services.sonvaleConfiguration, "the start-up coordinator")),
-      m_location(platform::required(services.location, "the location manager")),
-      m_trackLocation(platform::required(services.trackLocation, "the location service")),
       m_tips(services.tips),
-      m_analytics(services.analytics ? std::move(*services.analytics) : AnalyticManager())
+      m_analytics(services.analytics ? std::move(*services.analytics) : AnalyticManager()),
+      m_sleepTimer(m_player, m_scheduler, m_analytics),
+      m_locationModel(platform::required(services.location, "the location manager"),
+                      platform::required(services.trackLocation, "the location service"))
 {
     connect(&m_player, &MusicManager::isReadyChanged, this, &PlayerViewModel::playbackChanged);
     connect(&m_player, &MusicManager::isPausedChanged, this, &PlayerViewModel::playbackChanged);
@@ -75,11 +71,7 @@ PlayerViewModel::PlayerViewModel(Services services, QObject *parent)
     if (m_tips)
         connect(m_tips, &PlayerTips::activeTipsChanged, this, &PlayerViewModel::activeTipsChanged);
 
-    // The location question is asked on this screen while it lives.
-    connect(&m_location.manager(), &platform::LocationProvider::consentRequested, this, [this] {
-        m_consentAsked = true;
-        setFlag(m_showLocationConsent, true, &PlayerViewModel::panelsChanged);
-    });
+    connect(&m_locationModel, &LocationConsentModel::refreshRequested, this, &PlayerViewModel::refreshMainTrack);
 
     observeNotifications();
     refreshLayerVolume();
@@ -88,7 +80,6 @@ PlayerViewModel::PlayerViewModel(Services services, QObject *parent)
 
 PlayerViewModel::~PlayerViewModel()
 {
-    m_ticker.stop();
     m_drainTimer.stop();
 }
 
@@ -123,46 +114,6 @@ void PlayerViewModel::setFlag(T &member, T value, void (PlayerViewModel::*signal
         return;
     member = value;
     Q_EMIT(this->*signal)();
-}
-
-void PlayerViewModel::setShowLayers(bool value) { setFlag(m_showLayers, value, &PlayerViewModel::panelsChanged); }
-void PlayerViewModel::setShowMixer(bool value) { setFlag(m_showMixer, value, &PlayerViewModel::panelsChanged); }
-void PlayerViewModel::setShowTimer(bool value) { setFlag(m_showTimer, value, &PlayerViewModel::panelsChanged); }
-void PlayerViewModel::setShowPulse(bool value) { setFlag(m_showPulse, value, &PlayerViewModel::panelsChanged); }
-void PlayerViewModel::setShowRefresh(bool value)
-{
-    m_hideRefresh.stop();
-    setFlag(m_showRefresh, value, &PlayerViewModel::panelsChanged);
-}
-void PlayerViewModel::setIsPresentedLayer(bool v) { setFlag(m_isPresentedLayer, v, &PlayerViewModel::panelsChanged); }
-void PlayerViewModel::setIsPresentedTimer(bool v) { setFlag(m_isPresentedTimer, v, &PlayerViewModel::panelsChanged); }
-void PlayerViewModel::setIsPresentedPulse(bool v) { setFlag(m_isPresentedPulse, v, &PlayerViewModel::panelsChanged); }
-
-void PlayerViewModel::setIsPresentedRefresh(bool value)
-{
-    setFlag(m_isPresentedRefresh, value, &PlayerViewModel::panelsChanged);
-}
-
-void PlayerViewModel::setIsPresentedMixer(bool value)
-{
-    setFlag(m_isPresentedMixer, value, &PlayerViewModel::panelsChanged);
-    setShowMixer(value);
-}
-
-void PlayerViewModel::setShowOnboarding(bool value)
-{
-    const bool closed = m_showOnboarding && !value;
-    setFlag(m_showOnboarding, value, &PlayerViewModel::panelsChanged);
-    if (closed)
-        onboardingClosed();
-}
-
-// The presented flag goes at once, the shown flag 0.3 s later (the backdrop's fade).
-void PlayerViewModel::hideLater(platform::Timer &timer, bool &flag)
-{
-    // The timer is a member: it goes with the model.
-    bool *target = &flag;
-    timer.startOnce(kCloseDelayMs, [this, target] { setFlag(*target, false, &PlayerViewModel::panelsChanged); });
 }
 
 void PlayerViewModel::track(const AnalyticEvent &event) const { m_analytics.send(event); }
@@ -253,14 +204,12 @@ void PlayerViewModel::scheduleTips()
     });
 }
 
+
 // ---- notifications ------------------------------------------------------------------------------
 
 void PlayerViewModel::observeNotifications()
 {
     auto &center = platform::NotificationCenter::defaultCenter();
-    auto on = [&](const QString &name, void (PlayerViewModel::*handler)()) {
-        center.observe(name, this, [this, handler](const QVariantMap &) { (this->*handler)(); });
-    };
     center.observe(NotificationName::showTooltipAction, this, [this](const QVariantMap &) {
         showTooltipsLater();
         m_queueActionService.remove(QStringLiteral("showTooltip"));
@@ -270,10 +219,11 @@ void PlayerViewModel::observeNotifications()
         if (!m_player.isReady())
             return;
         togglePlayback();
-        setFlag(m_canShowControls, true, &PlayerViewModel::panelsChanged);
+        setFlag(m_canShowControls, true, &PlayerViewModel::screenChanged);
         m_queueActionService.remove(QStringLiteral("showMainPlayerAndPlay"));
     });
-    on(NotificationName::stopPlayPlayerHotkey, &PlayerViewModel::endTimerEarly);
+    center.observe(NotificationName::stopPlayPlayerHotkey, this,
+                   [this](const QVariantMap &) { m_sleepTimer.endTimerEarly(); });
     center.observe(NotificationName::refreshSonvale, this, [this](const QVariantMap &) {
         if (m_player.isCrossfading())
             return;
@@ -281,10 +231,10 @@ void PlayerViewModel::observeNotifications()
         refreshMainTrack();
     });
     center.observe(NotificationName::systemRefreshSonvale, this, [this](const QVariantMap &) {
-        setFlag(m_canShowFailureScreen, true, &PlayerViewModel::panelsChanged);
+        setFlag(m_canShowFailureScreen, true, &PlayerViewModel::screenChanged);
     });
     center.observe(NotificationName::systemStopRefreshSonvale, this, [this](const QVariantMap &) {
-        setFlag(m_canShowFailureScreen, false, &PlayerViewModel::panelsChanged);
+        setFlag(m_canShowFailureScreen, false, &PlayerViewModel::screenChanged);
     });
     center.observe(NotificationName::onboardingClosedByDoItLaterTapped, this, [this](const QVariantMap &) {
         if (m_player.isReady())
@@ -292,20 +242,20 @@ void PlayerViewModel::observeNotifications()
     });
     center.observe(NotificationName::showOnboardingAction, this, [this](const QVariantMap &) {
         m_player.pauseAll(1);
-        setFlag(m_showOnboarding, true, &PlayerViewModel::panelsChanged);
+        m_panels.show(PlayerPanels::Onboarding);
     });
     // The menus' panel shortcuts reach the bottom bar, which is there only once playback is ready.
     center.observe(NotificationName::openCloseMixerShortcut, this, [this](const QVariantMap &) {
         if (m_player.isReady())
-            setShowMixer(!m_showMixer);
+            m_panels.toggle(PlayerPanels::Mixer);
     });
     center.observe(NotificationName::openCloseTimerShortcut, this, [this](const QVariantMap &) {
         if (m_player.isReady())
-            setShowTimer(!m_showTimer);
+            m_panels.toggle(PlayerPanels::Timer);
     });
     center.observe(NotificationName::openCloseLayersShortcut, this, [this](const QVariantMap &) {
         if (m_player.isReady())
-            setShowLayers(!m_showLayers);
+            m_panels.toggle(PlayerPanels::Layers);
     });
     center.observe(NotificationName::layerVolumeChanged, this, [this](const QVariantMap &) { refreshLayerVolume(); });
     center.observe(NotificationName::soundscapeVolumeChanged, this,
@@ -361,8 +311,8 @@ void PlayerViewModel::play()
         return;
     togglePlayback();
     if (m_isAlreadyPlayedSong)
-        endTimerEarly();
-    setFlag(m_isAlreadyPlayedSong, true, &PlayerViewModel::panelsChanged);
+        m_sleepTimer.endTimerEarly();
+    setFlag(m_isAlreadyPlayedSong, true, &PlayerViewModel::screenChanged);
 }
 
 void PlayerViewModel::stop()
@@ -373,7 +323,7 @@ void PlayerViewModel::stop()
     if (!m_player.isReady())
         return;
     togglePlayback();
-    endTimerEarly();
+    m_sleepTimer.endTimerEarly();
 }
 
 void PlayerViewModel::refresh()
@@ -381,10 +331,8 @@ void PlayerViewModel::refresh()
     if (m_player.isCrossfading())
         return;
     track(AnalyticEvent::refresh);
-    m_hideRefresh.stop();
-    const bool open = !m_showRefresh;
-    setFlag(m_showRefresh, open, &PlayerViewModel::panelsChanged);
-    if (open) {
+    m_panels.toggle(PlayerPanels::Refresh);
+    if (m_panels.isShown(PlayerPanels::Refresh)) {
         track(AnalyticEvent::userRefreshModal);
         Q_EMIT refreshModalShown();
     }
@@ -396,11 +344,7 @@ void PlayerViewModel::refreshConfirmed()
     refreshClosed();
 }
 
-void PlayerViewModel::refreshClosed()
-{
-    setIsPresentedRefresh(false);
-    hideLater(m_hideRefresh, m_showRefresh);
-}
+void PlayerViewModel::refreshClosed() { m_panels.close(PlayerPanels::Refresh); }
 
 QString PlayerViewModel::percentText(float volume) { return QString::number(int(volume * 100.0f)) + u'%'; }
 
@@ -438,183 +382,45 @@ void PlayerViewModel::endVolumeDrag()
     Q_EMIT dragChanged();
 }
 
-// ---- sleep timer --------------------------------------------------------------------------------
-
-void PlayerViewModel::setTimerTime(double value)
-{
-    m_timerTime = value;
-    applyTimerTime();
-    Q_EMIT timerChanged();
-}
-
-void PlayerViewModel::applyTimerTime()
-{
-    if (m_timerTime != -1) {
-        m_player.startTimer(m_timerTime);
-        updateCountdown();
-        return;
-    }
-    m_ticker.stop();
-    m_player.cancelTimer();
-    m_countdownTimer.reset();
-}
-
-void PlayerViewModel::updateCountdown()
-{
-    const auto ends = m_scheduler.taskEnds();
-    if (!ends) {
-        m_countdownTimer.reset();
-        return;
-    }
-    // A late tick never shows time below zero.
-    const double left = double(platform::Clock::instance().now().msecsTo(*ends)) / 1000.0;
-    m_countdownTimer = std::max(0.0, left);
-}
-
-QVariant PlayerViewModel::countdownTimerValue() const
-{
-    return m_countdownTimer ? QVariant(*m_countdownTimer) : QVariant();
-}
-
-QString PlayerViewModel::durationText(double seconds) { return sv::durationText(std::max(0.0, seconds)); }
-
-QString PlayerViewModel::countdownText() const
-{
-    return m_countdownTimer ? durationText(*m_countdownTimer) : QString();
-}
-
-void PlayerViewModel::startCountdownTicker()
-{
-    m_ticker.stop();
-    m_ticker.start(kTickerIntervalMs, [this] { countdownTick(); });
-}
-
-void PlayerViewModel::countdownTick()
-{
-    if (m_isPausedTimer)
-        return;
-    m_timerTick = nowSeconds();
-    updateCountdown();
-    Q_EMIT timerChanged();
-}
-
-void PlayerViewModel::togglePausedTimer()
-{
-    if (!m_scheduler.taskEnds())
-        return;
-    m_isPausedTimer = !m_isPausedTimer;
-    Q_EMIT timerChanged();
-}
-
-void PlayerViewModel::startSleepTimer(double seconds)
-{
-    if (!(seconds > 0) || !std::isfinite(seconds))
-        return;
-    m_isPausedTimer = false;
-    setTimerTime(seconds);
-    const QPointer<PlayerViewModel> self(this);
-    m_scheduler.start(seconds, [self] {
-        if (PlayerViewModel *model = self.data())
-            model->timerFinished();
-    });
-    track(AnalyticEvent::timerStarted);
-    startCountdownTicker();
-}
-
-// Every early end of the timer: the countdown goes too, so no completion is reported later.
-void PlayerViewModel::endTimerEarly()
-{
-    setTimerTime(-1);
-    m_scheduler.abort();
-    if (m_isPausedTimer) {
-        m_isPausedTimer = false;
-        Q_EMIT timerChanged();
-    }
-}
-
-void PlayerViewModel::cancelSleepTimer()
-{
-    endTimerEarly();
-    track(AnalyticEvent::timerCanceled);
-}
-
-void PlayerViewModel::timerFinished()
-{
-    // The sleep stop and the countdown come due together; the stop is not dropped when its
-    // timer has not fired yet.
-    if (m_player.hasTimerTask())
-        m_player.pauseAll(MusicManager::kSleepFadeSeconds);
-    m_isPausedTimer = false;
-    setTimerTime(-1);
-    track(AnalyticEvent::timerFinished);
-}
-
-void PlayerViewModel::pauseOrContinueSleepTimer()
-{
-    // Without a countdown there is nothing to pause or continue.
-    if (!m_scheduler.taskEnds())
-        return;
-    togglePausedTimer();
-    if (m_isPausedTimer) {
-        m_scheduler.setPausedDate(platform::Clock::instance().now());
-        m_player.pauseAll(1);
-        track(AnalyticEvent::timerPaused);
-    } else {
-        track(AnalyticEvent::timerContinued);
-        m_scheduler.pauseOrResume();
-        m_player.playAll();
-        updateCountdown();
-        Q_EMIT timerChanged();
-    }
-}
-
 // ---- panels -------------------------------------------------------------------------------------
 
 void PlayerViewModel::openLayers()
 {
     if (!m_player.isCrossfading())
-        setShowLayers(!m_showLayers);
+        m_panels.toggle(PlayerPanels::Layers);
 }
 
 void PlayerViewModel::openMixer()
 {
     if (!m_player.isCrossfading())
-        setShowMixer(!m_showMixer);
+        m_panels.toggle(PlayerPanels::Mixer);
 }
 
 void PlayerViewModel::openTimer()
 {
     if (!m_player.isCrossfading())
-        setShowTimer(!m_showTimer);
+        m_panels.toggle(PlayerPanels::Timer);
 }
 
 void PlayerViewModel::openPulse()
 {
     if (m_player.isCrossfading())
         return;
-    setShowPulse(!m_showPulse);
+    m_panels.toggle(PlayerPanels::Pulse);
     track(AnalyticEvent::pulseIconClicked);
 }
 
-void PlayerViewModel::closePulse()
-{
-    setIsPresentedPulse(false);
-    hideLater(m_hidePulse, m_showPulse);
-}
+void PlayerViewModel::closePulse() { m_panels.close(PlayerPanels::Pulse); }
 
-void PlayerViewModel::closeTimer()
-{
-    setIsPresentedTimer(false);
-    hideLater(m_hideTimer, m_showTimer);
-}
+void PlayerViewModel::closeTimer() { m_panels.close(PlayerPanels::Timer); }
 
-void PlayerViewModel::closeMixer() { setIsPresentedMixer(false); }
+void PlayerViewModel::closeMixer() { m_panels.close(PlayerPanels::Mixer); }
 
+// Closing the layer panel always ends a crossfade flag left by it and pushes the settings.
 void PlayerViewModel::closeLayers()
 {
-    setIsPresentedLayer(false);
+    m_panels.close(PlayerPanels::Layers);
     m_player.setIsCrossfading(false);
-    hideLater(m_hideLayers, m_showLayers);
     const QPointer<PlayerViewModel> self(this);
     platform::spawnLater(this, [self]() -> QCoro::Task<> {
         if (PlayerViewModel *model = self.data())
@@ -654,34 +460,8 @@ QCoro::Task<> PlayerViewModel::updateUserSettings()
 
 void PlayerViewModel::checkLocation()
 {
-    if (m_player.isCrossfading())
-        return;
-    const QPointer<PlayerViewModel> self(this);
-    platform::spawnLater(this, [self]() -> QCoro::Task<> {
-        using platform::LocationAuthorization;
-        PlayerViewModel *model = self.data();
-        if (!model)
-            co_return;
-        auto status = model->m_location.manager().authorizationStatus();
-        if (status != LocationAuthorization::authorized) {
-            co_await model->m_location.requestAuthorization();
-            model = self.data();
-            if (!model)
-                co_return;
-            status = model->m_location.manager().authorizationStatus();
-        }
-        model->locationAnswered(status == LocationAuthorization::authorized);
-    });
-}
-
-void PlayerViewModel::locationAnswered(bool authorized)
-{
-    if (!authorized)
-        setFlag(m_showLocationPermissionRequired, true, &PlayerViewModel::panelsChanged);
-    else if (m_trackLocation.locationChanged())
-        refreshMainTrack();
-    else
-        setFlag(m_showMacLocationUsagePopup, true, &PlayerViewModel::panelsChanged);
+    if (!m_player.isCrossfading())
+        m_locationModel.checkLocation();
 }
 
 void PlayerViewModel::switchTemperatureUnit()
@@ -698,51 +478,13 @@ void PlayerViewModel::switchTemperatureUnit()
     track(AnalyticEvent::tempUnits(m_configuration.usesMetricSystem()));
 }
 
-void PlayerViewModel::locationPermissionAction()
-{
-    setFlag(m_showLocationPermissionRequired, false, &PlayerViewModel::panelsChanged);
-    openLocationPrivacySettings();
-}
-
-void PlayerViewModel::locationPermissionLater()
-{
-    setFlag(m_showLocationPermissionRequired, false, &PlayerViewModel::panelsChanged);
-}
-
-void PlayerViewModel::dismissLocationInfo()
-{
-    setFlag(m_showMacLocationUsagePopup, false, &PlayerViewModel::panelsChanged);
-}
-
-void PlayerViewModel::dismissLocationSettingsNotice()
-{
-    setFlag(m_showLocationSettingsNotice, false, &PlayerViewModel::panelsChanged);
-}
-
-void PlayerViewModel::answerLocationConsent(bool granted)
-{
-    setFlag(m_showLocationConsent, false, &PlayerViewModel::panelsChanged);
-    if (std::exchange(m_consentAsked, false))
-        m_location.manager().answerConsent(granted);
-}
-
-// The desktop's location settings: a fixed program with fixed arguments where there is one, else a
-// notice that tells the listener where to look.
-void PlayerViewModel::openLocationPrivacySettings()
-{
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
-    if (!program.isEmpty() && QProcess::startDetached(program, {QStringLiteral("location")}))
-        return;
-    setFlag(m_showLocationSettingsNotice, true, &PlayerViewModel::panelsChanged);
-}
-
 // ---- the rest of the screen ---------------------------------------------------------------------
 
 void PlayerViewModel::failureScreenAppeared() { m_player.pauseAll(1); }
 
 void PlayerViewModel::failureScreenAction()
 {
-    setFlag(m_canShowFailureScreen, false, &PlayerViewModel::panelsChanged);
+    setFlag(m_canShowFailureScreen, false, &PlayerViewModel::screenChanged);
     const QPointer<MusicManager> player(&m_player);
     platform::spawnLater(this, [player]() -> QCoro::Task<> {
         if (MusicManager *manager = player.data())
@@ -752,7 +494,7 @@ void PlayerViewModel::failureScreenAction()
 
 void PlayerViewModel::onboardingClosed()
 {
-    setFlag(m_showOnboarding, false, &PlayerViewModel::panelsChanged);
+    m_panels.remove(PlayerPanels::Onboarding);
     m_queueActionService.remove(QStringLiteral("showOnboarding"));
 }
 
@@ -775,7 +517,7 @@ void PlayerViewModel::openFeedback()
     QDesktopServices::openUrl(url);
 }
 
-// The side menu: the account screen is pushed.
+// The side menu opens the account screen where the shell has one; the request is logged either way.
 void PlayerViewModel::openSideMenu()
 {
     if (m_player.isCrossfading())

@@ -91,6 +91,7 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
             QStringLiteral("TipManager"),
             QStringLiteral("PlayerTips"),
             QStringLiteral("AppStorage"),
+            QStringLiteral("SessionManager"),
             QStringLiteral("ShellTarget"),
             QStringLiteral("AppCommands"),
         };

@@ -130,6 +130,9 @@ protected:
         ASSERT_TRUE(music->isReady());
     }
 
+    SleepTimerModel &timer() { return *vm->sleepTimer(); }
+    PlayerPanels::Phase phase(PlayerPanels::Panel panel) { return vm->panels()->phaseOf(panel); }
+
     int count(const char *event) const { return int(recorded.events(QString::fromLatin1(event)).size()); }
     void post(const QString &name) { platform::NotificationCenter::defaultCenter().post(name); }
 

@@ -1,8 +1,10 @@
 // The player screen's model against the playback coordinator, signed in at the stand-in, on the
-// manual clock: the start-up drain, the panels' flags, the sleep timer, the crossfade guards, the
+// manual clock: the start-up drain, the panels' state, the sleep timer, the crossfade guards, the
 // location title and the volume drag.
 #include "PlayerFixture.h"
 
+#include "appcore/SessionManager.h"
+#include "appcore/TipManager.h"
 #include "player/SoundWavesModel.h"
 #include "player/TrackName.h"
 
@@ -44,11 +46,11 @@ TEST_F(PlayerModelTest, AnOnboardingShownAtStartUpHoldsPlaybackUntilItIsClosed)
     queue.add(std::make_shared<ShowOnboardingAction>());
     queue.add(std::make_shared<ShowMainPlayerAndPlayAction>());
     advance(1000);
-    EXPECT_TRUE(vm->showOnboarding());
+    EXPECT_EQ(phase(PlayerPanels::Onboarding), PlayerPanels::Open);
     advance(5000);
     EXPECT_FALSE(vm->canShowControls()); // still waiting for the wizard
     EXPECT_TRUE(music->isPaused());
-    vm->setShowOnboarding(false); // the wizard closes itself
+    vm->onboardingClosed(); // the wizard closes itself
     advance(1000);
     EXPECT_TRUE(vm->canShowControls());
     EXPECT_FALSE(music->isPaused());
@@ -78,8 +80,8 @@ TEST_P(PlayerAfterSignInTest, ThePlayActionStartsTheMusicWhateverPlayedBefore)
 
     if (!onboardingAnswered) {
         advance(1000); // "showOnboarding", closed by the screen at once
-        ASSERT_TRUE(vm->showOnboarding());
-        vm->setShowOnboarding(false);
+        ASSERT_EQ(phase(PlayerPanels::Onboarding), PlayerPanels::Open);
+        vm->onboardingClosed();
     }
     advance(1000); // "showMainPlayerAndPlay", within the pause's one-second fade
     EXPECT_TRUE(vm->canShowControls());
@@ -122,30 +124,30 @@ TEST_F(PlayerModelTest, ATickBeforeReadyRunsNothing)
 
 TEST_F(PlayerModelTest, TheSleepTimerCountsPausesAndEndsOnce)
 {
-    vm->startSleepTimer(300);
-    EXPECT_FALSE(vm->countdownTimer()); // until the first tick
+    timer().startSleepTimer(300);
+    EXPECT_FALSE(timer().countdownTimer()); // until the first tick
     advance(100);
-    EXPECT_EQ(vm->countdownText(), QStringLiteral("04:59"));
+    EXPECT_EQ(timer().countdownText(), QStringLiteral("04:59"));
     EXPECT_EQ(count("timer_started"), 1);
 
     advance(119'900); // 3:00 left
-    vm->pauseOrContinueSleepTimer();
-    EXPECT_TRUE(vm->isPausedTimer());
+    timer().pauseOrContinueSleepTimer();
+    EXPECT_TRUE(timer().isPausedTimer());
     EXPECT_EQ(count("timer_paused"), 1);
     advance(600'000); // far past the first end while paused: nothing ends
-    EXPECT_EQ(vm->countdownText(), QStringLiteral("03:00"));
+    EXPECT_EQ(timer().countdownText(), QStringLiteral("03:00"));
     EXPECT_EQ(count("timer_finished"), 0);
-    EXPECT_NE(vm->timerTime(), -1);
+    EXPECT_NE(timer().timerTime(), -1);
 
-    vm->pauseOrContinueSleepTimer();
+    timer().pauseOrContinueSleepTimer();
     EXPECT_EQ(count("timer_continued"), 1);
     advance(179'900);
     EXPECT_EQ(count("timer_finished"), 0);
     advance(100);
     EXPECT_EQ(count("timer_finished"), 1);
-    EXPECT_EQ(vm->timerTime(), -1);
-    EXPECT_FALSE(vm->countdownTimer());
-    EXPECT_FALSE(vm->isTicking());
+    EXPECT_EQ(timer().timerTime(), -1);
+    EXPECT_FALSE(timer().countdownTimer());
+    EXPECT_FALSE(timer().isTicking());
     advance(600'000);
     EXPECT_EQ(count("timer_finished"), 1);
 }
@@ -154,17 +156,17 @@ TEST_F(PlayerModelTest, EveryEarlyEndAbortsTheCountdownSoNoFinishFollows)
 {
     // The panel's cancel, and the play/stop hotkey.
     for (const bool hotkey : {false, true}) {
-        vm->startSleepTimer(60);
+        timer().startSleepTimer(60);
         advance(100);
-        vm->pauseOrContinueSleepTimer();
+        timer().pauseOrContinueSleepTimer();
         if (hotkey)
             post(NotificationName::stopPlayPlayerHotkey);
         else
-            vm->cancelSleepTimer();
-        EXPECT_FALSE(vm->isPausedTimer());
+            timer().cancelSleepTimer();
+        EXPECT_FALSE(timer().isPausedTimer());
         EXPECT_FALSE(scheduler.taskEnds());
         EXPECT_FALSE(music->hasTimerTask());
-        EXPECT_FALSE(vm->countdownTimer());
+        EXPECT_FALSE(timer().countdownTimer());
         advance(120'000);
     }
     EXPECT_EQ(count("timer_canceled"), 1);
@@ -172,36 +174,65 @@ TEST_F(PlayerModelTest, EveryEarlyEndAbortsTheCountdownSoNoFinishFollows)
 
     // Pause with no countdown does nothing at all.
     const int continued = count("timer_continued");
-    vm->pauseOrContinueSleepTimer();
+    timer().pauseOrContinueSleepTimer();
     EXPECT_EQ(count("timer_continued"), continued);
-    EXPECT_FALSE(vm->isPausedTimer());
+    EXPECT_FALSE(timer().isPausedTimer());
     EXPECT_TRUE(music->isPaused());
 }
 
 TEST_F(PlayerModelTest, TheCountdownTextNeverGoesBelowZero)
 {
-    EXPECT_EQ(PlayerViewModel::durationText(-75), QStringLiteral("00:00"));
-    EXPECT_EQ(PlayerViewModel::durationText(3599), QStringLiteral("59:59"));
-    EXPECT_EQ(PlayerViewModel::durationText(3600), QStringLiteral("01:00:00"));
+    EXPECT_EQ(SleepTimerModel::durationText(-75), QStringLiteral("00:00"));
+    EXPECT_EQ(SleepTimerModel::durationText(3599), QStringLiteral("59:59"));
+    EXPECT_EQ(SleepTimerModel::durationText(3600), QStringLiteral("01:00:00"));
 }
 
+// A panel's life: opening (shown, not dimmed), open (its backdrop dimmed), closing (undimmed), closed
+// after the backdrop's fade; the mixer goes at once.
 TEST_F(PlayerModelTest, PanelsOpenFromTheBarCloseInTwoStepsAndWaitOutACrossfade)
 {
+    PlayerPanels &panels = *vm->panels();
+    EXPECT_EQ(panels.panel(), PlayerPanels::None);
     vm->openMixer();
     vm->openTimer();
-    EXPECT_TRUE(vm->showMixer());
-    EXPECT_TRUE(vm->showTimer());
-    vm->setIsPresentedTimer(true);
+    EXPECT_EQ(phase(PlayerPanels::Mixer), PlayerPanels::Opening);
+    EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Opening);
+    // The later panel covers the earlier one: the front one is published.
+    EXPECT_EQ(panels.panel(), PlayerPanels::Timer);
+    panels.backdropDimmed(PlayerPanels::Timer);
+    EXPECT_EQ(panels.phase(), PlayerPanels::Open);
     vm->closeTimer();
-    EXPECT_FALSE(vm->isPresentedTimer());
-    EXPECT_TRUE(vm->showTimer());
-    advance(299);
-    EXPECT_TRUE(vm->showTimer());
+    EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Closing);
+    advance(PlayerPanels::kCloseDelayMs - 1);
+    EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Closing);
     advance(1);
-    EXPECT_FALSE(vm->showTimer());
+    EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Closed);
+    EXPECT_EQ(panels.panel(), PlayerPanels::Mixer);
     vm->closeMixer(); // the mixer goes at once
-    EXPECT_FALSE(vm->showMixer());
+    EXPECT_EQ(phase(PlayerPanels::Mixer), PlayerPanels::Closed);
+    EXPECT_EQ(panels.panel(), PlayerPanels::None);
 
+    // Opened again within the fade: the earlier close does not take it away.
+    vm->openPulse();
+    panels.backdropDimmed(PlayerPanels::Pulse);
+    vm->closePulse();
+    vm->openPulse(); // the bar's toggle removes a shown panel at once
+    EXPECT_EQ(phase(PlayerPanels::Pulse), PlayerPanels::Closed);
+    vm->openPulse();
+    advance(PlayerPanels::kCloseDelayMs);
+    EXPECT_EQ(phase(PlayerPanels::Pulse), PlayerPanels::Opening);
+    // A click on the backdrop: undimmed at once, gone after the fade (the mixer at once).
+    panels.backdropDimmed(PlayerPanels::Pulse);
+    panels.backdropUndimmed(PlayerPanels::Pulse);
+    EXPECT_EQ(phase(PlayerPanels::Pulse), PlayerPanels::Closing);
+    panels.backdropHidden(PlayerPanels::Pulse);
+    EXPECT_EQ(phase(PlayerPanels::Pulse), PlayerPanels::Closed);
+    vm->openMixer();
+    panels.backdropDimmed(PlayerPanels::Mixer);
+    panels.backdropUndimmed(PlayerPanels::Mixer);
+    EXPECT_EQ(phase(PlayerPanels::Mixer), PlayerPanels::Closed);
+
+    recorded.client->clear();
     music->setIsCrossfading(true);
     vm->openLayers();
     vm->openMixer();
@@ -210,64 +241,67 @@ TEST_F(PlayerModelTest, PanelsOpenFromTheBarCloseInTwoStepsAndWaitOutACrossfade)
     vm->play();
     vm->stop();
     vm->switchTemperatureUnit();
-    EXPECT_FALSE(vm->showLayers() || vm->showMixer() || vm->showPulse() || vm->showRefresh());
+    EXPECT_EQ(panels.panel(), PlayerPanels::None);
     EXPECT_TRUE(recorded.names().filter(QRegularExpression(QStringLiteral("^(refresh|play|pause|pulse_icon_clicked|temp_units)$"))).isEmpty());
     EXPECT_FALSE(vm->dragVolume(0, -50, 100));
 
     // Closing the layer panel clears the crossfade flag.
-    vm->setShowLayers(true);
+    music->setIsCrossfading(false);
+    vm->openLayers();
+    music->setIsCrossfading(true);
     vm->closeLayers();
     EXPECT_FALSE(music->isCrossfading());
-    advance(300);
-    EXPECT_FALSE(vm->showLayers());
+    EXPECT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Closing);
+    advance(PlayerPanels::kCloseDelayMs);
+    EXPECT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Closed);
 }
 
 TEST_F(PlayerModelTest, MenuShortcutsActOnlyOnceReadyAndIgnoreACrossfade)
 {
     post(NotificationName::openCloseLayersShortcut);
-    EXPECT_FALSE(vm->showLayers()); // the bottom bar is not there yet
+    EXPECT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Closed); // the bottom bar is not there yet
     startUp();
     music->setIsCrossfading(true);
     post(NotificationName::openCloseLayersShortcut);
     post(NotificationName::openCloseTimerShortcut);
-    EXPECT_TRUE(vm->showLayers());
-    EXPECT_TRUE(vm->showTimer());
+    EXPECT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Opening);
+    EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Opening);
     post(NotificationName::openCloseLayersShortcut);
-    EXPECT_FALSE(vm->showLayers());
+    EXPECT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Closed);
 }
 
 TEST_F(PlayerModelTest, TheRefreshModalOpensAndClosesAfterItsFade)
 {
     vm->refresh();
-    EXPECT_TRUE(vm->showRefresh());
+    EXPECT_EQ(phase(PlayerPanels::Refresh), PlayerPanels::Opening);
     EXPECT_EQ(count("refresh"), 1);
     EXPECT_EQ(count("user_refresh_modal"), 1);
-    vm->setIsPresentedRefresh(true);
+    vm->panels()->backdropDimmed(PlayerPanels::Refresh);
     vm->refreshClosed();
-    EXPECT_FALSE(vm->isPresentedRefresh());
-    advance(300);
-    EXPECT_FALSE(vm->showRefresh());
+    EXPECT_EQ(phase(PlayerPanels::Refresh), PlayerPanels::Closing);
+    advance(PlayerPanels::kCloseDelayMs);
+    EXPECT_EQ(phase(PlayerPanels::Refresh), PlayerPanels::Closed);
 }
 
 TEST_F(PlayerModelTest, TheLocationCheckFollowsTheListenersAnswer)
 {
     // Not asked yet: the question shows; a refusal opens the permission popup.
     vm->checkLocation();
-    ASSERT_TRUE(waitUntil([&] { drainEvents(); return vm->showLocationConsent(); }));
-    vm->answerLocationConsent(false);
-    ASSERT_TRUE(waitUntil([&] { drainEvents(); return vm->showLocationPermissionRequired(); }));
-    EXPECT_FALSE(vm->showMacLocationUsagePopup());
-    vm->locationPermissionLater();
-    EXPECT_FALSE(vm->showLocationPermissionRequired());
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return vm->location()->showLocationConsent(); }));
+    vm->location()->answerLocationConsent(false);
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return vm->location()->showLocationPermissionRequired(); }));
+    EXPECT_FALSE(vm->location()->showMacLocationUsagePopup());
+    vm->location()->locationPermissionLater();
+    EXPECT_FALSE(vm->location()->showLocationPermissionRequired());
 
     // Allowed, same place as stored: the information popup, no refresh.
     defaults.setString(platform::LocationProvider::kAuthorizationKey, QStringLiteral("authorized"));
     config.setLatitude(52.52);
     config.setLongitude(13.405);
     vm->checkLocation();
-    ASSERT_TRUE(waitUntil([&] { drainEvents(); return vm->showMacLocationUsagePopup(); }));
-    EXPECT_FALSE(vm->showLocationPermissionRequired());
-    vm->dismissLocationInfo();
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return vm->location()->showMacLocationUsagePopup(); }));
+    EXPECT_FALSE(vm->location()->showLocationPermissionRequired());
+    vm->location()->dismissLocationInfo();
 
     // Allowed, a new place: a new track (playback is ready and playing).
     startUp();
@@ -277,7 +311,7 @@ TEST_F(PlayerModelTest, TheLocationCheckFollowsTheListenersAnswer)
     const int refreshes = count("refresh");
     vm->checkLocation();
     ASSERT_TRUE(waitUntil([&] { drainEvents(); return count("refresh") == refreshes + 1; }));
-    EXPECT_FALSE(vm->showMacLocationUsagePopup());
+    EXPECT_FALSE(vm->location()->showMacLocationUsagePopup());
 }
 
 TEST_F(PlayerModelTest, TheUnitSwitchStoresTheUnitAndReportsIt)
@@ -371,4 +405,37 @@ TEST_F(PlayerModelTest, TheFirstSelectedLayerDrivesTheSettingsPushAndTheLayerWav
     ASSERT_NE(music->layerPlayer().player(106), nullptr);
     platform::NotificationCenter::defaultCenter().post(NotificationName::layerVolumeChanged);
     EXPECT_DOUBLE_EQ(waves.layerVolume(), double(music->layerPlayer().player(106)->volume()));
+}
+
+// Signing out from the player screen (a deactivated account, the account screen's logout): one
+// operation ends the session whatever plays, with the timer running and the tips seen.
+TEST_F(PlayerModelTest, SigningOutEndsTheSessionInOneOperation)
+{
+    startUp();
+    advance(1000); // "showMainPlayerAndPlay"
+    ASSERT_FALSE(music->isPaused());
+    timer().startSleepTimer(300);
+    ASSERT_TRUE(music->hasTimerTask());
+    TipManager tipManager(defaults);
+    tipManager.dismiss(TipManager::Tip::mixer);
+    config.setUsesMetricSystem(true);
+    ASSERT_TRUE(music->session().has_value());
+
+    SessionManager session({auth.get(), music.get(), &tipManager, &config, recorded.manager});
+    recorded.client->clear();
+    runTask(session.signOut());
+    EXPECT_FALSE(config.isUserSignedIn());
+    EXPECT_FALSE(store->holdsSession());
+    EXPECT_FALSE(music->hasTimerTask());
+    EXPECT_TRUE(tipManager.shownTips().isEmpty());
+    EXPECT_FALSE(config.usesMetricSystem());
+    EXPECT_FALSE(music->session().has_value());
+    // The analytics identity is reset before "logout" is sent, so the event belongs to the new one.
+    const QStringList ops = recorded.client->ops();
+    const qsizetype reset = ops.indexOf(QStringLiteral("reset"));
+    ASSERT_GE(reset, 0);
+    EXPECT_EQ(recorded.names(), QStringList{QStringLiteral("logout")});
+    EXPECT_GT(ops.lastIndexOf(QStringLiteral("track")), reset);
+    // Every player fades out.
+    EXPECT_TRUE(waitUntil([&] { step(100); return music->isPaused(); }, 20000));
 }

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QTest>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -71,6 +72,19 @@ protected:
         ASSERT_FALSE(music->isPaused());
     }
 
+    void clickAt(QPoint point)
+    {
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, point);
+        drainEvents();
+    }
+
+    // A panel is shown while its loader holds the backdrop.
+    bool panelShown(const char *name) const
+    {
+        QQuickItem *panel = find(name);
+        return panel && panel->property("item").value<QObject *>() != nullptr;
+    }
+
     void pressKey(int key, Qt::KeyboardModifiers modifiers)
     {
         QKeyEvent press(QEvent::KeyPress, key, modifiers);
@@ -87,22 +101,35 @@ protected:
         return item && item->isVisible() && item->opacity() > 0;
     }
 
-    // Waits until the picture stands still (animations done), at most a second, and saves it.
+    // The tips the row shows now.
+    int visibleTips() const
+    {
+        int shown = 0;
+        if (QQuickItem *row = find("tipsRow"); row && row->isVisible())
+            for (QQuickItem *tip : row->childItems())
+                shown += tip->isVisible() ? 1 : 0;
+        return shown;
+    }
+
+    PlayerPanels::Phase phase(PlayerPanels::Panel panel) const { return model->panels()->phaseOf(panel); }
+
+    // Waits until the picture stands still (animations done, which run on real time): two pictures
+    // taken an animation step or more apart are equal; at most two seconds. Then saves it.
     void shot(const QString &name)
     {
         drainEvents();
         QImage last;
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
+        QElapsedTimer sinceLast;
+        sinceLast.start();
+        waitUntil([&] {
+            if (!last.isNull() && sinceLast.elapsed() < 50)
+                return false;
+            sinceLast.restart();
             QImage image = window->grabWindow();
-            if ((!last.isNull() && image == last) || waited.elapsed() > 1000) {
-                last = image;
-                break;
-            }
-            last = image;
-            waitUntil([] { return false; }, 60);
-        }
+            const bool still = image == last;
+            last = std::move(image);
+            return still;
+        }, 2000);
         const QString folder = QStringLiteral(SONVALE_SCREENSHOTS_DIR);
         QDir().mkpath(folder);
         ASSERT_TRUE(last.save(folder + QStringLiteral("/player-") + name + QStringLiteral(".png")));
@@ -137,8 +164,12 @@ TEST_F(PlayerScreenTest, LoadsThenPlaysWithTipsThenStops)
     EXPECT_TRUE(model->canShowControls());
     advance(1000 + PlayerViewModel::kTipsDelayMs);
     EXPECT_EQ(tips.active.size(), 5);
+    // Above the bar: the layer pair, the mixer and the timer tips (the location tip sits in the title).
+    EXPECT_EQ(visibleTips(), 4);
     shot(QStringLiteral("tips"));
     advance(PlayerViewModel::kTipsShownMs);
+    // Dismissed together after their time.
+    EXPECT_EQ(visibleTips(), 0);
     shot(QStringLiteral("playing"));
 
     // Animations stop while the window cannot be seen.
@@ -150,7 +181,7 @@ TEST_F(PlayerScreenTest, LoadsThenPlaysWithTipsThenStops)
 
     model->stop();
     ASSERT_TRUE(waitUntil([&] { step(100); return music->isPaused(); }, 20000));
-    EXPECT_FALSE(shows("tipsRow") && !tips.active.isEmpty());
+    EXPECT_EQ(visibleTips(), 0); // seen tips stay away
     shot(QStringLiteral("stopped"));
 }
 
@@ -166,31 +197,45 @@ TEST_F(PlayerScreenTest, PanelsAndTheVolumeShowOverThePlayer)
 
     // The timer panel: the picker, then the countdown in the panel and on the bar.
     model->openTimer();
-    advance(300);
-    EXPECT_TRUE(model->isPresentedTimer());
+    EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Opening);
+    EXPECT_TRUE(panelShown("timerPanel"));
+    advance(PlayerPanels::kCloseDelayMs); // the backdrop dims itself and reports it
+    EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Open);
     shot(QStringLiteral("timer-picker"));
-    model->startSleepTimer(300);
+    model->sleepTimer()->startSleepTimer(300);
     advance(100);
     shot(QStringLiteral("timer-running"));
     model->closeTimer();
-    advance(300);
-    EXPECT_FALSE(model->showTimer());
+    EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Closing);
+    advance(PlayerPanels::kCloseDelayMs);
+    EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Closed);
+    EXPECT_FALSE(panelShown("timerPanel"));
     shot(QStringLiteral("timer-countdown"));
-    model->cancelSleepTimer();
+    model->sleepTimer()->cancelSleepTimer();
+
+    // A click on the backdrop closes a panel: undimmed at once, gone after the fade.
+    model->openTimer();
+    advance(PlayerPanels::kCloseDelayMs);
+    ASSERT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Open);
+    clickAt(QPoint(20, 20));
+    EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Closing);
+    advance(PlayerPanels::kCloseDelayMs);
+    EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Closed);
+    EXPECT_FALSE(panelShown("timerPanel"));
 
     // The refresh question.
     model->refresh();
-    advance(300);
-    EXPECT_TRUE(model->showRefresh());
+    advance(PlayerPanels::kCloseDelayMs);
+    EXPECT_EQ(phase(PlayerPanels::Refresh), PlayerPanels::Open);
     shot(QStringLiteral("refresh"));
     // Return with a modifier does nothing; plain Return confirms: a new track, and the question goes.
     const auto tracks = standin->requests(QStringLiteral("/sonvale")).size();
     pressKey(Qt::Key_Return, Qt::ControlModifier);
-    advance(300);
-    EXPECT_TRUE(model->showRefresh());
+    advance(PlayerPanels::kCloseDelayMs);
+    EXPECT_EQ(phase(PlayerPanels::Refresh), PlayerPanels::Open);
     pressKey(Qt::Key_Return, Qt::NoModifier);
-    advance(300);
-    EXPECT_FALSE(model->showRefresh());
+    advance(PlayerPanels::kCloseDelayMs);
+    EXPECT_EQ(phase(PlayerPanels::Refresh), PlayerPanels::Closed);
     EXPECT_TRUE(waitUntil([&] { step(100); return standin->requests(QStringLiteral("/sonvale")).size() > tracks; }, 20000));
     ASSERT_TRUE(waitUntil([&] { step(100); return !music->isCrossfading(); }, 30000));
 
@@ -205,25 +250,29 @@ TEST_F(PlayerScreenTest, PopupsOverThePlayer)
     startPlaying();
 
     // The location question, then its refusal.
+    LocationConsentModel &location = *model->location();
     model->checkLocation();
-    ASSERT_TRUE(waitUntil([&] { drainEvents(); return model->showLocationConsent(); }));
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return location.showLocationConsent(); }));
     EXPECT_TRUE(shows("locationConsent"));
     shot(QStringLiteral("location-consent"));
-    model->answerLocationConsent(false);
-    ASSERT_TRUE(waitUntil([&] { drainEvents(); return model->showLocationPermissionRequired(); }));
+    location.answerLocationConsent(false);
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return location.showLocationPermissionRequired(); }));
+    EXPECT_FALSE(shows("locationConsent"));
     EXPECT_TRUE(shows("locationPermissionPopup"));
     shot(QStringLiteral("location-permission"));
-    model->locationPermissionLater();
+    location.locationPermissionLater();
+    EXPECT_FALSE(shows("locationPermissionPopup"));
 
     // Allowed, the same place: the information popup.
     defaults.setString(platform::LocationProvider::kAuthorizationKey, QStringLiteral("authorized"));
     config.setLatitude(52.52);
     config.setLongitude(13.405);
     model->checkLocation();
-    ASSERT_TRUE(waitUntil([&] { drainEvents(); return model->showMacLocationUsagePopup(); }));
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return location.showMacLocationUsagePopup(); }));
     EXPECT_TRUE(shows("locationInfoPopup"));
     shot(QStringLiteral("location-info"));
-    model->dismissLocationInfo();
+    location.dismissLocationInfo();
+    EXPECT_FALSE(shows("locationInfoPopup"));
 
     // The audio-device notice: the shell's view over the whole screen; its button resumes.
     post(NotificationName::systemRefreshSonvale);

@@ -3,80 +3,119 @@ import QtTest
 import Sonvale.Player
 import Sonvale.Test
 
-// The bottom bar: dimmed and deaf while paused or crossfading, L/M/T, the icons that follow what
-// plays, and the countdown under the timer.
+// The bottom bar over the real model: dimmed and deaf while paused or crossfading, L/M/T open the
+// panels, the icons that follow what plays, and the countdown under the timer.
 Item {
     id: scene
     width: 500
     height: 200
 
-    FakePlayerModel { id: fake }
-
-    PlayerBottomBarView {
-        id: bar
-        vm: fake
-        anchors.centerIn: parent
+    Component {
+        id: screenPart
+        Item {
+            property alias model: model
+            property alias bar: bar
+            anchors.fill: parent
+            PlayerViewModel { id: model }
+            PlayerBottomBarView { id: bar; vm: model; anchors.centerIn: parent }
+        }
     }
 
     TestCase {
         name: "PlayerBottomBar"
         when: windowShown
 
-        function init() {
-            fake.reset()
-            fake.isPaused = false
-            fake.isCrossfading = false
-            fake.showLayers = false
-            fake.layerVolume = 0
-            fake.pulseActive = false
-            fake.countdownText = ""
+        property var model
+        property var bar
+
+        function settle(condition) {
+            tryVerify(() => { TestSupport.advance(100); return condition() }, 20000)
+        }
+
+        function make(paused, crossfading) {
+            TestPlayer.setCrossfading(false)
+            if (!TestPlayer.isReady()) {
+                TestPlayer.prepare()
+                settle(() => !TestPlayer.busy && TestPlayer.isReady())
+            }
+            const part = createTemporaryObject(screenPart, scene)
+            model = part.model
+            bar = part.bar
+            if (paused && !model.isPaused) {
+                TestPlayer.pause()
+                settle(() => model.isPaused)
+            }
+            if (!paused && model.isPaused) {
+                TestPlayer.play()
+                settle(() => !model.isPaused)
+            }
+            TestPlayer.setCrossfading(crossfading)
             TestSupport.advance(1000)
             bar.forceActiveFocus()
         }
 
+        function cleanup() {
+            TestPlayer.setCrossfading(false)
+            TestPlayer.setPulseVolume(0)
+        }
+
+        function phase(panel) { return model.panels.phases[panel] }
+
         function test_states_data() {
             return [
-                { tag: "playing", paused: false, crossfading: false, opacity: 0.7, calls: ["layers", "mixer", "timer"] },
-                { tag: "paused", paused: true, crossfading: false, opacity: 0.3, calls: [] },
-                { tag: "crossfading", paused: false, crossfading: true, opacity: 0.3, calls: [] },
+                { tag: "playing", paused: false, crossfading: false, opacity: 0.7 },
+                { tag: "paused", paused: true, crossfading: false, opacity: 0.3 },
+                { tag: "crossfading", paused: false, crossfading: true, opacity: 0.3 },
             ]
         }
         function test_states(data) {
-            fake.isPaused = data.paused
-            fake.isCrossfading = data.crossfading
+            make(data.paused, data.crossfading)
+            const active = !data.paused && !data.crossfading
             tryCompare(bar, "opacity", data.opacity)
-            compare(bar.enabled, !data.paused && !data.crossfading)
+            compare(bar.enabled, active)
             keyClick(Qt.Key_L)
             keyClick(Qt.Key_M)
             keyClick(Qt.Key_T)
-            compare(fake.calls, data.calls)
+            const opened = active ? PlayerPanels.Opening : PlayerPanels.Closed
+            compare(phase(PlayerPanels.Layers), opened)
+            compare(phase(PlayerPanels.Mixer), opened)
+            compare(phase(PlayerPanels.Timer), opened)
             TestSupport.advance(300) // the mixer button springs back
-            mouseClick(bar.mixerButton)
-            compare(fake.calls, data.calls.length ? data.calls.concat(["mixer"]) : [])
+            mouseClick(bar.mixerButton) // a second press closes it again
+            compare(phase(PlayerPanels.Mixer), PlayerPanels.Closed)
         }
 
         function test_theOpenLayerPanelTakesTheLayersButtonOnly() {
-            fake.showLayers = true
+            make(false, false)
+            model.openLayers()
             keyClick(Qt.Key_L)
             mouseClick(bar.layersButton)
+            compare(phase(PlayerPanels.Layers), PlayerPanels.Opening) // not closed by the bar
             keyClick(Qt.Key_M)
             keyClick(Qt.Key_T)
-            compare(fake.calls, ["mixer", "timer"])
+            compare(phase(PlayerPanels.Mixer), PlayerPanels.Opening)
+            compare(phase(PlayerPanels.Timer), PlayerPanels.Opening)
         }
 
         function test_iconsFollowWhatPlays() {
+            make(false, false)
             compare(bar.layersButton.imageName, "Layers")
-            fake.layerVolume = 0.4
-            compare(bar.layersButton.imageName, "Layers.fill")
             compare(bar.children[0].children[0].imageName, "pulseImage")
-            fake.pulseActive = true
+            TestPlayer.setPulseVolume(0.5)
             compare(bar.children[0].children[0].imageName, "pulseImageSelected")
+            TestPlayer.setPulseVolume(0)
+            compare(bar.children[0].children[0].imageName, "pulseImage")
         }
 
         function test_theTimerShowsTheCountdown() {
+            make(false, false)
             verify(!bar.timerButton.counting)
-            fake.countdownText = "04:59"
+            model.sleepTimer.startSleepTimer(300)
+            TestSupport.advance(100)
+            compare(model.sleepTimer.countdownText, "04:59")
             verify(bar.timerButton.counting)
+            model.sleepTimer.cancelSleepTimer()
+            verify(!bar.timerButton.counting)
         }
     }
 }

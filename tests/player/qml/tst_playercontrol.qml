@@ -3,31 +3,70 @@ import QtTest
 import Sonvale.Player
 import Sonvale.Test
 
-// The playback control: its three faces, the feedback buttons, R, and the volume drag over the whole
-// square, buttons included.
+// The playback control over the real model: its three faces, the feedback buttons, R, and the volume
+// drag over the whole square, buttons included. Each test makes a model of its own (a new screen shows
+// no controls until its start-up action ran) and brings the shared player into the state it needs.
 Item {
     id: scene
     width: 300
     height: 300
 
-    FakePlayerModel { id: fake }
-
-    PlayerControlView {
-        id: control
-        vm: fake
-        width: 300
+    Component {
+        id: screenPart
+        Item {
+            property alias model: model
+            property alias control: control
+            width: 300
+            height: 300
+            PlayerViewModel { id: model }
+            PlayerControlView { id: control; vm: model; width: 300 }
+        }
     }
 
     TestCase {
         name: "PlayerControl"
         when: windowShown
 
-        function init() {
-            fake.reset()
-            fake.canShowControls = true
-            fake.isPaused = false
-            fake.isCrossfading = false
-            TestSupport.advance(1000)
+        property var model
+        property var control
+
+        // Moves the clock until `condition` holds.
+        function settle(condition) {
+            tryVerify(() => { TestSupport.advance(100); return condition() }, 20000)
+        }
+
+        // A model over the shared player in the state asked for.
+        function make(controls, paused, crossfading) {
+            TestPlayer.setCrossfading(false)
+            if (!TestPlayer.isReady()) {
+                TestPlayer.prepare()
+                settle(() => !TestPlayer.busy && TestPlayer.isReady())
+            }
+            const part = createTemporaryObject(screenPart, scene)
+            model = part.model
+            control = part.control
+            if (!model.isPaused) {
+                TestPlayer.pause()
+                settle(() => model.isPaused)
+            }
+            if (controls) {
+                TestPlayer.showControls() // the start-up action: it starts playback
+                settle(() => model.canShowControls && !model.isPaused)
+            }
+            if (paused && !model.isPaused) {
+                TestPlayer.pause()
+                settle(() => model.isPaused)
+            }
+            if (!paused && model.isPaused) {
+                TestPlayer.play()
+                settle(() => !model.isPaused)
+            }
+            TestPlayer.setCrossfading(crossfading)
+            TestSupport.advance(1000) // the buttons spring back
+        }
+
+        function cleanup() {
+            TestPlayer.setCrossfading(false)
         }
 
         function visibleButton(name) {
@@ -46,68 +85,71 @@ Item {
 
         function test_faces_data() {
             return [
-                { tag: "hidden", controls: false, paused: false, crossfading: false, play: false, stop: false },
+                { tag: "hidden", controls: false, paused: true, crossfading: false, play: false, stop: false },
                 { tag: "paused", controls: true, paused: true, crossfading: false, play: true, stop: false },
                 { tag: "playing", controls: true, paused: false, crossfading: false, play: false, stop: true },
                 { tag: "crossfading", controls: true, paused: false, crossfading: true, play: false, stop: false },
             ]
         }
         function test_faces(data) {
-            fake.canShowControls = data.controls
-            fake.isPaused = data.paused
-            fake.isCrossfading = data.crossfading
+            make(data.controls, data.paused, data.crossfading)
             compare(visibleButton("Play") !== null, data.play)
             compare(visibleButton("Stop") !== null, data.stop)
             compare(control.refreshAvailable, data.controls && !data.paused && !data.crossfading)
         }
 
+        // Two clicks within the button's 0.3 s: one play. A second one would toggle the music off again.
         function test_aClickPlaysOncePerPress() {
-            fake.isPaused = true
+            make(true, true, false)
             mouseClick(control, 150, 150)
             mouseClick(control, 150, 150) // still pressed: ignored
-            compare(fake.calls, ["play"])
-            TestSupport.advance(300)
-            mouseClick(control, 150, 150)
-            compare(fake.calls, ["play", "play"])
-            compare(fake.drags.length, 0)
+            settle(() => !model.isPaused)
+            TestSupport.advance(1000)
+            verify(!model.isPaused)
+            verify(!model.isPressingVolume)
         }
 
         function test_rRefreshesOnlyWhileTheButtonCanBeUsed_data() {
             return [
-                { tag: "playing", paused: false, crossfading: false, calls: ["refresh"] },
-                { tag: "paused", paused: true, crossfading: false, calls: [] },
-                { tag: "crossfading", paused: false, crossfading: true, calls: [] },
+                { tag: "playing", paused: false, crossfading: false, opens: true },
+                { tag: "paused", paused: true, crossfading: false, opens: false },
+                { tag: "crossfading", paused: false, crossfading: true, opens: false },
             ]
         }
         function test_rRefreshesOnlyWhileTheButtonCanBeUsed(data) {
-            fake.isPaused = data.paused
-            fake.isCrossfading = data.crossfading
+            make(true, data.paused, data.crossfading)
             control.forceActiveFocus()
             keyClick(Qt.Key_R)
-            compare(fake.calls, data.calls)
+            compare(model.panels.phases[PlayerPanels.Refresh] !== PlayerPanels.Closed, data.opens)
         }
 
         // Starting on the stop button: the first step measures from the press, later ones from the
         // last step; the button is not pressed; the end is reported once.
         function test_theDragStartsAfterTenPointsAndWorksOverTheButtons() {
+            make(true, false, false)
+            TestPlayer.setMainVolume(0.2)
             mousePress(control, 100, 150)
             mouseMove(control, 100, 145, -1, Qt.LeftButton)
-            compare(fake.drags.length, 0) // within the first 10 points
+            verify(!model.isPressingVolume) // within the first 10 points
+            fuzzyCompare(model.mainVolume, 0.2, 0.001)
             mouseMove(control, 100, 130, -1, Qt.LeftButton)
             mouseMove(control, 100, 90, -1, Qt.LeftButton)
-            verify(fake.drags.length >= 2)
-            compare(fake.drags[0][0], 150)
-            compare(fake.drags[0][2], 300)
-            compare(fake.drags[fake.drags.length - 1][1], 90)
+            verify(model.isPressingVolume)
+            // 60 points up a 300-point control: a fifth more.
+            fuzzyCompare(model.mainVolume, 0.4, 0.005)
+            verify(model.persantageVolume === "40%" || model.persantageVolume === "39%")
             mouseRelease(control, 100, 90)
-            compare(fake.calls, ["endVolumeDrag"]) // and no stop
+            verify(!model.isPressingVolume)
+            TestSupport.advance(1000)
+            verify(!model.isPaused) // and no stop
         }
 
         function test_theDragWorksWithTheControlsHidden() {
-            fake.canShowControls = false
+            make(false, true, false)
+            TestPlayer.setMainVolume(0.2)
             mouseDrag(control, 150, 250, 0, -100)
-            verify(fake.drags.length >= 1)
-            compare(fake.calls, ["endVolumeDrag"])
+            verify(model.mainVolume > 0.4)
+            verify(!model.isPressingVolume)
         }
     }
 }
