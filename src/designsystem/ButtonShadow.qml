@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // The soft shadow under the standard buttons: black at 0.2, one point down, one point of blur.
 Item {

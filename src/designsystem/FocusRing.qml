@@ -1,4 +1,5 @@
 import QtQuick
+import Sonvale.DesignSystem
 
 // The ring around a control that holds keyboard focus after Tab.
 Rectangle {
