@@ -2,6 +2,7 @@
 // sequence must leave; the route table; and the secrets the routes refer to, which stay in C++ and go
 // with the route that carries them. No QML engine: the router alone.
 
+#include "VisibleToQml.h"
 #include "TestSupport.h"
 
 #include "appcore/Router.h"
@@ -138,22 +139,7 @@ TEST(RouteRequests, TheTableCoversEveryDestination)
     EXPECT_EQ(Route::messageKey(K::signupVerified), QStringLiteral("side_menu:account_settings:account_verified:title"));
 }
 
-// Whatever QML can read of the router: every property, maps and lists opened down to their leaves.
-void collectVisible(const QVariant &value, QStringList &texts)
-{
-    if (value.metaType().id() == QMetaType::QVariantMap) {
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            texts << it.key();
-            collectVisible(it.value(), texts);
-        }
-    } else if (value.metaType().id() == QMetaType::QVariantList) {
-        for (const QVariant &item : value.toList())
-            collectVisible(item, texts);
-    } else {
-        texts << value.toString();
-    }
-}
+using sv::test::collectVisible;
 
 QStringList visibleToQml(const Router &router)
 {

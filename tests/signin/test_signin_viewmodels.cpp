@@ -1,6 +1,7 @@
 // The signed-out screens' view models against the stand-in backend and identity service, with the
 // playback coordinator on an offline engine and the manual clock.
 
+#include "VisibleToQml.h"
 #include "signin/AuthViewModels.h"
 
 #include "CoordinatorFixture.h"
@@ -52,22 +53,7 @@ public:
 
 using K = Route::Kind;
 
-// Every text QML can read of the router: each property, maps and lists opened down to their leaves.
-void collectVisible(const QVariant &value, QStringList &texts)
-{
-    if (value.metaType().id() == QMetaType::QVariantMap) {
-        const QVariantMap map = value.toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            texts << it.key();
-            collectVisible(it.value(), texts);
-        }
-    } else if (value.metaType().id() == QMetaType::QVariantList) {
-        for (const QVariant &item : value.toList())
-            collectVisible(item, texts);
-    } else {
-        texts << value.toString();
-    }
-}
+using sv::test::collectVisible;
 
 class AuthViewModelTest : public CoordinatorTest {
 protected:
