@@ -1,5 +1,6 @@
 #include "auth/RedirectHandOver.h"
 
+#include "PrivateBus.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,28 +16,7 @@ namespace {
 
 const QUrl kRedirect(QStringLiteral("tidewood://auth"));
 
-// A private session bus for the test.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (m_daemon.waitForStarted(5000) && sv::test::waitUntil([this] { return m_daemon.canReadLine(); }, 5000))
-            address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        m_daemon.terminate();
-        m_daemon.waitForFinished(3000);
-    }
-    QDBusConnection connect(const QString &name) const { return QDBusConnection::connectToBus(address, name); }
-
-    QString address;
-
-private:
-    QProcess m_daemon;
-};
+using sv::test::PrivateBus;
 
 } // namespace
 
