@@ -14,6 +14,7 @@
 #include "auth/AuthenticationManager.h"
 #include "platform/BuildSettings.h"
 #include "platform/Installed.h"
+#include "platform/NetworkAccess.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/PathMonitor.h"
 #include "platform/identity/IdentityClient.h"
@@ -29,6 +30,7 @@
 #include "services/telemetry/CrashlyticsManager.h"
 #include "services/telemetry/PulseAnalyticsManager.h"
 
+#include <QNetworkAccessManager>
 #include <QQmlEngine>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -143,15 +145,20 @@ private:
 } // namespace
 
 // Every service address of the run leads here. "hold": requests are read and never answered; "fail":
-// each is answered with a server error; "offline": nothing listens.
+// each is answered with a server error; "offline": nothing listens. `requests` counts the requests
+// that arrived; `made` counts, at once, the replies the program's network access manager makes, so a
+// request that was never made is told without waiting for one that might still arrive.
 class TestBackend : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY modeChanged)
     Q_PROPERTY(int requests READ requests NOTIFY requestsChanged)
+    Q_PROPERTY(int made READ made NOTIFY madeChanged)
 
 public:
     explicit TestBackend(QObject *parent = nullptr) : QObject(parent)
     {
+        // Each reply is made a child of the manager as the request goes out.
+        sv::platform::networkAccess().installEventFilter(this);
         m_server.listen(QHostAddress::LocalHost);
         m_port = m_server.serverPort();
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -165,6 +172,16 @@ public:
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     const QString &mode() const { return m_mode; }
     int requests() const { return m_requests; }
+    int made() const { return m_made; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded && watched == &sv::platform::networkAccess()) {
+            ++m_made;
+            Q_EMIT madeChanged();
+        }
+        return QObject::eventFilter(watched, event);
+    }
 
     void setMode(const QString &mode)
     {
@@ -193,6 +210,7 @@ public:
 Q_SIGNALS:
     void modeChanged();
     void requestsChanged();
+    void madeChanged();
 
 private:
     void answer(QTcpSocket *socket)
@@ -217,6 +235,7 @@ private:
     quint16 m_port = 0;
     QString m_mode = QStringLiteral("hold");
     int m_requests = 0;
+    int m_made = 0;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 

@@ -21,33 +21,29 @@ Item {
         }
     }
 
-    TestCase {
+    SonvaleTestCase {
         name: "PlayerBottomBar"
         when: windowShown
 
         property var model
         property var bar
 
-        function settle(condition) {
-            tryVerify(() => { TestSupport.advance(100); return condition() }, 20000)
-        }
-
         function make(paused, crossfading) {
             TestPlayer.setCrossfading(false)
             if (!TestPlayer.isReady()) {
                 TestPlayer.prepare()
-                settle(() => !TestPlayer.busy && TestPlayer.isReady())
+                advanceUntil(() => !TestPlayer.busy && TestPlayer.isReady())
             }
             const part = createTemporaryObject(screenPart, scene)
             model = part.model
             bar = part.bar
             if (paused && !model.isPaused) {
                 TestPlayer.pause()
-                settle(() => model.isPaused)
+                advanceUntil(() => model.isPaused)
             }
             if (!paused && model.isPaused) {
                 TestPlayer.play()
-                settle(() => !model.isPaused)
+                advanceUntil(() => !model.isPaused)
             }
             TestPlayer.setCrossfading(crossfading)
             TestSupport.advance(1000)
