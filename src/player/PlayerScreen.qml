@@ -89,6 +89,7 @@ Item {
         anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: root.isSquareWindow ? toolbar.height + 10 : 80 }
         width: parent.width; height: titleColumn.implicitHeight
         SVCircleWave {
+            objectName: "waitingWave"
             anchors.horizontalCenter: parent.horizontalCenter
             y: titleColumn.placeY
             width: 32; height: 32
@@ -137,6 +138,7 @@ Item {
     // 4. Bottom bar, once playback is ready.
     PlayerBottomBarView {
         id: bottomBar
+        objectName: "bottomBar"
         vm: model
         keyboardShortcuts: root.keyboardShortcuts
         visible: model.isReady
