@@ -6,6 +6,7 @@
 #include "QuickTest.h"
 
 #include "FakePlaybackService.h"
+#include "RequestCounter.h"
 
 #include "appcore/AppStorage.h"
 #include "appcore/Router.h"
@@ -14,7 +15,6 @@
 #include "auth/AuthenticationManager.h"
 #include "platform/BuildSettings.h"
 #include "platform/Installed.h"
-#include "platform/NetworkAccess.h"
 #include "platform/UserDefaults.h"
 #include "platform/desktop/PathMonitor.h"
 #include "platform/identity/IdentityClient.h"
@@ -30,7 +30,6 @@
 #include "services/telemetry/CrashlyticsManager.h"
 #include "services/telemetry/PulseAnalyticsManager.h"
 
-#include <QNetworkAccessManager>
 #include <QQmlEngine>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -155,10 +154,8 @@ class TestBackend : public QObject {
     Q_PROPERTY(int made READ made NOTIFY madeChanged)
 
 public:
-    explicit TestBackend(QObject *parent = nullptr) : QObject(parent)
+    explicit TestBackend(QObject *parent = nullptr) : QObject(parent), m_made([this] { Q_EMIT madeChanged(); })
     {
-        // Each reply is made a child of the manager as the request goes out.
-        sv::platform::networkAccess().installEventFilter(this);
         m_server.listen(QHostAddress::LocalHost);
         m_port = m_server.serverPort();
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -172,16 +169,7 @@ public:
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     const QString &mode() const { return m_mode; }
     int requests() const { return m_requests; }
-    int made() const { return m_made; }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::ChildAdded && watched == &sv::platform::networkAccess()) {
-            ++m_made;
-            Q_EMIT madeChanged();
-        }
-        return QObject::eventFilter(watched, event);
-    }
+    int made() const { return m_made.count(); }
 
     void setMode(const QString &mode)
     {
@@ -235,7 +223,7 @@ private:
     quint16 m_port = 0;
     QString m_mode = QStringLiteral("hold");
     int m_requests = 0;
-    int m_made = 0;
+    sv::test::RequestCounter m_made;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 
