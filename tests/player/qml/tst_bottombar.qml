@@ -21,30 +21,18 @@ Item {
         }
     }
 
-    SonvaleTestCase {
+    PlayerTestCase {
         name: "PlayerBottomBar"
-        when: windowShown
 
-        property var model
-        property var bar
+        property PlayerViewModel model
+        property PlayerBottomBarView bar
 
         function make(paused, crossfading) {
-            TestPlayer.setCrossfading(false)
-            if (!TestPlayer.isReady()) {
-                TestPlayer.prepare()
-                advanceUntil(() => !TestPlayer.busy && TestPlayer.isReady())
-            }
+            preparePlayer()
             const part = createTemporaryObject(screenPart, scene)
             model = part.model
             bar = part.bar
-            if (paused && !model.isPaused) {
-                TestPlayer.pause()
-                advanceUntil(() => model.isPaused)
-            }
-            if (!paused && model.isPaused) {
-                TestPlayer.play()
-                advanceUntil(() => !model.isPaused)
-            }
+            setPaused(model, paused)
             TestPlayer.setCrossfading(crossfading)
             TestSupport.advance(1000)
             bar.forceActiveFocus()

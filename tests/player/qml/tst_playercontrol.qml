@@ -23,39 +23,24 @@ Item {
         }
     }
 
-    SonvaleTestCase {
+    PlayerTestCase {
         name: "PlayerControl"
-        when: windowShown
 
-        property var model
-        property var control
+        property PlayerViewModel model
+        property PlayerControlView control
 
         // A model over the shared player in the state asked for.
         function make(controls, paused, crossfading) {
-            TestPlayer.setCrossfading(false)
-            if (!TestPlayer.isReady()) {
-                TestPlayer.prepare()
-                advanceUntil(() => !TestPlayer.busy && TestPlayer.isReady())
-            }
+            preparePlayer()
             const part = createTemporaryObject(screenPart, scene)
             model = part.model
             control = part.control
-            if (!model.isPaused) {
-                TestPlayer.pause()
-                advanceUntil(() => model.isPaused)
-            }
+            setPaused(model, true)
             if (controls) {
                 TestPlayer.showControls() // the start-up action: it starts playback
                 advanceUntil(() => model.canShowControls && !model.isPaused)
             }
-            if (paused && !model.isPaused) {
-                TestPlayer.pause()
-                advanceUntil(() => model.isPaused)
-            }
-            if (!paused && model.isPaused) {
-                TestPlayer.play()
-                advanceUntil(() => !model.isPaused)
-            }
+            setPaused(model, paused)
             TestPlayer.setCrossfading(crossfading)
             TestSupport.advance(1000) // the buttons spring back
         }
