@@ -136,9 +136,10 @@ TEST_F(ErrorEventsTest, OnlyHttpsOrLoopbackAddressesWithAProjectIdStartTheClient
 }
 
 // Returns once `timeouts` whole hang timeouts have gone by as a watchdog of the same timeout sees
-// them: the witness, never beaten, reports once a stall passes the timeout and, beaten then, again a
-// timeout later. By then a watchdog with that timeout has looked at least as often. `blockMainThread`:
-// the main thread waits without running its loop, as a hanging one would.
+// them: the witness, busy from the start with nothing to wake it, reports once its busy spell passes
+// the timeout and, woken then, again a timeout later. By then a watchdog with that timeout has looked
+// at least as often. `blockMainThread`: the main thread waits without running its loop, as a hanging
+// one would.
 void letHangTimeoutsPass(std::chrono::milliseconds timeout, int timeouts, bool blockMainThread)
 {
     std::mutex mutex;
@@ -162,7 +163,7 @@ void letHangTimeoutsPass(std::chrono::milliseconds timeout, int timeouts, bool b
                 return passed();
             }, 10000));
         }
-        witness.beat();
+        witness.loopAwake();
     }
 }
 
