@@ -69,13 +69,13 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
         CompositionRoot root(testEnvironment(dir));
         EXPECT_EQ(CompositionRoot::current(), &root);
 
-        // Each part once; the settings first, as everything reads them; the commands last, as they
-        // act on everything. The teardown runs the other way round, so each part goes before what it
-        // stands on.
+        // Each part once; the build's settings first, as every part reads them; the commands last, as
+        // they act on everything. The teardown runs the other way round, so each part goes before what
+        // it stands on.
         const QStringList order = root.buildOrder();
         EXPECT_EQ(QStringList(order).removeDuplicates(), 0) << order.join(QLatin1Char(' ')).toStdString();
         ASSERT_FALSE(order.isEmpty());
-        EXPECT_EQ(order.first(), QStringLiteral("UserDefaults"));
+        EXPECT_EQ(order.first(), QStringLiteral("BuildSettings"));
         EXPECT_EQ(order.last(), QStringLiteral("AppCommands"));
         const auto at = [&](const char *name) {
             const qsizetype index = order.indexOf(QLatin1String(name));
@@ -87,6 +87,12 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
             const char *first;
             std::vector<const char *> then;
         } constraints[] = {
+            // The basics every part reads: the notification centre, the string tables, the analytics
+            // engines; then the user's settings.
+            {"NotificationCenter", {"UserDefaults"}},
+            {"Localization", {"UserDefaults"}},
+            {"AnalyticEngines", {"UserDefaults", "PulseAnalyticsManager"}},
+            {"UserDefaults", {"ConfigurationService", "CrashlyticsManager", "TipManager", "AppStorage"}},
             // Crash reporting and analytics before anything that could report.
             {"CrashlyticsManager", {"Engine", "TelemetryBridge", "SonvaleRepository", "MusicManager"}},
             {"PulseAnalyticsManager", {"Engine", "TelemetryBridge", "MusicManager"}},
@@ -113,6 +119,7 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
             {"Router", {"SessionManager"}},
             {"TipManager", {"PlayerTips", "SessionManager"}},
             {"AppStorage", {"AppCommands"}},
+            {"LaunchAtLoginServiceManager", {"AppCommands"}},
             {"ShellTarget", {"AppCommands"}},
         };
         for (const auto &constraint : constraints) {
