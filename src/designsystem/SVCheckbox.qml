@@ -11,6 +11,10 @@ T.AbstractButton {
     spacing: Spacing.standard
     padding: 0
     focusPolicy: Qt.StrongFocus
+    // Space presses the focused control; the window's Space shortcut does not see it.
+    Keys.onShortcutOverride: (event) => {
+        event.accepted = event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier
+    }
     opacity: enabled ? 1 : 0.5
     implicitWidth: contentItem.implicitWidth
     implicitHeight: Math.max(20, contentItem.implicitHeight)

@@ -1,7 +1,9 @@
 import QtQuick
 import Sonvale.DesignSystem
 
-// A symbol by name ("play.fill", "chevron.left", ...), drawn in one colour from the icon font.
+// A symbol by name ("play.fill", "chevron.left", ...), drawn in one colour from the icon font. The stop
+// symbol is drawn here: a square with rounded corners that fills the symbol's box, as the play
+// triangle does.
 Item {
     id: root
 
@@ -15,7 +17,20 @@ Item {
     implicitHeight: size
     Accessible.ignored: true
 
+    readonly property bool drawnStop: name === "stop.fill"
+
+    Rectangle {
+        visible: root.drawnStop
+        anchors.centerIn: parent
+        width: Math.round(root.size * 0.84)
+        height: width
+        radius: width * 0.22
+        color: root.color
+        antialiasing: true
+    }
+
     Text {
+        visible: !root.drawnStop
         anchors.centerIn: parent
         text: Icons.glyph(root.name)
         font.family: Icons.family

@@ -87,6 +87,7 @@ Item {
         anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: root.isSquareWindow ? toolbar.height + 10 : 80 }
         width: parent.width; height: titleColumn.implicitHeight
         SVCircleWave {
+            id: waitingWave
             anchors.horizontalCenter: parent.horizontalCenter
             y: titleColumn.placeY
             width: 32; height: 32
@@ -94,6 +95,9 @@ Item {
             visible: opacity > 0
             running: !model.hasSession && root.animating
             Behavior on opacity { NumberAnimation { duration: Motion.fade } }
+            // Blurred as it fades, where a graphics API draws; the fade alone under the software renderer.
+            layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && opacity > 0 && opacity < 1
+            layer.effect: SVBlurEffect { radius: 10 * (1 - waitingWave.opacity) }
         }
         Column {
             id: titleColumn
@@ -102,6 +106,8 @@ Item {
             spacing: 4
             opacity: model.hasSession ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: Motion.fade } }
+            layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && opacity > 0 && opacity < 1
+            layer.effect: SVBlurEffect { radius: 10 * (1 - titleColumn.opacity) }
             TipAnimatableTextView {
                 id: locationTip
                 visible: model.activeTips.indexOf("location") >= 0
@@ -158,7 +164,7 @@ Item {
             anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
             width: 36; height: 36
             Accessible.role: Accessible.Button
-            Accessible.name: "Menu"
+            Accessible.name: Strings.localized("a11y:menu")
             AssetIcon { anchors.centerIn: parent; name: "dot.menu"; size: 16; color: ColorTokens.navigationIcon }
             TapHandler { onTapped: model.openSideMenu() }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
@@ -201,6 +207,7 @@ Item {
                 }
                 Component.onCompleted: entered = true
                 Loader {
+                    id: panelBox
                     x: panel.bottomLeft ? 6 : (parent.width - width) / 2
                     y: panel.bottomLeft ? parent.height - height - 20 : (parent.height - height) / 2
                     width: panel.panelWidth
@@ -208,8 +215,9 @@ Item {
                     active: panel.content !== null
                     sourceComponent: panel.content
                     opacity: backdrop.entered && !backdrop.leaving ? 1 : 0
+                    // Comes in from below the window's bottom edge and leaves the same way.
                     transform: Translate {
-                        y: backdrop.entered && !backdrop.leaving ? 0 : 60
+                        y: backdrop.entered && !backdrop.leaving ? 0 : backdrop.height - panelBox.y
                         Behavior on y { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
                     }
                     Behavior on opacity { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
