@@ -36,8 +36,10 @@ Item {
         return "#" + h(c.r) + h(c.g) + h(c.b)
     }
 
+    // Spaces stay spaces: styled text would fold a run of them into one.
     function escaped(ch) {
-        return ch === "&" ? "&amp;" : ch === "<" ? "&lt;" : ch === ">" ? "&gt;" : ch === "\"" ? "&quot;" : ch
+        return ch === "&" ? "&amp;" : ch === "<" ? "&lt;" : ch === ">" ? "&gt;" : ch === "\"" ? "&quot;"
+             : ch === " " ? "&nbsp;" : ch
     }
 
     // Every character escaped, so the text is never read as markup.

@@ -2,8 +2,7 @@ import QtQuick
 import Sonvale.DesignSystem
 
 // A symbol by name ("play.fill", "chevron.left", ...), drawn in one colour from the icon font. The stop
-// symbol is drawn here: a square with rounded corners that fills the symbol's box, as the play
-// triangle does.
+// symbol is drawn here: a square with rounded corners, as large as the refresh arrow beside it.
 Item {
     id: root
 
@@ -22,7 +21,7 @@ Item {
     Rectangle {
         visible: root.drawnStop
         anchors.centerIn: parent
-        width: Math.round(root.size * 0.84)
+        width: Math.round(root.size * 0.72)
         height: width
         radius: width * 0.22
         color: root.color
