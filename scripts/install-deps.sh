@@ -11,7 +11,6 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtqml-models
   qml6-module-qttest qml6-module-qtquick-shapes qml6-module-qt-labs-lottieqt qml6-module-qtpositioning
-  qml6-module-qt5compat-graphicaleffects
   qt6-qpa-plugins
   # async, containers, secrets
   qcoro-qt6-dev qtkeychain-qt6-dev libtsl-ordered-map-dev

@@ -87,7 +87,6 @@ Item {
         anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: root.isSquareWindow ? toolbar.height + 10 : 80 }
         width: parent.width; height: titleColumn.implicitHeight
         SVCircleWave {
-            id: waitingWave
             anchors.horizontalCenter: parent.horizontalCenter
             y: titleColumn.placeY
             width: 32; height: 32
@@ -95,9 +94,6 @@ Item {
             visible: opacity > 0
             running: !model.hasSession && root.animating
             Behavior on opacity { NumberAnimation { duration: Motion.fade } }
-            // Blurred as it fades, where a graphics API draws; the fade alone under the software renderer.
-            layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && opacity > 0 && opacity < 1
-            layer.effect: SVBlurEffect { radius: 10 * (1 - waitingWave.opacity) }
         }
         Column {
             id: titleColumn
@@ -106,8 +102,6 @@ Item {
             spacing: 4
             opacity: model.hasSession ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: Motion.fade } }
-            layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && opacity > 0 && opacity < 1
-            layer.effect: SVBlurEffect { radius: 10 * (1 - titleColumn.opacity) }
             TipAnimatableTextView {
                 id: locationTip
                 visible: model.activeTips.indexOf("location") >= 0

@@ -5,6 +5,7 @@ import Sonvale.DesignSystem
 // The red line with the text of the last failed request. Its line is kept while there is none, so the
 // form below does not move when a message comes or goes.
 SVText {
+    id: row
     objectName: "errorRow"
     Layout.fillWidth: true
     Layout.minimumHeight: lineHeight.height
@@ -14,6 +15,6 @@ SVText {
 
     FontMetrics {
         id: lineHeight
-        font: parent.font
+        font: row.font
     }
 }
