@@ -11,9 +11,10 @@ T.AbstractButton {
     spacing: Spacing.standard
     padding: 0
     focusPolicy: Qt.StrongFocus
-    // Space presses the focused control; the window's Space shortcut does not see it.
+    // The focused box keeps Space and Return from the window's shortcuts (play/stop, a form's submit).
     Keys.onShortcutOverride: (event) => {
-        event.accepted = event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier
+        event.accepted = event.modifiers === Qt.NoModifier
+                && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
     }
     opacity: enabled ? 1 : 0.5
     implicitWidth: contentItem.implicitWidth

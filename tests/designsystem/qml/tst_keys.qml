@@ -56,6 +56,19 @@ TestCase {
         compare(shortcutRuns, 1)
     }
 
+    // A form's Return (submit) does not take Return from a focused check box: it flips the box.
+    property int returnRuns: 0
+    Shortcut { sequences: ["Return"]; context: Qt.WindowShortcut; onActivated: testCase.returnRuns++ }
+
+    function test_returnFlipsAFocusedCheckbox() {
+        returnRuns = 0
+        const box = createTemporaryObject(checkbox, testCase)
+        box.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        compare(box.checked, true)
+        compare(returnRuns, 0)
+    }
+
     function test_aFocusedFieldTypesTheSpace() {
         shortcutRuns = 0
         const field = createTemporaryObject(input, testCase)
