@@ -190,10 +190,9 @@ TEST(E2eSignIn, CreateConfirmRelaunchSignedInThenResetThePassword)
         << app.log().constData();
     app.screenshot(QStringLiteral("password-changed"));
 
-    // Back to the sign-in screen, and in with the new password.
+    // Back to the sign-in screen, which kept the address typed on it, and in with the new password.
     app.key(QStringLiteral("Return"));
     ASSERT_TRUE(app.shows(QStringLiteral("welcome > login"), 2)) << app.log().constData();
-    app.fill(At::centre, At::loginEmail, kEmail);
     app.fill(At::centre, At::loginPassword, kNewPassword);
     app.screenshot(QStringLiteral("login-new-password"));
     const int welcomeStarts = app.tracksStarted();
