@@ -1,7 +1,13 @@
-// What the player screen costs on top of the sound: the real program, signed in and playing the
-// stand-in's mix into a WAV file in real time on a private X server, measured with its window shown,
-// then with the window unmapped (hidden), beside the engine alone (the real-time audio benchmark's full
-// mix, the same players without a screen).
+// What the screens cost on top of the sound, and how long the first sound takes.
+//
+// The player screen: the real program, signed in and playing the stand-in's mix into a WAV file in real
+// time on a private X server, measured with its window shown, then with the window unmapped (hidden),
+// beside the engine alone (the real-time audio benchmark's full mix, the same players without a screen).
+// The signed-out screens: the program with nobody signed in, on the welcome screen shown and hidden,
+// then on the sign-in and account-creation screens (reached with the keyboard), the welcome music
+// playing throughout.
+// First sound: from the launch of a program signed in with a stored session to the first 50 ms of the
+// WAV output that are not silent, once with the first-run questions answered and once without.
 //
 // Reported per state: CPU share of one core over the window, and wake-ups a second (voluntary context
 // switches of every thread), for the whole process and split into the audio engine's threads ("sv-*")
@@ -10,13 +16,16 @@
 // 5 % of one core above the engine; hidden, the rest costs what it costs with no screen.
 //
 // Options: --seconds S (60 per state), --short (15 s per state), --env NAME=VALUE (for the program;
-// repeatable, for example QT_QUICK_BACKEND=software), --app-log FILE (the program's output, at the end).
+// repeatable, for example QT_QUICK_BACKEND=software), --app-log FILE (the player run's output, at the
+// end), --only player|signed-out|first-sound (one part).
 #include "E2eHarness.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,9 +33,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <optional>
 
 using sv::e2e::waitFor;
 
@@ -170,6 +182,124 @@ std::optional<Figures> engineAlone(double seconds)
     return fig;
 }
 
+// The seconds from `launchedAt` to the first 50 ms of the WAV output louder than -60 dBFS, watched as
+// the output is written; nothing when none comes within `timeoutMs`.
+std::optional<double> firstSound(const sv::e2e::E2eHarness &desktop, double launchedAt, int timeoutMs)
+{
+    constexpr qint64 kHeader = 44;
+    constexpr qint64 kSampleBytes = 4;
+    constexpr qint64 kRate = 48000;
+    constexpr qint64 kBlockSamples = kRate / 20 * 2; // 50 ms, both channels
+    constexpr double kThreshold = 0.001;
+    qint64 offset = kHeader;
+    const double deadline = now() + timeoutMs / 1000.0;
+    while (now() < deadline) {
+        QFile file(desktop.audioFile());
+        if (file.open(QIODevice::ReadOnly) && file.size() >= offset + kBlockSamples * kSampleBytes) {
+            const double seen = now();
+            const qint64 size = file.size();
+            file.seek(offset);
+            while (offset + kBlockSamples * kSampleBytes <= size) {
+                const QByteArray block = file.read(kBlockSamples * kSampleBytes);
+                if (block.size() < kBlockSamples * kSampleBytes)
+                    break;
+                offset += block.size();
+                double sum = 0;
+                for (qint64 i = 0; i < kBlockSamples; ++i) {
+                    float v;
+                    std::memcpy(&v, block.constData() + i * kSampleBytes, sizeof v);
+                    sum += double(v) * double(v);
+                }
+                if (std::sqrt(sum / double(kBlockSamples)) > kThreshold) {
+                    // Output written after the block was already there when it was seen.
+                    const double ahead = double(size - offset) / double(kSampleBytes * 2) / double(kRate);
+                    return seen - ahead - launchedAt;
+                }
+            }
+        }
+        idle(5);
+    }
+    return std::nullopt;
+}
+
+// One launch of a program signed in with a stored session on a fresh desktop: the first sound's delay.
+std::optional<double> measureFirstSound(bool onboardingAnswered, const QProcessEnvironment &extra)
+{
+    const QString email = QStringLiteral("listener@example.org");
+    sv::e2e::E2eHarness desktop;
+    if (!desktop.isReady() || !desktop.signIn(email, QStringLiteral("Passw0rd1")).isEmpty())
+        return std::nullopt;
+    if (onboardingAnswered) {
+        const QJsonObject update{{QStringLiteral("profession"), QStringLiteral("Engineer")}};
+        desktop.standin().post(QStringLiteral("/__standin/preferences"),
+                               QJsonDocument(QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("user_update"), update}})
+                                   .toJson(QJsonDocument::Compact));
+    }
+    const double launchedAt = now();
+    sv::e2e::ChildProcess &program = desktop.launch({}, extra);
+    const auto seconds = firstSound(desktop, launchedAt, 60000);
+    program.stop(SIGTERM);
+    return seconds;
+}
+
+// The signed-out screens: welcome shown and hidden, then sign-in and account creation shown.
+bool measureSignedOut(double seconds, const QProcessEnvironment &extra)
+{
+    sv::e2e::E2eHarness desktop;
+    if (!desktop.isReady()) {
+        std::fprintf(stderr, "cannot set up the desktop: %s\n", qPrintable(desktop.failure()));
+        return false;
+    }
+    sv::e2e::ChildProcess &program = desktop.launch({}, extra);
+    const auto window = desktop.waitForWindow(program.pid());
+    if (!window) {
+        std::fprintf(stderr, "the welcome screen did not come up:\n%s\n",
+                     QByteArray(program.output() + program.errorOutput()).constData());
+        return false;
+    }
+    if (!waitFor([&] { return desktop.recentLoudness() > 0.01; }, 30000))
+        std::printf("(no welcome music heard)\n");
+    const qint64 pid = program.pid();
+    idle(3000);
+    std::printf("the signed-out screens, the welcome music playing, %.0f s per state\n", seconds);
+    const Figures welcome = measure(pid, seconds);
+    print("welcome shown", welcome);
+
+    const QString id = QString::number(*window);
+    if (!desktop.xdotool({QStringLiteral("windowunmap"), QStringLiteral("--sync"), id}).ok()) {
+        std::fprintf(stderr, "cannot hide the window\n");
+        return false;
+    }
+    idle(3000);
+    const Figures hidden = measure(pid, seconds);
+    print("welcome hidden", hidden);
+
+    if (!desktop.xdotool({QStringLiteral("windowmap"), QStringLiteral("--sync"), id}).ok()) {
+        std::fprintf(stderr, "cannot show the window again\n");
+        return false;
+    }
+    idle(1000);
+    // Return takes the welcome screen's e-mail sign-in; Shift+Tab then reaches the last control of the
+    // sign-in screen ("Create one"), which Space presses.
+    desktop.key(*window, QStringLiteral("Return"));
+    idle(2000);
+    const Figures login = measure(pid, seconds);
+    print("sign-in shown", login);
+    desktop.key(*window, QStringLiteral("shift+Tab"));
+    desktop.key(*window, QStringLiteral("space"));
+    idle(2000);
+    const Figures signUp = measure(pid, seconds);
+    print("sign-up shown", signUp);
+    desktop.screenshot(*window, QStringLiteral("bench-signed-out-last"));
+
+    const auto rest = [](const Figures &f) { return std::make_pair(f.cpu - f.engineCpu, f.wakeups - f.engineWakeups); };
+    for (const auto &[name, f] : {std::make_pair("welcome", welcome), std::make_pair("sign-in", login), std::make_pair("sign-up", signUp)})
+        std::printf("%s cost while shown: %+.2f %% of one core, %+.1f wake-ups/s (threads other than the engine's, shown minus hidden)\n",
+                    name, rest(f).first - rest(hidden).first, rest(f).second - rest(hidden).second);
+    program.stop(SIGTERM);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -178,6 +308,7 @@ int main(int argc, char **argv)
     double seconds = 60;
     QStringList env;
     QString appLog;
+    QString only;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--short"))
@@ -188,12 +319,32 @@ int main(int argc, char **argv)
             appLog = args[++i];
         else if (args[i] == QLatin1String("--seconds") && i + 1 < args.size())
             seconds = args[++i].toDouble();
+        else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
+            only = args[++i];
     }
     qputenv("SONVALE_STANDIN", SV_STANDIN);
     if (qEnvironmentVariableIsEmpty("SONVALE_RESOURCES"))
         qputenv("SONVALE_RESOURCES", SV_RESOURCE_DIR);
     if (qEnvironmentVariableIsEmpty("SONVALE_BINARY"))
         qputenv("SONVALE_BINARY", SV_SONVALE_BINARY);
+
+    QProcessEnvironment extra;
+    for (const QString &pair : env)
+        extra.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+
+    if (only.isEmpty() || only == QLatin1String("first-sound")) {
+        for (const bool answered : {true, false}) {
+            const auto delay = measureFirstSound(answered, extra);
+            if (delay)
+                std::printf("first sound, first-run questions %s: %.2f s from launch\n", answered ? "answered" : "not answered", *delay);
+            else
+                std::printf("first sound, first-run questions %s: no sound within 60 s\n", answered ? "answered" : "not answered");
+        }
+    }
+    if ((only.isEmpty() || only == QLatin1String("signed-out")) && !measureSignedOut(seconds, extra))
+        return 1;
+    if (!only.isEmpty() && only != QLatin1String("player"))
+        return 0;
 
     sv::e2e::E2eHarness desktop;
     const QString problem = desktop.isReady() ? desktop.signIn(QStringLiteral("listener@example.org"), QStringLiteral("Passw0rd1"))
@@ -202,9 +353,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot set up the desktop: %s\n", qPrintable(problem));
         return 1;
     }
-    QProcessEnvironment extra;
-    for (const QString &pair : env)
-        extra.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
     sv::e2e::ChildProcess &program = desktop.launch({}, extra);
     const auto playing = [&] {
         return desktop.busProperty(QStringLiteral("org.mpris.MediaPlayer2.sonvale"), QStringLiteral("/org/mpris/MediaPlayer2"),

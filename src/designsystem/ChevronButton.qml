@@ -13,6 +13,10 @@ T.AbstractButton {
     implicitHeight: 20
     padding: 0
     focusPolicy: Qt.StrongFocus
+    // Space presses the focused control; the window's Space shortcut does not see it.
+    Keys.onShortcutOverride: (event) => {
+        event.accepted = event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier
+    }
     Accessible.name: text
 
     contentItem: Item {}

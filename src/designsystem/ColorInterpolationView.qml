@@ -30,7 +30,7 @@ Item {
     implicitWidth: 300
     implicitHeight: width
     Accessible.role: Accessible.Graphic
-    Accessible.name: "Tone pad"
+    Accessible.name: Strings.localized("a11y:tone_pad")
 
     onComputedColorChanged: if (computedColor !== undefined) markerColor = computedColor
 

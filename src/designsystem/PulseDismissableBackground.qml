@@ -20,7 +20,7 @@ DismissableBackground {
         y: root.height - 35 - height
         onClicked: root.bottomLeftAction()
         Accessible.role: Accessible.Button
-        Accessible.name: "Pulse"
+        Accessible.name: Strings.localized("a11y:player:pulse")
         Accessible.onPressAction: root.bottomLeftAction()
     }
 }

@@ -4,15 +4,28 @@ import Sonvale.DesignSystem
 
 // The background of the signed-out and account screens: a near-black field with two large, soft
 // purple glows that drift to random places within half the screen's size either side of the centre,
-// a new place every 7 s, each move taking 10 s. The glows are a pre-rendered soft sprite.
+// a new place every 7 s, each move taking 10 s. The glows are a pre-rendered soft sprite. They move in
+// whole points a step at a time (Motion.backgroundStep), and only while the window can be seen.
 Item {
     id: root
 
+    // Where the glows are going (or stand once there).
     property size offset1: Qt.size(-150, -350)
     property size offset2: Qt.size(150, -200)
     // The size of the screen that bounds the drift; 0 x 0 without a screen.
     property size screenSize: Qt.size(Screen.width, Screen.height)
     property bool animated: true
+
+    // The current move: from where the glows stood when it began, `progress` of the way (0 to 1).
+    property size from1: offset1
+    property size from2: offset2
+    property real progress: 1
+    readonly property real eased: progress < 0.5 ? 2 * progress * progress
+                                                 : 1 - Math.pow(-2 * progress + 2, 2) / 2
+    readonly property size position1: Qt.size(from1.width + (offset1.width - from1.width) * eased,
+                                               from1.height + (offset1.height - from1.height) * eased)
+    readonly property size position2: Qt.size(from2.width + (offset2.width - from2.width) * eased,
+                                               from2.height + (offset2.height - from2.height) * eased)
 
     clip: true
 
@@ -23,8 +36,16 @@ Item {
     function move() {
         const halfWidth = screenSize.width * 0.5;
         const halfHeight = screenSize.height * 0.5;
+        from1 = position1;
+        from2 = position2;
         offset1 = Qt.size(randomIn(halfWidth), randomIn(halfHeight));
         offset2 = Qt.size(randomIn(halfWidth), randomIn(halfHeight));
+        progress = animated ? 0 : 1;
+    }
+
+    WindowExposure {
+        id: exposure
+        window: root.Window.window
     }
 
     Rectangle {
@@ -35,27 +56,46 @@ Item {
     Repeater {
         model: 2
 
-        Image {
+        Item {
             id: glow
             required property int index
             // Lint: Qt 6.4's qmllint does not follow ids out of a delegate; the marked lines read ids of the enclosing file.
-            readonly property size offset: index === 0 ? root.offset1 : root.offset2 // qmllint disable unqualified
+            readonly property size offset: index === 0 ? root.position1 : root.position2 // qmllint disable unqualified
+            readonly property url source: Assets.image("glow")
             objectName: "glow" + (index + 1)
-            source: Assets.image("glow")
             width: 560
             height: 560
-            x: (root.width - width) / 2 + offset.width // qmllint disable unqualified
-            y: (root.height - height) / 2 + offset.height // qmllint disable unqualified
-            smooth: true
-            Behavior on x { enabled: root.animated; NumberAnimation { duration: Motion.backgroundDrift; easing.type: Motion.easeInOut } } // qmllint disable unqualified
-            Behavior on y { enabled: root.animated; NumberAnimation { duration: Motion.backgroundDrift; easing.type: Motion.easeInOut } } // qmllint disable unqualified
+            // Whole points: the sprite is copied, not resampled, as it moves.
+            x: Math.round((root.width - width) / 2 + offset.width) // qmllint disable unqualified
+            y: Math.round((root.height - height) / 2 + offset.height) // qmllint disable unqualified
+
+            // In bands of 80 rows: the software renderer copies a band of that height on its own
+            // thread, where a taller picture would be handed to worker threads at every step.
+            Repeater {
+                model: 7
+                Image {
+                    required property int index
+                    y: index * 80
+                    width: 560
+                    height: 80
+                    source: glow.source // qmllint disable unqualified
+                    sourceClipRect: Qt.rect(0, index * 80, 560, 80)
+                }
+            }
         }
+    }
+
+    ClockTimer {
+        interval: Motion.backgroundStep
+        repeat: true
+        running: root.animated && root.progress < 1 && exposure.exposed
+        onTriggered: root.progress = Math.min(1, root.progress + interval / Motion.backgroundDrift)
     }
 
     ClockTimer {
         interval: 7000
         repeat: true
-        running: true
+        running: exposure.exposed
         onTriggered: root.move()
     }
 

@@ -11,6 +11,11 @@ T.AbstractButton {
     spacing: Spacing.standard
     padding: 0
     focusPolicy: Qt.StrongFocus
+    // The focused box keeps Space and Return from the window's shortcuts (play/stop, a form's submit).
+    Keys.onShortcutOverride: (event) => {
+        event.accepted = event.modifiers === Qt.NoModifier
+                && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+    }
     opacity: enabled ? 1 : 0.5
     implicitWidth: contentItem.implicitWidth
     implicitHeight: Math.max(20, contentItem.implicitHeight)

@@ -13,7 +13,7 @@ Item {
     implicitWidth: 16
     implicitHeight: 16
     Accessible.role: Accessible.Animation
-    Accessible.name: "Loading"
+    Accessible.name: Strings.localized("a11y:loading")
 
     SVCircleView { objectName: "wave11"; anchors.fill: parent; delay: 0; color: ColorTokens.white; running: false; time: root.time }
     SVCircleView { objectName: "wave21"; anchors.fill: parent; delay: 0.5; color: ColorTokens.orange; running: false; time: root.time }

@@ -18,6 +18,10 @@ T.AbstractButton {
     implicitHeight: 18 + titleLabel.implicitHeight + 18
     padding: 0
     focusPolicy: Qt.StrongFocus
+    // Space presses the focused control; the window's Space shortcut does not see it.
+    Keys.onShortcutOverride: (event) => {
+        event.accepted = event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier
+    }
     Accessible.name: text
 
     // Runs the action unless the button is disabled or its work is in progress.

@@ -21,7 +21,7 @@ Item {
     implicitWidth: 200
     implicitHeight: 15
     Accessible.role: Accessible.Slider
-    Accessible.name: "Volume"
+    Accessible.name: Strings.localized("a11y:volume")
 
     function setFromPointer(x) {
         if (!(width > 0) || !root.enabled)

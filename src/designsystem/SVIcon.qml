@@ -1,7 +1,8 @@
 import QtQuick
 import Sonvale.DesignSystem
 
-// A symbol by name ("play.fill", "chevron.left", ...), drawn in one colour from the icon font.
+// A symbol by name ("play.fill", "chevron.left", ...), drawn in one colour from the icon font. The stop
+// symbol is drawn here: a square with rounded corners, as large as the refresh arrow beside it.
 Item {
     id: root
 
@@ -15,7 +16,20 @@ Item {
     implicitHeight: size
     Accessible.ignored: true
 
+    readonly property bool drawnStop: name === "stop.fill"
+
+    Rectangle {
+        visible: root.drawnStop
+        anchors.centerIn: parent
+        width: Math.round(root.size * 0.72)
+        height: width
+        radius: width * 0.22
+        color: root.color
+        antialiasing: true
+    }
+
     Text {
+        visible: !root.drawnStop
         anchors.centerIn: parent
         text: Icons.glyph(root.name)
         font.family: Icons.family

@@ -107,7 +107,7 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             visible: root.isPassword
             symbol: root.hidePassword ? "eye" : "eye.slash"
-            Accessible.name: root.hidePassword ? "Show password" : "Hide password"
+            Accessible.name: Strings.localized(root.hidePassword ? "a11y:input:show_password" : "a11y:input:hide_password")
             onActivated: {
                 root.hidePassword = !root.hidePassword;
                 root.focusField();
@@ -122,7 +122,7 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             visible: root.showDelete
             symbol: root.rightToLeft ? "delete.right" : "delete.left"
-            Accessible.name: "Clear"
+            Accessible.name: Strings.localized("a11y:input:clear")
             onActivated: {
                 field.clear();
                 root.textEdited();

@@ -26,7 +26,7 @@ FocusScope {
     activeFocusOnTab: true
 
     Accessible.role: Accessible.EditableText
-    Accessible.name: "Code"
+    Accessible.name: Strings.localized("a11y:input:code")
     Accessible.description: message
 
     function focusField() {

@@ -1,10 +1,12 @@
 import QtQuick
 import QtQuick.Shapes
+import QtQuick.Window
 import Sonvale.DesignSystem
 
 // The band of soft waves: main (white), layer (`color2`) and weather (cyan), back to front. Each moves
 // while playing and stands while paused, the louder the more opaque, and all of them fade out towards
-// the bottom edge. The caller gives the volumes; the waves move only while `active`.
+// the bottom edge. The caller gives the volumes; the waves move only while `active` and the window can
+// be seen.
 Item {
     id: root
     property real mainVolume: 0
@@ -20,15 +22,17 @@ Item {
 
     // One wave: five points that move to new random heights every `duration` seconds, the filled area
     // from the wave line to the bottom edge shaded from the wave's colour at half strength to clear.
+    // The morph from one set of heights to the next advances a step at a time (Motion.waveStep).
     component Wave: Shape {
         id: wave
         property color color
         property real duration: 1.5
         property bool moving: false
         property var ys: []
-        property var shown: []
         property var from: []
+        // How far the current morph from `from` to `ys` has come, 0 to 1, and that on its curve.
         property real t: 1
+        readonly property real eased: t < 0.5 ? 2 * t * t : 1 - Math.pow(-2 * t + 2, 2) / 2
         readonly property int waveCount: 5
         readonly property real amplitude: 0.25
         readonly property real verticalPosition: 0.7
@@ -36,30 +40,34 @@ Item {
 
         function regenerate() { ys = DesignMath.generateYValues(amplitude, waveCount, verticalPosition, height) }
         function yAt(i) {
-            if (!morph.running)
-                return shown[i] !== undefined ? shown[i] : baseY;
-            const a = from[i] !== undefined ? from[i] : baseY;
             const b = ys[i] !== undefined ? ys[i] : baseY;
-            return a + (b - a) * t;
+            if (t >= 1)
+                return b;
+            const a = from[i] !== undefined ? from[i] : baseY;
+            return a + (b - a) * eased;
+        }
+        // One step: a finished morph starts the next one from where the wave stands.
+        function advance(ms) {
+            if (t >= 1) {
+                const here = [];
+                for (let i = 0; i < waveCount; ++i)
+                    here.push(yAt(i));
+                from = here;
+                regenerate();
+                t = 0;
+            }
+            t = Math.min(1, t + ms / (duration * 1000));
         }
 
         anchors.fill: parent
-        Component.onCompleted: { regenerate(); shown = ys }
-        onHeightChanged: { regenerate(); shown = ys }
+        Component.onCompleted: regenerate()
+        onHeightChanged: { regenerate(); t = 1 }
 
-        Timer {
-            interval: wave.duration * 1000
+        ClockTimer {
+            interval: Motion.waveStep
             repeat: true
             running: wave.moving && wave.visible
-            onTriggered: { wave.regenerate(); morph.restart() }
-        }
-        NumberAnimation {
-            id: morph
-            target: wave; property: "t"; from: 0; to: 1
-            duration: wave.duration * 1000
-            easing.type: Motion.easeInOut
-            onStarted: wave.from = wave.shown.slice()
-            onFinished: wave.shown = wave.ys
+            onTriggered: wave.advance(interval)
         }
 
         ShapePath {
@@ -83,10 +91,15 @@ Item {
         }
     }
 
+    WindowExposure {
+        id: exposure
+        window: root.Window.window
+    }
+
     Item {
         id: stack
         anchors.fill: parent
-        readonly property bool moving: root.active && !root.isPaused
+        readonly property bool moving: root.active && exposure.exposed && !root.isPaused
         Wave {
             objectName: "weatherWave"
             moving: stack.moving

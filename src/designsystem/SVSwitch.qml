@@ -16,6 +16,10 @@ T.AbstractButton {
     implicitHeight: 30
     padding: 0
     focusPolicy: Qt.StrongFocus
+    // Space presses the focused control; the window's Space shortcut does not see it.
+    Keys.onShortcutOverride: (event) => {
+        event.accepted = event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier
+    }
     opacity: enabled ? 1 : 0.5
     Accessible.role: Accessible.CheckBox
     Accessible.name: text

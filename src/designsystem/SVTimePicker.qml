@@ -60,9 +60,9 @@ Item {
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: Spacing.standard
-            ChevronButton { objectName: "hoursUp"; symbol: "chevron.up"; color: root.color; text: "Hours up"; onClicked: root.hoursUp() }
+            ChevronButton { objectName: "hoursUp"; symbol: "chevron.up"; color: root.color; text: Strings.localized("a11y:timer:hours_up"); onClicked: root.hoursUp() }
             Item { width: 20; height: 20 }
-            ChevronButton { objectName: "minutesUp"; symbol: "chevron.up"; color: root.color; text: "Minutes up"; onClicked: root.minutesUp() }
+            ChevronButton { objectName: "minutesUp"; symbol: "chevron.up"; color: root.color; text: Strings.localized("a11y:timer:minutes_up"); onClicked: root.minutesUp() }
         }
 
         Item { width: 1; height: 10 }
@@ -110,9 +110,9 @@ Item {
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: Spacing.standard
-            ChevronButton { objectName: "hoursDown"; symbol: "chevron.down"; color: root.color; text: "Hours down"; onClicked: root.hoursDown() }
+            ChevronButton { objectName: "hoursDown"; symbol: "chevron.down"; color: root.color; text: Strings.localized("a11y:timer:hours_down"); onClicked: root.hoursDown() }
             Item { width: 20; height: 20 }
-            ChevronButton { objectName: "minutesDown"; symbol: "chevron.down"; color: root.color; text: "Minutes down"; onClicked: root.minutesDown() }
+            ChevronButton { objectName: "minutesDown"; symbol: "chevron.down"; color: root.color; text: Strings.localized("a11y:timer:minutes_down"); onClicked: root.minutesDown() }
         }
 
         Item { width: 1; height: 20 }

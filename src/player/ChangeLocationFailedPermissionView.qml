@@ -14,7 +14,7 @@ Rectangle {
         SVText { x: 40; width: parent.width - 80; text: Strings.localized("location:permission:description"); size: 20; color: ColorTokens.white; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; bottomPadding: 40 }
         Column {
             x: 40; width: parent.width - 80; spacing: 28
-            SVGradientButton { width: parent.width; text: Strings.localized("location:permission:accurate"); onTriggered: root.action() }
+            SVOutlinedActionButton { anchors.horizontalCenter: parent.horizontalCenter; text: Strings.localized("location:permission:accurate"); onTriggered: root.action() }
             SVFlatButton { width: parent.width; text: Strings.localized("onboarding:skip:later"); onTriggered: root.later() }
         }
     }

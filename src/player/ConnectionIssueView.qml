@@ -1,15 +1,21 @@
 import QtQuick
 import Sonvale.DesignSystem
 
-// The notice that the connection is lost; it has no button.
+// The notice that the connection is lost; it has no button. The sheet is opaque: the black at 0.79 of
+// the notice lies on the window's background, so nothing of the screen under it shows through.
 Rectangle {
-    color: ColorTokens.scrimStrong
+    color: ColorTokens.background
     // Framed as a sheet over the window.
     radius: 12
-    border.width: 1
-    border.color: ColorTokens.cardOutline
     implicitWidth: 400
     implicitHeight: column.implicitHeight + 40
+    Rectangle {
+        anchors.fill: parent
+        radius: parent.radius
+        color: ColorTokens.scrimStrong
+        border.width: 1
+        border.color: ColorTokens.cardOutline
+    }
     Column {
         id: column
         anchors.centerIn: parent; width: parent.width - 80; spacing: 30

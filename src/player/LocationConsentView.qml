@@ -13,7 +13,7 @@ Item {
             anchors.centerIn: parent; width: parent.width - 40; spacing: 16
             SVText { width: parent.width; text: Strings.localized("location:consent:title"); face: FontFace.SemiBold; size: 18; color: ColorTokens.white; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
             SVText { width: parent.width; text: Strings.localized("location:consent:text"); size: 14; color: ColorTokens.secondaryText; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
-            SVGradientButton { width: parent.width; text: Strings.localized("location:consent:allow"); onTriggered: root.answer(true) }
+            SVOutlinedActionButton { anchors.horizontalCenter: parent.horizontalCenter; text: Strings.localized("location:consent:allow"); onTriggered: root.answer(true) }
             SVFlatButton { width: parent.width; text: Strings.localized("location:consent:deny"); onTriggered: root.answer(false) }
         }
     }

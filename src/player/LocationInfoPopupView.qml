@@ -11,9 +11,9 @@ Item {
         anchors.centerIn: parent; width: 300; height: 150; radius: Radii.popup; color: ColorTokens.background
         MouseArea { anchors.fill: parent }
         Column {
-            anchors.centerIn: parent; width: parent.width - 40; spacing: 20
+            anchors.centerIn: parent; width: parent.width - 40; spacing: 40
             SVText { width: parent.width; text: root.title; size: 16; color: ColorTokens.white; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
-            SVGradientButton { width: parent.width; height: 44; text: Strings.localized("OK"); onTriggered: root.dismiss() }
+            SVOutlinedActionButton { anchors.horizontalCenter: parent.horizontalCenter; text: Strings.localized("OK"); onTriggered: root.dismiss() }
         }
     }
 }

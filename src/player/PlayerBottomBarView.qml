@@ -27,28 +27,28 @@ Item {
         spacing: 45
         FeedbackButton {
             imageName: root.vm.pulseActive ? "pulseImageSelected" : "pulseImage"
-            accessibleName: "Pulse"
+            accessibleName: Strings.localized("a11y:player:pulse")
             onAction: root.vm.openPulse()
         }
         FeedbackButton {
             id: layers
             imageName: root.vm.layerVolume > 0 ? "Layers.fill" : "Layers"
             enabled: root.vm.panels.phases[PlayerPanels.Layers] === PlayerPanels.Closed
-            accessibleName: "Layers"
+            accessibleName: Strings.localized("a11y:player:layers")
             onAction: root.vm.openLayers()
         }
         FeedbackButton {
             id: mixer
             imageName: "Mixer"
             canBlink: true
-            accessibleName: "Mixer"
+            accessibleName: Strings.localized("a11y:player:mixer")
             onAction: root.vm.openMixer()
         }
         FeedbackButton {
             id: timer
             imageName: "Timer"
             canBlink: true
-            accessibleName: "Timer"
+            accessibleName: Strings.localized("a11y:player:timer")
             onAction: root.vm.openTimer()
             readonly property bool counting: root.vm.sleepTimer.countdownText !== ""
             // While a countdown runs the icon takes the accent gradient.

@@ -17,7 +17,7 @@ Item {
     Row {
         visible: root.vm.canShowControls && root.vm.isPaused
         anchors.centerIn: parent
-        FeedbackButton { id: play; symbol: "play.fill"; size: 50; restOpacity: 0.5; canBlink: true; accessibleName: "Play"; onAction: root.vm.play() }
+        FeedbackButton { id: play; symbol: "play.fill"; size: 50; restOpacity: 0.5; canBlink: true; accessibleName: Strings.localized("a11y:player:play"); onAction: root.vm.play() }
     }
     Row {
         visible: root.vm.canShowControls && !root.vm.isPaused
@@ -26,7 +26,7 @@ Item {
         FeedbackButton {
             id: stop
             visible: !root.vm.isCrossfading
-            symbol: "stop.fill"; size: 50; restOpacity: 0.5; canBlink: true; accessibleName: "Stop"
+            symbol: "stop.fill"; size: 50; restOpacity: 0.5; canBlink: true; accessibleName: Strings.localized("a11y:player:stop")
             onAction: root.vm.stop()
         }
         SVRoundedAnimatedButton {
@@ -34,6 +34,7 @@ Item {
             isAnimating: root.vm.isCrossfading && root.animating
             enabled: !root.vm.isCrossfading
             opacity: root.vm.isCrossfading ? flash.value : 0.5
+            text: Strings.localized("a11y:player:refresh")
             onTriggered: root.vm.refresh()
             QtObject { id: flash; property real value: 0.5 }
             SequentialAnimation {

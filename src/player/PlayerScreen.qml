@@ -162,7 +162,7 @@ Item {
             anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
             width: 36; height: 36
             Accessible.role: Accessible.Button
-            Accessible.name: "Menu"
+            Accessible.name: Strings.localized("a11y:menu")
             AssetIcon { anchors.centerIn: parent; name: "dot.menu"; size: 16; color: ColorTokens.navigationIcon }
             TapHandler { onTapped: model.openSideMenu() }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
@@ -209,6 +209,7 @@ Item {
                 }
                 Component.onCompleted: entered = true
                 Loader {
+                    id: panelBox
                     x: backdrop.owner.bottomLeft ? 6 : (parent.width - width) / 2
                     y: backdrop.owner.bottomLeft ? parent.height - height - 20 : (parent.height - height) / 2
                     width: backdrop.owner.panelWidth
@@ -216,8 +217,9 @@ Item {
                     active: backdrop.owner.content !== null
                     sourceComponent: backdrop.owner.content
                     opacity: backdrop.entered && !backdrop.leaving ? 1 : 0
+                    // Comes in from below the window's bottom edge and leaves the same way.
                     transform: Translate {
-                        y: backdrop.entered && !backdrop.leaving ? 0 : 60
+                        y: backdrop.entered && !backdrop.leaving ? 0 : backdrop.height - panelBox.y
                         Behavior on y { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
                     }
                     Behavior on opacity { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }

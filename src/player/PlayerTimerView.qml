@@ -40,7 +40,7 @@ Rectangle {
             width: 34; height: 34; radius: 17; color: ColorTokens.materialFill
             SVIcon { anchors.centerIn: parent; name: "xmark"; size: 14; color: ColorTokens.closeIcon }
             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.close() }
-            Accessible.role: Accessible.Button; Accessible.name: "Close"
+            Accessible.role: Accessible.Button; Accessible.name: Strings.localized("a11y:close")
         }
         Item {
             anchors { left: parent.left; right: parent.right; top: titleRow.bottom; bottom: buttons.top }

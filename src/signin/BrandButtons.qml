@@ -20,7 +20,7 @@ RowLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: 50
         theme: root.theme
-        text: "Amazon"
+        text: Strings.localized("a11y:brand:amazon")
         opacity: enabled ? 1 : 0.6
         BrandMark { source: Assets.image("amazonlogo"); side: 26 }
         onTriggered: root.amazon()
@@ -30,7 +30,7 @@ RowLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: 50
         theme: root.theme
-        text: "Google"
+        text: Strings.localized("a11y:brand:google")
         opacity: enabled ? 1 : 0.6
         BrandMark { source: Assets.image("googlelogo"); side: 22 }
         onTriggered: root.google()
@@ -41,7 +41,7 @@ RowLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: 50
         theme: root.theme
-        text: "Apple"
+        text: Strings.localized("a11y:brand:apple")
         BrandMark { symbol: "apple.logo"; side: 22; color: appleButton.foreground }
         onTriggered: root.apple()
     }

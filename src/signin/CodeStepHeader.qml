@@ -35,7 +35,7 @@ ColumnLayout {
         wrapMode: Text.WordWrap
     }
     Item { Layout.preferredHeight: 12; visible: parent.address !== "" }
-    GradientText {
+    SVGradientText {
         objectName: "address"
         visible: text !== ""
         text: parent.address

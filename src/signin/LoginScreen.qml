@@ -16,9 +16,11 @@ SignedOutScreen {
 
     LoginViewModel { id: model }
 
-    // Every time the screen comes into view the remembered address fills the e-mail field.
+    // When the screen comes into view the remembered address fills the e-mail field, unless the
+    // listener has typed into it already (coming back from a later screen keeps what was typed).
     function appeared() {
-        model.form.email.value = model.rememberedEmail
+        if (!model.form.email.isDirty)
+            model.form.email.value = model.rememberedEmail
     }
 
     Component.onCompleted: {

@@ -14,8 +14,23 @@ Item {
     objectName: "muteButton"
     implicitWidth: 30
     implicitHeight: 30
+    activeFocusOnTab: true
     Accessible.role: Accessible.Button
-    Accessible.name: MusicManager.isPausedIndicator ? "Play music" : "Pause music"
+    Accessible.name: Strings.localized(MusicManager.isPausedIndicator ? "a11y:music:play" : "a11y:music:pause")
+    Accessible.focusable: true
+    Accessible.onPressAction: root.model.toggleMusicPlayback()
+
+    // Space and Return press the focused button; the window's Space shortcut does not see them.
+    Keys.onShortcutOverride: (event) => {
+        event.accepted = event.modifiers === Qt.NoModifier
+                && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+    }
+    Keys.onPressed: (event) => {
+        if ((event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && !event.isAutoRepeat) {
+            root.model.toggleMusicPlayback()
+            event.accepted = true
+        }
+    }
 
     onPausedChanged: bounce.restart()
 
@@ -30,6 +45,11 @@ Item {
     NumberAnimation {
         id: bounce
         target: icon; property: "scale"; from: 0.7; to: 1; duration: Motion.controlChange; easing.type: Motion.spring
+    }
+
+    FocusRing {
+        visible: root.activeFocus
+        cornerRadius: 15
     }
 
     MouseArea {

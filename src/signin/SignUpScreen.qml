@@ -75,18 +75,13 @@ SignedOutScreen {
             size: 14
             color: ColorTokens.mutedText
         }
-        GradientText {
+        TextLink {
             objectName: "signInLink"
             text: Strings.localized("public:signup_modal:sign_in")
             face: FontFace.Medium
             size: 14
-            Accessible.role: Accessible.Link
-            MouseArea {
-                anchors.fill: parent
-                anchors.margins: -4
-                cursorShape: Qt.PointingHandCursor
-                onClicked: model.showLogin()
-            }
+            colors: ColorTokens.primaryGradient
+            onTriggered: model.showLogin()
         }
     }
     ErrorRow {

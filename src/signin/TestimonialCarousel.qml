@@ -155,8 +155,22 @@ ColumnLayout {
                 required property int index
                 objectName: "dot" + index
                 width: 11; height: 11
+                // Reached with Tab; Space or Return shows its testimonial.
+                activeFocusOnTab: true
                 Accessible.role: Accessible.Button
-                Accessible.name: "Testimonial " + (index + 1)
+                Accessible.name: Strings.localized("a11y:testimonial %@").replace("%@", String(index + 1))
+                Accessible.focusable: true
+                Accessible.onPressAction: root.show(dot.index) // qmllint disable unqualified
+                Keys.onShortcutOverride: (event) => {
+                    event.accepted = event.modifiers === Qt.NoModifier
+                            && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                }
+                Keys.onPressed: (event) => {
+                    if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                        root.show(dot.index) // qmllint disable unqualified
+                        event.accepted = true
+                    }
+                }
                 SVIcon {
                     anchors.centerIn: parent
                     name: root.selection === dot.index ? "circle.fill" : "circle" // qmllint disable unqualified
@@ -168,6 +182,10 @@ ColumnLayout {
                     anchors.margins: -4
                     cursorShape: Qt.PointingHandCursor
                     onClicked: root.show(dot.index) // qmllint disable unqualified
+                }
+                FocusRing {
+                    visible: dot.activeFocus
+                    cornerRadius: 5.5
                 }
             }
         }

@@ -30,7 +30,7 @@ SignedOutScreen {
 
     WavesHeader { }
 
-    GradientText {
+    SVGradientText {
         objectName: "welcomeTitle"
         Layout.alignment: Qt.AlignHCenter
         text: Strings.localized("public:title")

@@ -36,9 +36,9 @@ void expectMusicHolds(E2eHarness &harness, ChildProcess &process, int startsBefo
 struct At {
     static constexpr int centre = 250;
     static constexpr int welcomeSignIn = 560;
-    static constexpr int loginEmail = 196, loginPassword = 280, loginCreateOneX = 331, loginCreateOneY = 572;
-    static constexpr int loginForgotX = 419, loginForgotY = 345;
-    static constexpr int signUpEmail = 335, signUpPassword = 418;
+    static constexpr int loginEmail = 175, loginPassword = 258, loginCreateOneX = 331, loginCreateOneY = 580;
+    static constexpr int loginForgotX = 419, loginForgotY = 324;
+    static constexpr int signUpEmail = 310, signUpPassword = 393;
     static constexpr int codeNewPassword = 328, codeRepeat = 411;
 };
 
@@ -190,10 +190,9 @@ TEST(E2eSignIn, CreateConfirmRelaunchSignedInThenResetThePassword)
         << app.log().constData();
     app.screenshot(QStringLiteral("password-changed"));
 
-    // Back to the sign-in screen, and in with the new password.
+    // Back to the sign-in screen, which kept the address typed on it, and in with the new password.
     app.key(QStringLiteral("Return"));
     ASSERT_TRUE(app.shows(QStringLiteral("welcome > login"), 2)) << app.log().constData();
-    app.fill(At::centre, At::loginEmail, kEmail);
     app.fill(At::centre, At::loginPassword, kNewPassword);
     app.screenshot(QStringLiteral("login-new-password"));
     const int welcomeStarts = app.tracksStarted();

@@ -34,7 +34,8 @@ Window {
         anchors.fill: parent
     }
 
-    // The actions menu's keys. They act in the window only; a focused text field keeps its own keys.
+    // The actions menu's keys. They act in the window only; a focused text field keeps its own keys,
+    // and a focused button, link or check box keeps Space (it presses the control, not play/stop).
     Shortcut { sequences: ["Space"]; context: Qt.WindowShortcut; onActivated: ShellCommands.triggerFromWindow("play-stop") }
     Shortcut { sequences: ["Ctrl+R"]; context: Qt.WindowShortcut; onActivated: ShellCommands.triggerFromWindow("refresh") }
     Shortcut { sequences: ["Up"]; context: Qt.WindowShortcut; onActivated: ShellCommands.triggerFromWindow("volume-up") }

@@ -15,33 +15,12 @@ Item {
     readonly property bool fades: dressed && route.fades === true
     readonly property alias screenItem: content.item
 
-    Loader {
-        id: content
-        objectName: "routeContent"
-        anchors.fill: parent
-        // The screen is created once for the element; later value changes reach it as properties.
-        source: screen.dressed && screen.route.screen ? screen.route.screen : ""
-        onLoaded: {
-            if (item && "route" in item)
-                item.route = Qt.binding(() => screen.route)
-            if (item && "message" in item)
-                item.message = Strings.localized(screen.route.messageKey || "")
-        }
-    }
-
-    // A route whose screen is not built yet: the window's background.
-    Rectangle {
-        anchors.fill: parent
-        visible: content.status !== Loader.Ready && screen.dressed
-        color: ColorTokens.background
-        z: -1
-    }
-
     Item {
         id: toolbar
         objectName: "routeToolbar"
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: 52
+        z: 1
         visible: screen.toolbarKind !== "none"
 
         Item {
@@ -51,8 +30,28 @@ Item {
             x: 12
             width: 36; height: 36
             anchors.verticalCenter: parent.verticalCenter
+            // Reached with Tab before the screen's own controls; Space or Return goes back.
+            activeFocusOnTab: visible
             Accessible.role: Accessible.Button
-            Accessible.name: "Back"
+            Accessible.name: Strings.localized("a11y:back")
+            Accessible.focusable: true
+            Accessible.onPressAction: Router.pop()
+            Keys.onShortcutOverride: (event) => {
+                event.accepted = event.modifiers === Qt.NoModifier
+                        && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+            }
+            Keys.onPressed: (event) => {
+                if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                    if (!event.isAutoRepeat)
+                        Router.pop()
+                    event.accepted = true
+                }
+            }
+
+            FocusRing {
+                visible: back.activeFocus
+                cornerRadius: 8
+            }
 
             SVIcon {
                 anchors.centerIn: parent
@@ -76,5 +75,34 @@ Item {
             color: ColorTokens.white
             text: visible ? Strings.localized(screen.route.titleKey || "") : ""
         }
+
+        // Escape goes back wherever the back arrow shows.
+        Shortcut {
+            sequence: "Escape"
+            enabled: back.visible && screen.visible && toolbar.visible
+            onActivated: Router.pop()
+        }
+    }
+
+    Loader {
+        id: content
+        objectName: "routeContent"
+        anchors.fill: parent
+        // The screen is created once for the element; later value changes reach it as properties.
+        source: screen.dressed && screen.route.screen ? screen.route.screen : ""
+        onLoaded: {
+            if (item && "route" in item)
+                item.route = Qt.binding(() => screen.route)
+            if (item && "message" in item)
+                item.message = Strings.localized(screen.route.messageKey || "")
+        }
+    }
+
+    // A route whose screen is not built yet: the window's background.
+    Rectangle {
+        anchors.fill: parent
+        visible: content.status !== Loader.Ready && screen.dressed
+        color: ColorTokens.background
+        z: -1
     }
 }

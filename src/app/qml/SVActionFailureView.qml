@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Sonvale.DesignSystem
 
 // The full-window notice shown while the desktop's media keys interrupted playback: the audio device
@@ -49,56 +48,12 @@ Item {
             }
         }
 
-        // The onboarding wizard's primary button: the title in the warm gradient inside a thin warm
-        // outline, 29 points high and at least 85 wide.
-        Item {
-            id: play
+        // The wizard's primary button.
+        SVOutlinedActionButton {
             objectName: "failurePlayButton"
             anchors.horizontalCenter: parent.horizontalCenter
-            readonly property string title: "       " + Strings.localized("Play") + "      "
-            width: Math.max(85, Math.ceil(titleMetrics.advanceWidth) + 2)
-            height: 29
-            Accessible.role: Accessible.Button
-            Accessible.name: Strings.localized("Play")
-
-            TextMetrics {
-                id: titleMetrics
-                font: FontTokens.font(FontFace.Regular, 16)
-                text: play.title
-            }
-
-            RoundedBorderModifierGradient {
-                anchors.fill: parent
-                cornerRadius: 5
-                lineWidth: 1
-                strokeColor: ColorTokens.warmGradient
-
-                Shape {
-                    anchors.fill: parent
-                    ShapePath {
-                        strokeWidth: -1
-                        fillGradient: LinearGradient {
-                            x1: (play.width - titleMetrics.advanceWidth) / 2
-                            x2: x1 + titleMetrics.advanceWidth
-                            y1: 0; y2: 0
-                            GradientStop { position: 0; color: ColorTokens.warmGradient[0] }
-                            GradientStop { position: 1; color: ColorTokens.warmGradient[1] }
-                        }
-                        PathText {
-                            x: (play.width - titleMetrics.advanceWidth) / 2
-                            y: (play.height - titleMetrics.height) / 2
-                            font: titleMetrics.font
-                            text: play.title
-                        }
-                    }
-                }
-            }
-
-            MouseArea {
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: notice.action()
-            }
+            text: Strings.localized("Play")
+            onTriggered: notice.action()
         }
     }
 

@@ -16,7 +16,7 @@ struct Entry {
 
 // Symbol name -> Material Icons code point.
 constexpr std::array<Entry, 49> entries{{
-    {"play.fill", 0xe037},
+    {"play.fill", 0xe037, false, 0, 1.5},
     {"stop.fill", 0xe047},
     {"chevron.left", 0xe5cb},
     {"chevron.right", 0xe5cc},

@@ -233,10 +233,21 @@ QCoro::Task<StoredTokens> KeychainTokenStore::load()
         co_return co_await m_memory.load();
     std::unique_ptr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(m_service));
     job->setKey(m_key);
+    const auto finished = std::make_shared<bool>(false);
+    QObject::connect(job.get(), &QKeychain::Job::finished, job.get(), [finished] { *finished = true; });
     if (!co_await run(job.get())) {
-        fallBackToMemory(QStringLiteral("no answer"));
-        job.release()->setAutoDelete(true); // it goes once it finishes
-        co_return IdentityError::storageUnavailable(QStringLiteral("The secret store did not answer in time."));
+        // A locked store is most likely showing its unlock prompt: the read then waits for the
+        // listener's answer, however long it takes (an unlock hands the entry over, a cancel reads as
+        // a locked store). A store that does not say it is locked is not waited for.
+        if (co_await secretServiceEntry(m_service, m_key) == EntryState::Locked) {
+            logger().info(QStringLiteral("The secret store is locked; waiting for it to be unlocked"));
+            if (!*finished)
+                co_await qCoro(job.get(), &QKeychain::Job::finished);
+        } else if (!*finished) {
+            fallBackToMemory(QStringLiteral("no answer"));
+            job.release()->setAutoDelete(true); // it goes once it finishes
+            co_return IdentityError::storageUnavailable(QStringLiteral("The secret store did not answer in time."));
+        }
     }
     if (job->error() == QKeychain::EntryNotFound) {
         switch (co_await secretServiceEntry(m_service, m_key)) {

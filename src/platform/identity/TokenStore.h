@@ -60,6 +60,10 @@ private:
 // may well be there, and a later load (this run or the next) asks the store again unless this run
 // holds tokens of its own in memory.
 //
+// A read that gets no answer in kTimeoutMs while the Secret Service says the entry is locked waits on
+// for the read's own answer: the store is showing its unlock prompt, and the listener's unlock (or
+// cancel) is that answer.
+//
 // A secret store that is locked may answer a read as if the entry did not exist (the libsecret back
 // end does, once the unlock prompt is dismissed or cannot be shown). Such an answer is checked with
 // the Secret Service itself: an entry it holds locked, or a default collection that is locked, reads

@@ -66,6 +66,40 @@ SonvaleTestCase {
         compare(Router.paths[0].name, "account")
     }
 
+    // The keyboard's way back: Tab reaches the chevron first, Space or Return on it goes back, and
+    // Escape goes back wherever the chevron shows (not where it does not).
+    function test_theKeyboardGoesBack_data() {
+        return [
+            { tag: "space on the chevron", route: "accountSettings", key: Qt.Key_Space, tab: true, pops: true },
+            { tag: "return on the chevron", route: "accountSettings", key: Qt.Key_Return, tab: true, pops: true },
+            { tag: "escape", route: "accountSettings", key: Qt.Key_Escape, tab: false, pops: true },
+            { tag: "escape without a chevron", route: "home", key: Qt.Key_Escape, tab: false, pops: false },
+        ]
+    }
+
+    function test_theKeyboardGoesBack(data) {
+        RouterProbe.setStack(["account", data.route])
+        tryCompare(Router, "depth", 2)
+        const screen = createTemporaryObject(screenComponent, testCase, { route: toolbarOnly(routeNamed(data.route)) })
+        const back = findChild(screen, "backButton")
+        compare(back.Accessible.name, Strings.localized("a11y:back"))
+        if (data.tab) {
+            screen.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            verify(back.activeFocus, "Tab reaches the chevron")
+        }
+        keyClick(data.key)
+        if (data.pops) {
+            tryCompare(Router, "depth", 1)
+            compare(Router.paths[0].name, "account")
+        } else {
+            // A pop would be applied on the next turn of the loop; a rendered frame comes after it.
+            screen.update()
+            waitForRendering(screen)
+            compare(Router.depth, 2)
+        }
+    }
+
     function test_theSplashRouteShowsNothingOfItsOwn() {
         const screen = createTemporaryObject(screenComponent, testCase, { route: routeNamed("splash") })
         compare(findChild(screen, "routeToolbar").visible, false)

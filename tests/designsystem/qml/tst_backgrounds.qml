@@ -64,6 +64,39 @@ TestCase {
         compare(b.offset2, Qt.size(0, 0));
     }
 
+    Component { id: waves; SVSoundWavesView { width: 500; height: 100; mainVolume: 1 } }
+
+    // The waves move a step at a time on the clock, and stand while paused.
+    function test_wavesMoveOnTheirStepsAndStandWhilePaused() {
+        const band = createTemporaryObject(waves, testCase);
+        const wave = findChild(band, "mainWave");
+        const before = [0, 1, 2, 3, 4].map(i => wave.yAt(i));
+        TestSupport.advance(Motion.waveStep);
+        fuzzyCompare(wave.t, Motion.waveStep / 1500, 1e-9, "one step of the main wave's 1.5 s morph");
+        TestSupport.advance(750 - Motion.waveStep);
+        verify([0, 1, 2, 3, 4].some(i => Math.abs(wave.yAt(i) - before[i]) > 0.5), "half-way the wave has moved");
+
+        band.isPaused = true;
+        const paused = wave.t;
+        TestSupport.advance(1000);
+        compare(wave.t, paused);
+        band.isPaused = false;
+        TestSupport.advance(Motion.waveStep);
+        verify(wave.t > paused);
+    }
+
+    function test_glowsDriftInWholePointsOnTheirSteps() {
+        const b = createTemporaryObject(drifting, testCase);
+        const glow1 = findChild(b, "glow1");
+        const start = Qt.point(glow1.x, glow1.y);
+        // Half of the first move (the next begins at 7 s).
+        TestSupport.advance(Motion.backgroundDrift / 2);
+        fuzzyCompare(b.progress, 0.5, 1e-9);
+        verify(glow1.x !== start.x || glow1.y !== start.y);
+        compare(glow1.x, Math.round(glow1.x));
+        compare(glow1.x, Math.round((500 - 560) / 2 + b.position1.width));
+    }
+
     Component { id: drifting; SVAnimatedBackground { width: 500; height: 800; screenSize: Qt.size(1000, 600) } }
 
     function test_glowsSetOutFromTheirStartingPlaces() {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Sonvale.Core
 import Sonvale.DesignSystem
 import Sonvale.SignIn
 import Sonvale.Test
@@ -10,6 +11,10 @@ Item {
     id: root
     width: 500
     height: 800
+
+    // The window's play/stop key, as the main window has it.
+    property int spaceShortcuts: 0
+    Shortcut { sequences: ["Space"]; context: Qt.WindowShortcut; onActivated: root.spaceShortcuts++ }
 
     Component { id: welcome; WelcomeScreen { width: 500; height: 800 } }
     Component { id: login; LoginScreen { width: 500; height: 800 } }
@@ -100,9 +105,11 @@ Item {
             TestBackend.mode = data.mode
             type(again.emailInput, "ada@example.org")
             type(again.passwordInput, "Abcdefg1")
+            const buttonY = again.signInButton.y
             mouseClick(again.signInButton)
             tryCompare(again.vm, "isLoading", false, 15000)
             const row = find(again, "errorRow")
+            compare(again.signInButton.y, buttonY, "the error line does not move the form")
             compare(row.visible, true)
             compare(row.text, Strings.localized("oops:incorrect_user"))
             compare(again.signInButton.enabled, true)
@@ -120,6 +127,101 @@ Item {
             RouterProbe.reset(["welcome", "login"])
             mouseClick(find(screen, "createAccountLink"))
             tryCompare(RouterProbe, "stack", "welcome > signUp")
+        }
+
+        // The control with the keyboard focus, or the one of ours it is part of (a field's text input).
+        function focusedControl(screen) {
+            let item = screen.Window.activeFocusItem
+            while (item && item.objectName === "")
+                item = item.parent
+            return item ? item.objectName : ""
+        }
+
+        // From nothing focused in the screen: the window's first stop is the screen's first control.
+        function tabOrder(screen, count) {
+            screen.focus = false
+            root.forceActiveFocus()
+            const order = []
+            for (let i = 0; i < count; ++i) {
+                keyClick(Qt.Key_Tab)
+                order.push(focusedControl(screen))
+            }
+            return order
+        }
+
+        function test_tabReachesEveryControlInVisualOrder_data() {
+            return [
+                { tag: "sign-in", component: login, order: ["muteButton", "emailInput", "passwordInput", "rememberBox",
+                                                            "forgotLink", "signInButton", "amazonButton", "googleButton",
+                                                            "appleButton", "createAccountLink", "dot0", "dot1", "dot2", "dot3",
+                                                            "dot4", "muteButton"] },
+                { tag: "sign-up", component: signUp, order: ["muteButton", "amazonButton", "googleButton", "appleButton",
+                                                             "emailInput", "passwordInput", "signInLink", "createAccountButton",
+                                                             "dot0", "dot1", "dot2", "dot3", "dot4", "muteButton"] },
+            ]
+        }
+
+        function test_tabReachesEveryControlInVisualOrder(data) {
+            const screen = make(data.component)
+            type(screen.emailInput, "ada@example.org")
+            type(screen.passwordInput, "Abcdefg1")
+            compare(tabOrder(screen, data.order.length), data.order)
+            shot(screen, data.tag + "-keyboard-focus")
+        }
+
+        // Space and Return press a focused link or the speaker button; the window's Space (play/stop)
+        // and the form's Return (submit) do not see them.
+        function test_linksAndTheSpeakerTakeTheirKeys_data() {
+            return [
+                { tag: "forgot password, space", component: login, link: "forgotLink", key: Qt.Key_Space, stack: "welcome > login > resetPassword" },
+                { tag: "create one, return", component: login, link: "createAccountLink", key: Qt.Key_Return, stack: "welcome > signUp" },
+                { tag: "sign in, space", component: signUp, link: "signInLink", key: Qt.Key_Space, stack: "welcome > login" },
+            ]
+        }
+
+        function test_linksAndTheSpeakerTakeTheirKeys(data) {
+            const screen = make(data.component)
+            type(screen.emailInput, "ada@example.org")
+            type(screen.passwordInput, "Abcdefg1")
+            RouterProbe.reset(data.component === login ? ["welcome", "login"] : ["welcome", "signUp"])
+            const link = find(screen, data.link)
+            verify(link.Accessible.name.length > 0)
+            const before = TestBackend.requests
+            link.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key)
+            tryCompare(RouterProbe, "stack", data.stack)
+            compare(TestBackend.requests, before, "the form was not sent")
+
+            compare(root.spaceShortcuts, 0, "the window's Space shortcut did not run")
+
+            const speaker = find(make(data.component), "muteButton")
+            compare(speaker.Accessible.name,
+                    Strings.localized(MusicManager.isPausedIndicator ? "a11y:music:play" : "a11y:music:pause"))
+            speaker.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Space)
+            compare(root.spaceShortcuts, 0, "the speaker keeps Space")
+            speaker.focus = false
+            root.forceActiveFocus()
+            keyClick(Qt.Key_Space)
+            compare(root.spaceShortcuts, 1)
+            root.spaceShortcuts = 0
+        }
+
+        // Coming back to the sign-in screen (from the code screen, say) keeps the typed address and
+        // shows no message the listener did not cause; an untouched field takes the remembered one.
+        function test_signInComingBackKeepsWhatWasTyped() {
+            const screen = make(login)
+            type(screen.emailInput, "ada@example.org")
+            screen.visible = false
+            screen.visible = true
+            compare(screen.emailInput.text, "ada@example.org")
+            compare(screen.emailInput.message, "")
+
+            const fresh = make(login)
+            fresh.visible = false
+            fresh.visible = true
+            compare(fresh.emailInput.text, fresh.vm.rememberedEmail)
+            compare(fresh.emailInput.message, "", "an untouched field shows no message")
         }
 
         function test_signUp() {
