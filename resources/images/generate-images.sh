@@ -6,7 +6,8 @@
 #   generate-images.sh OUTDIR
 #
 # Writes 101_1200.jpg (the built-in layer) into OUTDIR, <id>_1200.jpg for the stand-in layers
-# 102..110 into OUTDIR/standin-media, and bg.<hours>.jpg and glow.png into OUTDIR/images.
+# 102..110 into OUTDIR/standin-media, every layer's picture again into OUTDIR/images (the panels'
+# pictures), and bg.<hours>.jpg and glow.png into OUTDIR/images.
 # Deterministic (no random input, bit-exact encoder).
 set -euo pipefail
 export LC_ALL=C
@@ -96,6 +97,13 @@ main() {
   # One process for all: starting the encoder costs more than drawing a picture.
   ffmpeg -nostdin -v error -y -filter_threads 1 "${inputs[@]}" "${outputs[@]}"
   for file in "${files[@]}"; do mv "$file.part" "$file"; done
+  # The panels show every layer's picture from the shipped pictures, with no network.
+  for entry in "${ARTWORK[@]}"; do
+    read -r id rest <<<"$entry"
+    file="$out/standin-media/${id}_1200.jpg"
+    [[ $id == 101 ]] && file="$out/${id}_1200.jpg"
+    cp "$file" "$out/images/${id}_1200.jpg"
+  done
 }
 
 main "$@"

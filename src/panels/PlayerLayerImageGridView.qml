@@ -42,6 +42,8 @@ Grid {
             required property bool isCached
             required property color ringColor
             required property bool isBlinking
+            required property bool canAdd
+            required property bool canRemove
             readonly property bool hovered: hover.hovered || tileButton.activeFocus || detailButton.activeFocus
                                             || favouriteButton.activeFocus || addButton.activeFocus || removeButton.activeFocus
             objectName: "tile" + layerId
@@ -102,7 +104,7 @@ Grid {
                     id: addButton
                     objectName: "addButton"
                     width: 43; height: 43
-                    visible: tile.hovered && !tile.isSelected && grid.vm.selectedCount < 3
+                    visible: tile.hovered && tile.canAdd
                     text: Strings.localized("panels:layers:add")
                     onClicked: { Haptics.perform(); grid.vm.addTapped(tile.layerId) }
                     SVIcon { anchors.centerIn: parent; name: "plus.circle"; size: 20; color: ColorTokens.accentColor }
@@ -111,7 +113,7 @@ Grid {
                     id: removeButton
                     objectName: "removeButton"
                     width: 43; height: 43
-                    visible: tile.hovered && tile.isSelected && grid.vm.selectedCount >= 2
+                    visible: tile.hovered && tile.canRemove
                     text: Strings.localized("panels:layers:remove")
                     onClicked: { if (!grid.vm.busy) Haptics.perform(); grid.vm.removeTapped(tile.layerId) }
                     SVIcon { anchors.centerIn: parent; name: "minus.circle"; size: 20; color: ColorTokens.systemRed }

@@ -36,7 +36,7 @@ PlayerLayerViewModel::PlayerLayerViewModel(PanelServices services, QObject *pare
       m_analytics(services.analytics ? std::move(*services.analytics) : AnalyticManager()),
       m_selectedRows(new RowListModel({"layerId", "imageName", "color", "isDisabled", "volume"}, this)),
       m_tiles(new RowListModel({"layerId", "layerNumber", "imageName", "isSelected", "isFavorite", "isInProgress",
-                                "isCached", "ringColor", "isBlinking"},
+                                "isCached", "ringColor", "isBlinking", "canAdd", "canRemove"},
                                this))
 {
     panelTrace(QStringLiteral("PlayerLayerView init"));
@@ -278,6 +278,7 @@ void PlayerLayerViewModel::publishTiles()
     const auto &selectedCategory = m_layer.selectedCategory();
     const auto &categories = m_layer.categories();
     const auto &repository = m_player.mainPlayer().sonvale();
+    const qsizetype count = m_layer.selectedLayerModels().size();
     QList<RowListModel::Row> rows;
     for (const auto &layer : m_layer.layersForSelectedCategory()) {
         const qint64 n = intFromString(layer.id);
@@ -301,7 +302,7 @@ void PlayerLayerViewModel::publishTiles()
             layer.id,
             {layer.id, n, QString(layer.id + QStringLiteral("_1200")), selected, m_layer.favoriteLayers().contains(layer.id),
              strict && m_layer.layerIdsInProgressCache().contains(*strict), repository.isLayerCached(n), ring,
-             !m_blinkingId.isEmpty() && m_blinkingId == layer.id}});
+             !m_blinkingId.isEmpty() && m_blinkingId == layer.id, !selected && count < 3, selected && count >= 2}});
     }
     m_tiles->setRows(std::move(rows));
 }

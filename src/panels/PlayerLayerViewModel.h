@@ -32,7 +32,8 @@ class PlayerLayerViewModel : public QObject {
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     // The grid's tiles: "layerId" (text), "layerNumber", "imageName", "isSelected", "isFavorite",
     // "isInProgress" (its files are being fetched), "isCached" (its sound is here), "ringColor",
-    // "isBlinking" (its download badge pulses).
+    // "isBlinking" (its download badge pulses), "canAdd" and "canRemove" (the buttons under the pointer:
+    // add while fewer than three are selected, remove while two or more are).
     Q_PROPERTY(sv::RowListModel *tiles READ tiles CONSTANT)
     // Some layer's files are being fetched: the grid refuses its clicks meanwhile.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
