@@ -40,6 +40,16 @@ protected:
         drainEvents();
     }
 
+    // Nothing of a test may still fetch when its services go.
+    void TearDown() override
+    {
+        EXPECT_TRUE(waitUntil([&] {
+            waitForCoordinator();
+            return layers->layerIdsInProgressCache().isEmpty() && !music->hasRequestInFlight();
+        }, 30000));
+        CoordinatorTest::TearDown();
+    }
+
     // Selects `ids` in order, the first replacing the selection, and waits for the fetches.
     void select(const QList<qint64> &ids)
     {
@@ -117,11 +127,10 @@ TEST_F(PanelsTest, GridClicksReplaceOneLayerAndAskBeforeReplacingSeveral)
     EXPECT_TRUE(vm.selectedLayer().has_value());
     EXPECT_EQ(selectedIds(), (QList<qint64>{101, 102, 103}));
 
-    // Confirmed: the clicked layer replaces all three.
-    vm.tileTapped(QStringLiteral("101"));
+    // Confirmed: the clicked layer replaces all three once its files are here.
+    vm.tileTapped(QStringLiteral("111"));
     vm.confirmChangeLayer();
-    waitForCoordinator();
-    EXPECT_EQ(selectedIds(), QList<qint64>{101});
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return selectedIds() == QList<qint64>{111}; }, 20000));
     advance(PlayerLayerViewModel::kPopupDelayMs);
     EXPECT_FALSE(vm.showChangeLayerPopup());
     EXPECT_EQ(recorded.events(QStringLiteral("layer_changed")).isEmpty(), false);
@@ -139,9 +148,9 @@ TEST_F(PanelsTest, AddAndRemoveFollowTheLayerLimits)
     EXPECT_TRUE(tileValue(vm, QStringLiteral("102"), "canAdd").toBool());
 
     vm.addTapped(QStringLiteral("102"));
-    waitForCoordinator();
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return selectedIds().size() == 2 && !vm.busy(); }, 20000));
     vm.addTapped(QStringLiteral("103"));
-    waitForCoordinator();
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return selectedIds().size() == 3 && !vm.busy(); }, 20000));
     ASSERT_EQ(selectedIds(), (QList<qint64>{101, 102, 103}));
     EXPECT_FALSE(tileValue(vm, QStringLiteral("104"), "canAdd").toBool());
     EXPECT_TRUE(tileValue(vm, QStringLiteral("101"), "canRemove").toBool());
@@ -273,8 +282,7 @@ TEST_F(PanelsTest, TheRandomButtonPlaysALayerOfARandomCategory)
 {
     PlayerLayerViewModel vm(services());
     vm.randomTapped();
-    waitForCoordinator();
-    ASSERT_EQ(selectedIds().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return selectedIds().size() == 1 && !vm.busy(); }, 20000));
     const QString category = layers->selectedCategoryId();
     EXPECT_NE(category, QStringLiteral("0"));
     EXPECT_EQ(layers->layerById(QString::number(selectedIds().first())).categoryId, category);
