@@ -8,7 +8,7 @@ import Sonvale.Panels
 // volume (only for a selected layer), the name and description, and the tags.
 Rectangle {
     id: page
-    property int layer: 0
+    property int layerId: 0
     signal navigateBack()
 
     color: ColorTokens.background
@@ -16,9 +16,10 @@ Rectangle {
 
     PlayerLayerSelectedViewModel {
         id: detail
-        layerId: page.layer
+        layerId: page.layerId
     }
-    Component.onCompleted: {
+    // Each time the page comes on screen: the player's volume, and the focus on the back button.
+    function opened() {
         detail.appear()
         back.forceActiveFocus()
     }

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Sonvale.DesignSystem
 import Sonvale.Panels
@@ -149,31 +147,9 @@ Rectangle {
                 width: scroller.width
                 spacing: 2
 
-                Column {
-                    objectName: "selectedLayers"
+                SelectedLayersList {
                     width: parent.width
-                    spacing: 2
-                    bottomPadding: 3
-                    Repeater {
-                        model: layerModel.selectedLayers
-                        delegate: ImageVolumeSliderView {
-                            required property int layerId
-                            required property string imageName
-                            required property color color
-                            required property bool isDisabled
-                            required property real volume
-                            width: body.width
-                            objectName: "row" + layerId
-                            boundVolume: volume
-                            foregroundColor: color
-                            imageName: imageName
-                            layerName: Strings.localized("layers:track:name:" + layerId)
-                            canRemove: layerModel.selectedCount >= 2
-                            onTapped: layerModel.rowTapped(layerId)
-                            onTapRemove: layerModel.rowRemoveTapped(layerId)
-                            onVolumeMoved: (v) => layerModel.setLayerVolume(layerId, v)
-                        }
-                    }
+                    vm: layerModel
                 }
 
                 Item {
@@ -197,69 +173,55 @@ Rectangle {
     }
 
     // The change-layer question over a dimmed panel.
-    Loader {
+    Item {
         id: popup
         objectName: "changeLayerPopup"
+        property bool leaving: false
         anchors.fill: parent
         z: 2
-        active: layerModel.showChangeLayerPopup
-        sourceComponent: DismissableBackground {
-            id: backdrop
-            property bool entered: false
-            property bool leaving: false
-            Component.onCompleted: entered = true
-            onIsAppearedBgColorChanged: {
-                if (isAppearedBgColor) {
-                    layerModel.popupDimmed()
-                } else {
-                    leaving = true
-                    layerModel.popupBackdropClosed()
-                }
+        visible: layerModel.showChangeLayerPopup
+        onVisibleChanged: leaving = false
+
+        Rectangle {
+            anchors.fill: parent
+            color: ColorTokens.black
+            opacity: layerModel.isPresentedChangeLayerPopup ? 0.17 : 0
+            Behavior on opacity { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: { popup.leaving = true; layerModel.popupBackdropTapped() }
             }
-            onIsPresentedChanged: if (!isPresented) layerModel.popupBackdropHidden()
-            Connections {
-                target: layerModel
-                function onPopupChanged() {
-                    if (!layerModel.isPresentedChangeLayerPopup && backdrop.isAppearedBgColor)
-                        backdrop.close()
-                    if (!layerModel.showChangeLayerPopup)
-                        backdrop.leaving = true
-                }
+        }
+        AlertPopupView {
+            x: (parent.width - width) / 2
+            y: (parent.height - height) / 2
+            width: 350
+            height: 250
+            radius: Radii.popup
+            title: ""
+            text: Strings.localized("layer:change:alert")
+            opacity: popup.visible && !popup.leaving ? 1 : 0
+            transform: Translate {
+                y: popup.visible && !popup.leaving ? 0 : 60
+                Behavior on y { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
             }
-            AlertPopupView {
-                id: alert
-                x: (parent.width - width) / 2
-                y: (parent.height - height) / 2
-                width: 350
-                height: 250
-                title: ""
-                text: Strings.localized("layer:change:alert")
-                radius: Radii.popup
-                opacity: backdrop.entered && !backdrop.leaving ? 1 : 0
-                transform: Translate {
-                    y: backdrop.entered && !backdrop.leaving ? 0 : 60
-                    Behavior on y { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
-                }
-                Behavior on opacity { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
-                onConfirmed: { backdrop.leaving = true; layerModel.confirmChangeLayer() }
-                onClose: { backdrop.leaving = true; layerModel.cancelChangeLayer() }
-            }
+            Behavior on opacity { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
+            onConfirmed: { popup.leaving = true; layerModel.confirmChangeLayer() }
+            onClose: { popup.leaving = true; layerModel.cancelChangeLayer() }
         }
     }
 
     // The detail page of one layer.
-    Loader {
-        id: detail
+    PlayerLayerSelectedView {
+        id: detailPage
         objectName: "layerDetail"
         anchors.fill: parent
         z: 3
-        active: layerModel.detailLayerId !== 0
-        sourceComponent: PlayerLayerSelectedView {
-            layer: layerModel.detailLayerId
-            opacity: 0
-            Component.onCompleted: opacity = 1
-            Behavior on opacity { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
-            onNavigateBack: layerModel.closeDetail()
-        }
+        visible: layerModel.detailLayerId !== 0
+        opacity: visible ? 1 : 0
+        layerId: layerModel.detailLayerId
+        Behavior on opacity { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
+        onVisibleChanged: if (visible) opened()
+        onNavigateBack: layerModel.closeDetail()
     }
 }

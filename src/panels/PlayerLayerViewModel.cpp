@@ -333,6 +333,10 @@ void PlayerLayerViewModel::tileTapped(const QString &layerId)
     }
     m_selectedLayer = layer;
     setPopup(true, false);
+    m_popupTimer.startOnce(kPopupDelayMs, [this] {
+        if (m_showChangeLayerPopup)
+            setPopup(true, true);
+    });
 }
 
 void PlayerLayerViewModel::badgeTapped(const QString &layerId)
@@ -395,30 +399,33 @@ void PlayerLayerViewModel::setPopup(bool shown, bool presented)
     Q_EMIT popupChanged();
 }
 
-void PlayerLayerViewModel::popupDimmed()
+void PlayerLayerViewModel::leavePopup()
 {
-    if (m_showChangeLayerPopup)
-        setPopup(true, true);
+    if (!m_showChangeLayerPopup)
+        return;
+    setPopup(true, false);
+    m_popupTimer.startOnce(kPopupDelayMs, [this] { setPopup(false, false); });
 }
 
 void PlayerLayerViewModel::confirmChangeLayer()
 {
-    setPopup(m_showChangeLayerPopup, false);
+    if (!m_showChangeLayerPopup)
+        return;
+    leavePopup();
     if (m_selectedLayer)
         startSelect(intFromString(m_selectedLayer->id));
-    m_popupTimer.startOnce(kPopupDelayMs, [this] { setPopup(false, false); });
 }
 
 void PlayerLayerViewModel::cancelChangeLayer()
 {
-    setPopup(m_showChangeLayerPopup, false);
+    if (!m_showChangeLayerPopup)
+        return;
+    leavePopup();
     m_selectedLayer.reset();
-    m_popupTimer.startOnce(kPopupDelayMs, [this] { setPopup(false, false); });
 }
 
-void PlayerLayerViewModel::popupBackdropClosed() { setPopup(m_showChangeLayerPopup, false); }
-
-void PlayerLayerViewModel::popupBackdropHidden() { setPopup(false, false); }
+// Nothing is selected and the waiting layer is kept.
+void PlayerLayerViewModel::popupBackdropTapped() { leavePopup(); }
 
 void PlayerLayerViewModel::closeDetail()
 {
@@ -452,6 +459,7 @@ void PlayerLayerSelectedViewModel::setLayerId(int id)
     // An id the catalogue does not list has no record: the page shows it without tags.
     m_tags = m_layer.layerById(QString::number(id)).tags;
     Q_EMIT layerChanged();
+    appear(); // a page shown for another layer shows that layer's volume
     Q_EMIT favoriteChanged();
     Q_EMIT selectionChanged();
 }

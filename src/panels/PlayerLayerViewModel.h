@@ -90,13 +90,11 @@ public:
     Q_INVOKABLE void addTapped(const QString &layerId);
     Q_INVOKABLE void removeTapped(const QString &layerId);
 
-    // The change-layer question: confirm, its own close, a click on its backdrop (after which the
-    // backdrop reports its own steps through the last two).
+    // The change-layer question: it dims its backdrop 0.3 s after it appears; confirm, its own close
+    // and a click on its backdrop undim it at once and take it away 0.3 s later.
     Q_INVOKABLE void confirmChangeLayer();
     Q_INVOKABLE void cancelChangeLayer();
-    Q_INVOKABLE void popupDimmed();
-    Q_INVOKABLE void popupBackdropClosed();
-    Q_INVOKABLE void popupBackdropHidden();
+    Q_INVOKABLE void popupBackdropTapped();
 
     // The detail page's back button.
     Q_INVOKABLE void closeDetail();
@@ -121,6 +119,8 @@ Q_SIGNALS:
 private:
     void setInitialLayerId(std::optional<qint64> id);
     void setPopup(bool shown, bool presented);
+    // Undimmed now, gone after the backdrop's fade.
+    void leavePopup();
     void publishSelectedRows();
     void publishTiles();
     void track(const AnalyticEvent &event) const;

@@ -107,8 +107,11 @@ TEST_F(PanelsTest, GridClicksReplaceOneLayerAndAskBeforeReplacingSeveral)
     EXPECT_TRUE(vm.showChangeLayerPopup());
     EXPECT_EQ(selectedIds(), (QList<qint64>{101, 102, 103}));
 
-    // Closed: the selection stays and the waiting layer is forgotten; the popup leaves after its fade.
-    vm.popupDimmed();
+    // It dims its backdrop 0.3 s after it appears. Closed: the selection stays and the waiting layer is
+    // forgotten; the popup leaves after its fade.
+    EXPECT_FALSE(vm.isPresentedChangeLayerPopup());
+    advance(PlayerLayerViewModel::kPopupDelayMs);
+    EXPECT_TRUE(vm.isPresentedChangeLayerPopup());
     vm.cancelChangeLayer();
     EXPECT_FALSE(vm.isPresentedChangeLayerPopup());
     EXPECT_FALSE(vm.selectedLayer().has_value());
@@ -120,9 +123,10 @@ TEST_F(PanelsTest, GridClicksReplaceOneLayerAndAskBeforeReplacingSeveral)
 
     // The backdrop: nothing selected, the waiting layer kept.
     vm.tileTapped(QStringLiteral("101"));
-    vm.popupDimmed();
-    vm.popupBackdropClosed();
-    vm.popupBackdropHidden();
+    advance(PlayerLayerViewModel::kPopupDelayMs);
+    vm.popupBackdropTapped();
+    EXPECT_FALSE(vm.isPresentedChangeLayerPopup());
+    advance(PlayerLayerViewModel::kPopupDelayMs);
     EXPECT_FALSE(vm.showChangeLayerPopup());
     EXPECT_TRUE(vm.selectedLayer().has_value());
     EXPECT_EQ(selectedIds(), (QList<qint64>{101, 102, 103}));
