@@ -1,8 +1,9 @@
 // What the screens cost on top of the sound, and how long the first sound takes.
 //
 // The player screen: the real program, signed in and playing the stand-in's mix into a WAV file in real
-// time on a private X server, measured with its window shown, then with the window unmapped (hidden),
-// beside the engine alone (the real-time audio benchmark's full mix, the same players without a screen).
+// time on a private X server, measured with its window shown, with the layer panel open over it (after
+// a scroll of its grid), then with the window unmapped (hidden), beside the engine alone (the real-time
+// audio benchmark's full mix, the same players without a screen).
 // The signed-out screens: the program with nobody signed in, on the welcome screen shown and hidden,
 // then on the sign-in and account-creation screens (reached with the keyboard), the welcome music
 // playing throughout.
@@ -373,6 +374,20 @@ int main(int argc, char **argv)
     print("window shown", shown);
 
     const auto window = desktop.waitForWindow(pid);
+    // The layer panel open over the screen (L), scrolled down and back, then closed again (L).
+    if (!window || !desktop.key(*window, QStringLiteral("l")) || !program.waitForOutput("PlayerLayerView init", 15000)) {
+        std::fprintf(stderr, "cannot open the layer panel\n");
+        return 1;
+    }
+    idle(1500);
+    for (int i = 0; i < 6; ++i)
+        desktop.click(*window, 250, 600, i < 3 ? 5 : 4); // the wheel over the grid
+    idle(1500);
+    const Figures layers = measure(pid, seconds);
+    print("layer panel open", layers);
+    desktop.key(*window, QStringLiteral("l"));
+    idle(1500);
+
     if (!window || !desktop.xdotool({QStringLiteral("windowunmap"), QStringLiteral("--sync"), QString::number(*window)}).ok()) {
         std::fprintf(stderr, "cannot hide the window\n");
         return 1;
@@ -395,5 +410,8 @@ int main(int argc, char **argv)
     std::printf("screen cost while shown: %+.2f %% of one core, %+.1f wake-ups/s (threads other than the engine's, shown minus hidden)\n",
                 (shown.cpu - shown.engineCpu) - (hidden.cpu - hidden.engineCpu),
                 (shown.wakeups - shown.engineWakeups) - (hidden.wakeups - hidden.engineWakeups));
+    std::printf("layer panel cost while open: %+.2f %% of one core, %+.1f wake-ups/s (as above, panel open minus hidden)\n",
+                (layers.cpu - layers.engineCpu) - (hidden.cpu - hidden.engineCpu),
+                (layers.wakeups - layers.engineWakeups) - (hidden.wakeups - hidden.engineWakeups));
     return 0;
 }

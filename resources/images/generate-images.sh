@@ -5,8 +5,9 @@
 #
 #   generate-images.sh OUTDIR
 #
-# Writes 101_1200.jpg (the built-in layer) into OUTDIR, <id>_1200.jpg for the stand-in layers
-# 102..110 into OUTDIR/standin-media, and bg.<hours>.jpg and glow.png into OUTDIR/images.
+# Writes 101_1200.jpg (the built-in layer) into OUTDIR, <id>_1200.jpg for the other catalogue
+# layers into OUTDIR/standin-media, every layer's picture again into OUTDIR/images (the panels'
+# pictures), and bg.<hours>.jpg and glow.png into OUTDIR/images.
 # Deterministic (no random input, bit-exact encoder).
 set -euo pipefail
 export LC_ALL=C
@@ -23,6 +24,30 @@ ARTWORK=(
   "108  20 50 40   150 220 140  700 600  95"
   "109  35 20 70   200 140 230  250 350  75"
   "110  60 40 30   230 160 180  950 300  120"
+  "111  53 10 13   252 134 89  825 216  64"
+  "112  50 30 0   230 157 114  697 984  117"
+  "113  43 34 41   229 163 87  298 819  69"
+  "201  16 65 101   136 227 253  984 433  129"
+  "202  7 46 66   163 211 229  969 460  115"
+  "203  19 60 58   154 219 238  514 403  115"
+  "301  30 43 62   62 100 186  368 749  55"
+  "302  0 36 28   50 89 177  740 741  86"
+  "303  30 21 69   55 105 181  396 375  55"
+  "401  38 53 94   255 244 127  330 881  75"
+  "402  36 56 62   252 217 166  327 436  110"
+  "403  54 33 94   255 217 155  433 423  89"
+  "501  52 4 37   231 152 145  817 437  121"
+  "502  32 12 12   241 105 103  567 941  128"
+  "503  75 21 14   228 105 117  841 390  107"
+  "601  34 18 33   133 121 69  412 302  110"
+  "602  50 19 0   163 125 111  299 439  106"
+  "603  15 10 29   175 136 72  967 233  67"
+  "701  44 7 61   202 168 255  301 489  101"
+  "702  51 28 73   202 160 254  362 349  93"
+  "703  11 20 35   223 144 231  790 991  111"
+  "801  45 22 46   179 237 196  810 493  106"
+  "802  15 43 37   211 244 222  457 323  100"
+  "803  52 52 50   223 211 228  856 780  123"
 )
 
 # artwork R0 G0 B0 R1 G1 B1 CX CY RING: the filter graph of one picture: a vertical gradient, a
@@ -96,6 +121,13 @@ main() {
   # One process for all: starting the encoder costs more than drawing a picture.
   ffmpeg -nostdin -v error -y -filter_threads 1 "${inputs[@]}" "${outputs[@]}"
   for file in "${files[@]}"; do mv "$file.part" "$file"; done
+  # The panels show every layer's picture from the shipped pictures, with no network.
+  for entry in "${ARTWORK[@]}"; do
+    read -r id rest <<<"$entry"
+    file="$out/standin-media/${id}_1200.jpg"
+    [[ $id == 101 ]] && file="$out/${id}_1200.jpg"
+    cp "$file" "$out/images/${id}_1200.jpg"
+  done
 }
 
 main "$@"

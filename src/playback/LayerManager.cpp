@@ -370,6 +370,14 @@ void LayerManager::updateCachedLayerIds(std::optional<qint64> keptId)
     Q_EMIT cachedLayersIDsChanged();
 }
 
+void LayerManager::markLayerCached(qint64 id)
+{
+    if (m_cachedLayersIDs.contains(id))
+        return;
+    m_cachedLayersIDs.insert(id);
+    Q_EMIT cachedLayersIDsChanged();
+}
+
 // ---- what QML reads and calls ----------------------------------------------------------------------
 
 void LayerManager::publishCategories()

@@ -116,6 +116,8 @@ public:
     // The catalogue record with that id; an empty record for an id the catalogue does not list.
     SonvaleLayerModel layerById(const QString &id) const;
     void updateCachedLayerIds(std::optional<qint64> keptId);
+    // A layer the listener picked in the grid joins the kept ids.
+    void markLayerCached(qint64 id);
 
     // Reads and decodes a catalogue file; none when it is missing, unreadable or broken.
     static std::optional<QList<SonvaleLayerModel>> readCatalogue(const QString &path);

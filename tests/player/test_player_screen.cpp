@@ -16,6 +16,7 @@
 
 Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_PanelsPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_AppPlugin)
 
 using namespace sv;

@@ -98,6 +98,8 @@ Item {
         }
     }
 
+    PlayerPanelMount { target: content.item }
+
     // A route whose screen is not built yet: the window's background.
     Rectangle {
         anchors.fill: parent

@@ -1,0 +1,48 @@
+#include "panels/PanelServices.h"
+
+#include "platform/Installed.h"
+
+#include "platform/UserDefaults.h"
+#include "playback/LayerManager.h"
+#include "playback/MusicManager.h"
+#include "services/ConfigurationService.h"
+
+namespace sv {
+
+PanelServices PanelServices::shared()
+{
+    PanelServices s;
+    s.player = &MusicManager::shared();
+    s.layer = &LayerManager::shared();
+    s.configuration = &ConfigurationService::shared();
+    s.defaults = &platform::UserDefaults::standard();
+    return s;
+}
+
+bool upsertVolume(QList<LayerVolumeInfo> &infos, qint64 id, float volume)
+{
+    for (auto &info : infos) {
+        if (info.id == id) {
+            info.volume = volume;
+            return true;
+        }
+    }
+    infos.append({id, volume});
+    return false;
+}
+
+float volumeOf(const QList<LayerVolumeInfo> &infos, qint64 id)
+{
+    for (const auto &info : infos)
+        if (info.id == id)
+            return info.volume;
+    return 0;
+}
+
+void saveSelectedLayers(ConfigurationService &configuration, platform::UserDefaults &defaults, const QList<qint64> &ids)
+{
+    configuration.setSelectedLayers(ids);
+    defaults.setIntegerList(QStringLiteral("selectedLayers"), ids);
+}
+
+} // namespace sv

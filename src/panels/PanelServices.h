@@ -1,0 +1,51 @@
+#pragma once
+
+#include "services/telemetry/AnalyticManager.h"
+
+#include <QList>
+#include <QString>
+
+#include <iostream>
+#include <optional>
+
+namespace sv {
+
+class ConfigurationService;
+class LayerManager;
+class MusicManager;
+
+namespace platform {
+class UserDefaults;
+}
+
+// What the panels' models work with. Every member but analytics is required; `shared()` gives the
+// application's instances, tests pass their own.
+struct PanelServices {
+    MusicManager *player = nullptr;
+    LayerManager *layer = nullptr;
+    ConfigurationService *configuration = nullptr;
+    platform::UserDefaults *defaults = nullptr;
+    std::optional<AnalyticManager> analytics;
+
+    // The application's instances.
+    static PanelServices shared();
+};
+
+// The volume a panel shows for one layer; at most one entry per layer id in a panel's list.
+struct LayerVolumeInfo {
+    qint64 id = 0;
+    float volume = 0;
+};
+
+// Sets the first entry of `infos` with `id` to `volume` or appends one. Returns whether one was updated.
+bool upsertVolume(QList<LayerVolumeInfo> &infos, qint64 id, float volume);
+// The volume of the first entry with `id`; 0 when there is none.
+float volumeOf(const QList<LayerVolumeInfo> &infos, qint64 id);
+
+// Writes the ids of the selected layers where the next start reads them ("selectedLayers").
+void saveSelectedLayers(ConfigurationService &configuration, platform::UserDefaults &defaults, const QList<qint64> &ids);
+
+// One diagnostic line on standard output.
+inline void panelTrace(const QString &text) { std::cout << text.toStdString() << std::endl; }
+
+} // namespace sv

@@ -1,0 +1,147 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Sonvale.DesignSystem
+import Sonvale.Panels
+
+// The detail page of one layer over the grid: back, the large picture with the favourite heart, the
+// volume (only for a selected layer), the name and description, and the tags.
+Rectangle {
+    id: page
+    property int layerId: 0
+    signal navigateBack()
+
+    color: ColorTokens.background
+    Keys.onEscapePressed: page.navigateBack()
+
+    PlayerLayerSelectedViewModel {
+        id: detail
+        layerId: page.layerId
+    }
+    // Each time the page comes on screen: the player's volume, and the focus on the back button.
+    function opened() {
+        detail.appear()
+        back.forceActiveFocus()
+    }
+
+    Column {
+        anchors.fill: parent
+        spacing: Spacing.standard
+
+        Item {
+            width: parent.width
+            height: 44
+            PanelButton {
+                id: back
+                objectName: "detailBack"
+                anchors { fill: parent; leftMargin: 20; rightMargin: 20; topMargin: 10; bottomMargin: 4 }
+                cornerRadius: Radii.control
+                text: Strings.localized("panels:layers:back")
+                onClicked: page.navigateBack()
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+                    SVIcon { name: "chevron.left"; size: 18; color: ColorTokens.accentColor }
+                    SVIcon { name: "square.grid.3x3.fill"; size: 18; color: ColorTokens.accentColor }
+                }
+            }
+        }
+
+        // The picture keeps to a square; in the square window it gives way to the texts.
+        Item {
+            id: picture
+            width: parent.width
+            height: Math.min(parent.width, Math.max(160, page.height - 44 - volume.height - texts.height - tags.height - 4 * Spacing.standard))
+            Image {
+                objectName: "detailImage"
+                anchors.fill: parent
+                source: Assets.image(detail.layerText + "_1200")
+                fillMode: Image.PreserveAspectCrop
+                sourceSize.width: 470
+                sourceSize.height: 470
+                asynchronous: true
+                clip: true
+            }
+            PanelButton {
+                objectName: "detailFavorite"
+                anchors { right: parent.right; bottom: parent.bottom; margins: 2 }
+                width: 44; height: 44
+                text: Strings.localized("panels:layers:favorite")
+                Accessible.checkable: true
+                Accessible.checked: detail.isFavorite
+                onClicked: detail.toggleFavorite()
+                SVIcon { anchors.centerIn: parent; name: detail.isFavorite ? "heart.fill" : "heart"; size: 24 }
+            }
+        }
+
+        Column {
+            id: volume
+            anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
+            topPadding: 10
+            bottomPadding: 10
+            spacing: 10
+            Row {
+                width: parent.width
+                spacing: Spacing.standard
+                SVIcon { id: quiet; anchors.verticalCenter: parent.verticalCenter; name: "speaker.wave.1.fill"; size: 16 }
+                PanelSlider {
+                    objectName: "detailSlider"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - quiet.width - loud.width - 2 * parent.spacing
+                    shownVolume: detail.volume
+                    name: Strings.localized("sub_menu:layers:volume")
+                    background: Qt.rgba(ColorTokens.lightGray.r, ColorTokens.lightGray.g, ColorTokens.lightGray.b, 0.5)
+                    foreground: detail.sliderColor
+                    enabled: detail.sliderEnabled
+                    onVolumeMoved: (v) => detail.setVolume(v)
+                }
+                SVIcon { id: loud; anchors.verticalCenter: parent.verticalCenter; name: "speaker.wave.3.fill"; size: 16 }
+            }
+            SVText {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: Strings.localized("sub_menu:layers:volume")
+                face: FontFace.Regular
+                size: 14
+                color: ColorTokens.white
+            }
+        }
+
+        Column {
+            id: texts
+            anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
+            spacing: 4
+            SVText {
+                objectName: "detailName"
+                width: parent.width
+                text: Strings.localized("layers:track:name:" + detail.layerText)
+                face: FontFace.Medium
+                size: 16
+                color: ColorTokens.white
+            }
+            SVText {
+                objectName: "detailDescription"
+                width: parent.width
+                text: Strings.localized("layers:track:description:" + detail.layerText)
+                face: FontFace.Regular
+                size: 14
+                color: ColorTokens.secondaryText
+                wrapMode: Text.WordWrap
+            }
+        }
+
+        Item {
+            id: tags
+            objectName: "detailTags"
+            anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
+            height: flow.contentHeight + 20 + (detail.tags.length >= 5 ? 25 : 10)
+            TagFlowLayout {
+                id: flow
+                y: 10
+                width: parent.width
+                height: contentHeight
+                model: detail.tags
+                delegate: PlayerLayerTagView { required property string modelData; title: modelData }
+            }
+        }
+    }
+}

@@ -1,0 +1,227 @@
+import QtQuick
+import Sonvale.DesignSystem
+import Sonvale.Panels
+
+// The layer panel: the header (title, column switch, close), the category row, the selected
+// category's texts, the selected layers with their volumes and the grid of the category's layers;
+// over them the change-layer question and the detail page of one layer. The player screen frames it
+// (470 x 780, 470 x 470 in the square window) and hides it on `close`.
+Rectangle {
+    id: panel
+    objectName: "layerPanel"
+    property bool animating: true
+    readonly property alias vm: layerModel
+    signal close()
+
+    color: ColorTokens.background
+    radius: Radii.panel
+    clip: true
+    Accessible.role: Accessible.Pane
+    Accessible.name: Strings.localized("sub_menu:layers:title")
+
+    PlayerLayerViewModel { id: layerModel }
+    Component.onCompleted: layerModel.appear()
+    Component.onDestruction: layerModel.disappear()
+
+    function closePanel() {
+        Haptics.perform()
+        layerModel.closePanel()
+        panel.close()
+    }
+
+    // Clicks on the panel stay with the panel.
+    MouseArea { anchors.fill: parent }
+
+    Column {
+        id: content
+        anchors.fill: parent
+        topPadding: 20
+        spacing: Spacing.standard
+        enabled: layerModel.detailLayerId === 0 && !layerModel.showChangeLayerPopup
+
+        // Header.
+        Item {
+            id: header
+            anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
+            height: 45
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 15
+                PanelAssetIcon { anchors.verticalCenter: parent.verticalCenter; name: "Layers"; size: 20 }
+                SVText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: Strings.localized("sub_menu:layers:title")
+                    face: FontFace.Medium
+                    size: 24
+                    color: ColorTokens.white
+                }
+            }
+            Row {
+                anchors { right: closeButton.left; rightMargin: 14; verticalCenter: parent.verticalCenter }
+                spacing: 6
+                PanelButton {
+                    objectName: "threeColumns"
+                    width: 27; height: 27
+                    cornerRadius: 4
+                    text: Strings.localized("panels:layers:threeColumns")
+                    Accessible.checkable: true
+                    Accessible.checked: layerModel.colomnAmount !== 2
+                    onClicked: layerModel.colomnAmount = 3
+                    PanelAssetIcon {
+                        anchors.centerIn: parent
+                        name: "colomn3"; size: 19
+                        color: layerModel.colomnAmount !== 2 ? ColorTokens.white : ColorTokens.dimGray
+                    }
+                }
+                Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 1; height: 20; color: ColorTokens.charcoal }
+                PanelButton {
+                    objectName: "twoColumns"
+                    width: 27; height: 27
+                    cornerRadius: 4
+                    text: Strings.localized("panels:layers:twoColumns")
+                    Accessible.checkable: true
+                    Accessible.checked: layerModel.colomnAmount === 2
+                    onClicked: layerModel.colomnAmount = 2
+                    PanelAssetIcon {
+                        anchors.centerIn: parent
+                        name: "colomn2"; size: 19
+                        color: layerModel.colomnAmount === 2 ? ColorTokens.white : ColorTokens.dimGray
+                    }
+                }
+            }
+            PanelCloseButton {
+                id: closeButton
+                objectName: "layerPanelClose"
+                anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                onClicked: panel.closePanel()
+            }
+        }
+
+        PlayerLayerCategoryButtonsView {
+            width: parent.width - 10
+            vm: layerModel
+        }
+
+        PlayerLayerSelectedHeaderView {
+            width: parent.width
+            visible: layerModel.selectedCategoryId !== ""
+            categoryId: layerModel.selectedCategoryId
+            categoryColor: layerModel.selectedCategoryColor
+        }
+
+        Flickable {
+            id: scroller
+            objectName: "layerScroller"
+            width: parent.width
+            height: panel.height - y
+            contentHeight: body.height + 4
+            topMargin: 2
+            bottomMargin: 2
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            flickableDirection: Flickable.VerticalFlick
+
+            NumberAnimation {
+                id: scrollAnimation
+                target: scroller
+                property: "contentY"
+                duration: 300
+                easing.type: Easing.OutBack
+                easing.overshoot: 0.6
+            }
+
+            // Brings the tile carrying `layerId` to the middle; an id no tile carries scrolls nothing.
+            function scrollTo(layerId) {
+                const tile = grid.tileOf(layerId)
+                if (!tile)
+                    return
+                const middle = grid.y + tile.y + tile.height / 2 - height / 2
+                const target = Math.max(-topMargin, Math.min(middle, contentHeight - height + bottomMargin))
+                scrollAnimation.stop()
+                scrollAnimation.to = Math.max(-topMargin, target)
+                scrollAnimation.start()
+            }
+
+            Column {
+                id: body
+                width: scroller.width
+                spacing: 2
+
+                SelectedLayersList {
+                    width: parent.width
+                    vm: layerModel
+                }
+
+                Item {
+                    width: parent.width
+                    height: grid.height
+                    PlayerLayerImageGridView {
+                        id: grid
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        vm: layerModel
+                        colomnCount: layerModel.colomnAmount
+                        animating: panel.animating
+                    }
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: layerModel
+        function onScrollRequested(layerId) { scroller.scrollTo(layerId) }
+    }
+
+    // The change-layer question over a dimmed panel.
+    Item {
+        id: popup
+        objectName: "changeLayerPopup"
+        property bool leaving: false
+        anchors.fill: parent
+        z: 2
+        visible: layerModel.showChangeLayerPopup
+        onVisibleChanged: leaving = false
+
+        Rectangle {
+            anchors.fill: parent
+            color: ColorTokens.black
+            opacity: layerModel.isPresentedChangeLayerPopup ? 0.17 : 0
+            Behavior on opacity { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: { popup.leaving = true; layerModel.popupBackdropTapped() }
+            }
+        }
+        AlertPopupView {
+            x: (parent.width - width) / 2
+            y: (parent.height - height) / 2
+            width: 350
+            height: 250
+            radius: Radii.popup
+            title: ""
+            text: Strings.localized("layer:change:alert")
+            opacity: popup.visible && !popup.leaving ? 1 : 0
+            transform: Translate {
+                y: popup.visible && !popup.leaving ? 0 : 60
+                Behavior on y { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
+            }
+            Behavior on opacity { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
+            onConfirmed: { popup.leaving = true; layerModel.confirmChangeLayer() }
+            onClose: { popup.leaving = true; layerModel.cancelChangeLayer() }
+        }
+    }
+
+    // The detail page of one layer.
+    PlayerLayerSelectedView {
+        id: detailPage
+        objectName: "layerDetail"
+        anchors.fill: parent
+        z: 3
+        visible: layerModel.detailLayerId !== 0
+        opacity: visible ? 1 : 0
+        layerId: layerModel.detailLayerId
+        Behavior on opacity { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
+        onVisibleChanged: if (visible) opened()
+        onNavigateBack: layerModel.closeDetail()
+    }
+}

@@ -1,0 +1,192 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Sonvale.DesignSystem
+import Sonvale.Panels
+
+// The mixer: the soundscape's volume, one volume for each selected layer and, while a weather sound
+// matches the weather, the weather's volume. Sliders set the players at once; the mix is stored and
+// sent a little after the last move. The player screen frames it (300 x 300) and hides it on `close`.
+Rectangle {
+    id: panel
+    objectName: "mixerPanel"
+    readonly property alias vm: mixer
+    signal close()
+
+    color: ColorTokens.background
+    radius: Radii.popup
+    border.width: 1
+    border.color: ColorTokens.border
+    clip: true
+    Accessible.role: Accessible.Pane
+    Accessible.name: Strings.localized("sub_menu:mixer:name")
+
+    PlayerMixerViewModel { id: mixer }
+    Component.onCompleted: mixer.appear()
+    Component.onDestruction: mixer.disappear()
+
+    readonly property var hourEntry: SVDynamicBackgroundViewModel.currentBackground()
+
+    MouseArea { anchors.fill: parent }
+
+    component RowIcon: SVRoundedImage {
+        width: 39; height: 39
+        radius: 19.5
+        fill: true
+    }
+
+    Item {
+        id: header
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 20 }
+        height: 34
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 16
+            PanelAssetIcon { anchors.verticalCenter: parent.verticalCenter; name: "Mixer"; size: 30 }
+            SVText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: Strings.localized("sub_menu:mixer:name")
+                face: FontFace.Medium
+                size: 24
+                color: ColorTokens.white
+            }
+        }
+        PanelCloseButton {
+            objectName: "mixerClose"
+            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+            onClicked: panel.close()
+        }
+    }
+
+    Flickable {
+        id: scroller
+        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom; bottomMargin: 1 }
+        contentHeight: rows.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+
+        Column {
+            id: rows
+            width: scroller.width
+            leftPadding: 20
+            rightPadding: 20
+            topPadding: 20
+            bottomPadding: 10
+            spacing: 25
+            readonly property real innerWidth: width - leftPadding - rightPadding
+
+            // The soundscape, with the hour's picture when the table has one.
+            Row {
+                objectName: "soundscapeRow"
+                spacing: 10
+                RowIcon {
+                    visible: panel.hourEntry !== undefined
+                    y: -1
+                    source: panel.hourEntry ? SVDynamicBackgroundViewModel.imageSource(panel.hourEntry.image) : ""
+                }
+                Column {
+                    width: rows.innerWidth - (panel.hourEntry !== undefined ? 49 : 0)
+                    spacing: 10
+                    MixerVolumeSliderView {
+                        objectName: "soundscapeSlider"
+                        width: parent.width
+                        shownVolume: mixer.soundscapeVolume
+                        name: Strings.localized("sub_menu:mixer:soundscape")
+                        onVolumeMoved: (v) => mixer.setSoundscapeVolume(v)
+                    }
+                    SVText {
+                        text: Strings.localized("sub_menu:mixer:soundscape")
+                        face: FontFace.Regular; size: 14
+                        color: ColorTokens.secondaryText
+                    }
+                }
+            }
+
+            // The selected layers.
+            Repeater {
+                model: mixer.layers
+                delegate: Item {
+                    id: layerRow
+                    required property int layerId
+                    required property string imageName
+                    required property color color
+                    required property bool isDisabled
+                    required property real volume
+                    readonly property bool hovered: hover.hovered || removeButton.activeFocus || slider.activeFocus
+                    readonly property string layerName: Strings.localized("layers:track:name:" + layerId)
+                    objectName: "mixerRow" + layerId
+                    width: rows.innerWidth
+                    height: line.height
+                    HoverHandler { id: hover }
+                    Row {
+                        id: line
+                        spacing: 10
+                        PanelButton {
+                            id: removeButton
+                            objectName: "mixerRemove"
+                            width: 43; height: 43
+                            visible: layerRow.hovered && mixer.layerCount >= 2
+                            text: Strings.localized("panels:layers:remove") + " " + layerRow.layerName
+                            onClicked: { Haptics.perform(); mixer.removeLayer(layerRow.layerId) }
+                            SVIcon { anchors.centerIn: parent; name: "minus.circle"; size: 20; color: ColorTokens.systemRed }
+                        }
+                        RowIcon { source: Assets.image(layerRow.imageName) }
+                        Column {
+                            width: layerRow.width - x
+                            spacing: 10
+                            MixerVolumeSliderView {
+                                id: slider
+                                objectName: "mixerLayerSlider"
+                                width: parent.width
+                                shownVolume: layerRow.volume
+                                foregroundColor: layerRow.color
+                                enabled: !layerRow.isDisabled
+                                name: layerRow.layerName
+                                onVolumeMoved: (v) => mixer.setLayerVolume(layerRow.layerId, v)
+                            }
+                            SVText {
+                                width: parent.width
+                                text: layerRow.layerName
+                                face: FontFace.Regular; size: 14
+                                color: ColorTokens.secondaryText
+                                elide: Text.ElideRight
+                            }
+                        }
+                    }
+                }
+            }
+
+            // The weather, while a weather sound matches the weather.
+            Row {
+                objectName: "weatherRow"
+                visible: mixer.canShowWeather
+                spacing: 10
+                Rectangle {
+                    width: 39; height: 39; radius: 19.5
+                    color: ColorTokens.materialFill
+                    PanelAssetIcon { anchors.centerIn: parent; name: "weather"; size: 24; color: ColorTokens.secondaryText }
+                }
+                Column {
+                    width: rows.innerWidth - 49
+                    spacing: 10
+                    MixerVolumeSliderView {
+                        objectName: "weatherSlider"
+                        width: parent.width
+                        shownVolume: mixer.weatherVolume
+                        name: Strings.localized("sub_menu:mixer:weather")
+                        foregroundColor: mixer.weatherSliderState === 2 ? ColorTokens.blue
+                                       : mixer.weatherSliderState === 1 ? Qt.rgba(ColorTokens.blue.r, ColorTokens.blue.g, ColorTokens.blue.b, 0.2)
+                                       : ColorTokens.sliderTrack
+                        Behavior on foregroundColor { ColorAnimation { duration: Motion.controlChange; easing.type: Motion.easeInOut } }
+                        onVolumeMoved: (v) => mixer.setWeatherVolume(v)
+                    }
+                    SVText {
+                        text: Strings.localized("sub_menu:mixer:weather")
+                        face: FontFace.Regular; size: 14
+                        color: ColorTokens.secondaryText
+                    }
+                }
+            }
+        }
+    }
+}
