@@ -26,13 +26,15 @@ CARDS=(
   "student   60 40 130   140 90 200    clip(0.6*between(Y,60+mod(floor(X/40)*37,70),200)*lt(mod(X,40),33)*between(X,440,680)+0.5*lt(abs(Y-40-0.2*X),3)*between(X,40,260),0,1)"
   "other     50 60 90    120 90 170    0.6*lt(hypot(mod(X,40)-20,mod(Y,40)-20),4)+0.4*exp(-hypot(X-600,Y-60)/60)"
 )
+# The card's round corners (radius 10, drawn 20).
+corners="lte(hypot(max(max(20-X,X-699),0),max(max(20-Y,Y-179),0)),20)"
 for c in "${CARDS[@]}"; do
   read -r name l0 l1 l2 r0 r1 r2 motif <<<"$c"
   # The gradient across, a motif lighter on it, and a soft shade behind the title in the middle.
   shade="(1-0.22*exp(-hypot((X-360)/4,Y-100)/90))"
   ch() { echo "clip(($1+($2-$1)*X/W+95*($motif))*$shade,0,255)"; }
-  run -f lavfi -i "color=c=black:s=720x200:d=1,format=rgb24" -frames:v 1 \
-    -vf "geq=r='$(ch "$l0" "$r0")':g='$(ch "$l1" "$r1")':b='$(ch "$l2" "$r2")',scale=360:100:flags=area" \
+  run -f lavfi -i "color=c=black:s=720x200:d=1,format=rgba" -frames:v 1 \
+    -vf "geq=r='$(ch "$l0" "$r0")':g='$(ch "$l1" "$r1")':b='$(ch "$l2" "$r2")':a='255*$corners',scale=360:100:flags=area" \
     "$out/${name}Image.png"
   run -i "$out/${name}Image.png" -frames:v 1 -vf "hue=s=0" "$out/${name}ImageGrey.png"
 done

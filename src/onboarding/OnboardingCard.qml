@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Sonvale.DesignSystem
 
 // The frame of a profession card, 360 x 100: its illustration, in greys once another card is chosen,
@@ -55,23 +54,14 @@ Item {
         }
     }
 
-    Shape {
+    RoundedBorderModifierGradient {
         objectName: "selectionBorder"
         anchors.fill: parent
+        cornerRadius: 10
+        lineWidth: 2
+        strokeColor: [ColorTokens.purple, ColorTokens.coral, ColorTokens.peach]
         opacity: root.chosen ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.easeOut } }
-        ShapePath {
-            strokeWidth: 2
-            miterLimit: 10
-            fillColor: "transparent"
-            strokeGradient: LinearGradient {
-                x1: 0; y1: 0; x2: root.width; y2: 0
-                GradientStop { position: 0.0; color: ColorTokens.purple }
-                GradientStop { position: 0.5; color: ColorTokens.coral }
-                GradientStop { position: 1.0; color: ColorTokens.peach }
-            }
-            PathSvg { path: OnboardingShapes.roundedRect(1, 1, root.width - 2, root.height - 2, 10) }
-        }
     }
 
     Item {

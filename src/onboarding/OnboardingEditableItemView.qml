@@ -39,10 +39,11 @@ OnboardingCard {
             interval: 1000
             running: true
             onTriggered: {
+                const field = root.field // qmllint disable unqualified
                 if (take)
-                    input.forceActiveFocus()
-                else if (input.activeFocus)
-                    input.focus = false
+                    field.forceActiveFocus()
+                else if (field.activeFocus)
+                    field.focus = false
                 destroy()
             }
         }

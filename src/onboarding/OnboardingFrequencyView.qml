@@ -23,6 +23,7 @@ Item {
     implicitHeight: 600
 
     SVText {
+        id: dotTitle
         objectName: "dotTitle"
         anchors { top: parent.top; topMargin: 8; left: parent.left; right: parent.right; leftMargin: 40; rightMargin: 40 }
         horizontalAlignment: Text.AlignHCenter
@@ -35,12 +36,14 @@ Item {
 
     Item {
         id: padArea
-        // 30 at the sides, 20 above and below, drawn 50 lower than its place.
-        readonly property real side: Math.max(0, Math.min(root.width - 60, root.height - 40))
+        // Between the title and the hint, 30 from the sides, as large a square as fits there.
+        readonly property real top: dotTitle.y + dotTitle.height + 20
+        readonly property real bottom: dotMessage.y - 20
+        readonly property real side: Math.max(0, Math.min(root.width - 60, bottom - top))
         width: side
         height: side
-        anchors.centerIn: parent
-        anchors.verticalCenterOffset: 50
+        x: (root.width - side) / 2
+        y: top + (bottom - top - side) / 2
 
         CornerBorderView {
             anchors.fill: parent
@@ -83,6 +86,7 @@ Item {
     }
 
     SVText {
+        id: dotMessage
         objectName: "dotMessage"
         anchors { bottom: parent.bottom; bottomMargin: 100; left: parent.left; right: parent.right; leftMargin: 55; rightMargin: 55 }
         horizontalAlignment: Text.AlignHCenter

@@ -12,10 +12,16 @@ Item {
     signal selection(int index)
     signal textEdited(string text)
 
+    // The cards sit under the question; where the page is too short for them (the tall window with
+    // the control bar below) they shrink together to fit.
+    readonly property real titleSpace: listTitle.height + 12
+    readonly property real fit: Math.min(1, Math.max(0.5, (height - titleSpace) / Math.max(1, cards.implicitHeight)))
+
     implicitWidth: 500
-    implicitHeight: cards.implicitHeight
+    implicitHeight: titleSpace + cards.implicitHeight
 
     SVText {
+        id: listTitle
         objectName: "listTitle"
         anchors { top: parent.top; left: parent.left; right: parent.right; leftMargin: 40; rightMargin: 40 }
         horizontalAlignment: Text.AlignHCenter
@@ -28,7 +34,10 @@ Item {
 
     Column {
         id: cards
-        anchors.centerIn: parent
+        objectName: "cards"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: Math.max(root.titleSpace, (root.height - height * root.fit) / 2) - height * (1 - root.fit) / 2
+        scale: root.fit
         spacing: 12
 
         Repeater {
@@ -47,23 +56,23 @@ Item {
                 Component {
                     id: plain
                     OnboardingItemView {
-                        objectName: "card_" + card.rowType
-                        title: card.title
-                        image: card.image
-                        isSelected: card.isSelected
-                        onSelect: root.selection(card.index)
+                        objectName: "card_" + card.rowType // qmllint disable unqualified
+                        title: card.title // qmllint disable unqualified
+                        image: card.image // qmllint disable unqualified
+                        isSelected: card.isSelected // qmllint disable unqualified
+                        onSelect: root.selection(card.index) // qmllint disable unqualified
                     }
                 }
                 Component {
                     id: editable
                     OnboardingEditableItemView {
-                        objectName: "card_" + card.rowType
-                        title: card.title
-                        image: card.image
-                        isSelected: card.isSelected
-                        text: root.text
-                        onSelect: root.selection(card.index)
-                        onEdited: (value) => root.textEdited(value)
+                        objectName: "card_" + card.rowType // qmllint disable unqualified
+                        title: card.title // qmllint disable unqualified
+                        image: card.image // qmllint disable unqualified
+                        isSelected: card.isSelected // qmllint disable unqualified
+                        text: root.text // qmllint disable unqualified
+                        onSelect: root.selection(card.index) // qmllint disable unqualified
+                        onEdited: (value) => root.textEdited(value) // qmllint disable unqualified
                     }
                 }
             }

@@ -41,7 +41,7 @@ Item {
                 required isSelected
                 required color
                 objectName: "square_" + title
-                onAction: root.action(index)
+                onAction: root.action(index) // qmllint disable unqualified
             }
         }
     }

@@ -22,13 +22,24 @@ FocusScope {
     implicitWidth: 500
     implicitHeight: isSquareWindow ? 500 : 800
     focus: true
+    // Escape goes back a page where the bar shows its back button.
+    Keys.onEscapePressed: (event) => {
+        event.accepted = model.currentPage !== 0 && !root.overlayShown && !model.isLoading
+        if (event.accepted)
+            model.backOrSkipTapped()
+    }
 
+    // The wizard's steps in the log, for the person reading it (page names only, never an answer).
     OnboardingViewModel {
         id: model
         onCloseRequested: root.closeWizard()
+        onCurrentPageChanged: console.info("onboarding: page " + ["list", "dot", "square"][currentPage])
+        onIsCompletedOnboardingChanged: console.info("onboarding: completed")
+        onIsSkippedViewPresentedChanged: if (isSkippedViewPresented) console.info("onboarding: skip question")
     }
 
     function closeWizard() {
+        console.info("onboarding: closed")
         if (root.showOnboarding)
             root.showOnboarding = false
         else
@@ -37,7 +48,11 @@ FocusScope {
 
     // Every appearance starts the guide; the first pauses the application's music.
     onVisibleChanged: if (visible) model.appear()
-    Component.onCompleted: if (visible) model.appear()
+    Component.onCompleted: {
+        console.info("onboarding: shown")
+        if (visible)
+            model.appear()
+    }
 
     SVDynamicBackground { anchors.fill: parent }
     Rectangle {
@@ -84,7 +99,7 @@ FocusScope {
                     anchors.fill: parent
                     anchors.bottomMargin: 50
                     contentWidth: width
-                    contentHeight: root.isSquareWindow ? Math.max(height, list.implicitHeight + 60) : height
+                    contentHeight: root.isSquareWindow ? Math.max(height, list.implicitHeight + 20) : height
                     interactive: root.isSquareWindow
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar { policy: root.isSquareWindow ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -19,6 +20,13 @@ namespace sv {
 class ConfigurationService;
 class Router;
 class SonvaleRepository;
+
+// The wizard's lists as QML reads them.
+struct RowListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(sv::RowListModel)
+    QML_ANONYMOUS
+};
 
 // The first-run wizard: three questions, one page each (a profession, a tone found on a pad, a sound
 // square), each answer saved to the backend when the listener presses next; only a saved answer moves

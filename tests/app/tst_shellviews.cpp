@@ -15,6 +15,7 @@
 Q_IMPORT_QML_PLUGIN(Sonvale_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PlayerPlugin)
 
 // What the tests ask of the router beside what the screens use: every destination as the router shows it

@@ -17,6 +17,7 @@
 Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_OnboardingPlugin)
 
 using namespace sv;
 using namespace sv::test;
