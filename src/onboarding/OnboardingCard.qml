@@ -64,6 +64,13 @@ Item {
         Behavior on opacity { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.easeOut } }
     }
 
+    // Under the content: a text field on the card takes its own clicks.
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.trigger()
+    }
+
     Item {
         id: holder
         anchors.fill: parent
@@ -71,9 +78,4 @@ Item {
 
     FocusRing { visible: root.activeFocus; cornerRadius: 10 }
 
-    MouseArea {
-        anchors.fill: parent
-        cursorShape: Qt.PointingHandCursor
-        onClicked: root.trigger()
-    }
 }

@@ -37,13 +37,13 @@ Item {
     Item {
         id: padArea
         // Between the title and the hint, 30 from the sides, as large a square as fits there.
-        readonly property real top: dotTitle.y + dotTitle.height + 20
-        readonly property real bottom: dotMessage.y - 20
-        readonly property real side: Math.max(0, Math.min(root.width - 60, bottom - top))
+        readonly property real spaceTop: dotTitle.y + dotTitle.height + 20
+        readonly property real spaceBottom: dotMessage.y - 20
+        readonly property real side: Math.max(0, Math.min(root.width - 60, spaceBottom - spaceTop))
         width: side
         height: side
         x: (root.width - side) / 2
-        y: top + (bottom - top - side) / 2
+        y: spaceTop + (spaceBottom - spaceTop - side) / 2
 
         CornerBorderView {
             anchors.fill: parent

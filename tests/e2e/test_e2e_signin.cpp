@@ -40,7 +40,7 @@ struct At {
     static constexpr int loginForgotX = 419, loginForgotY = 345;
     static constexpr int signUpEmail = 335, signUpPassword = 418;
     static constexpr int codeNewPassword = 328, codeRepeat = 411;
-    static constexpr int wizardSkipX = 100, wizardSkipY = 750, wizardLaterY = 600;
+    static constexpr int wizardSkipX = 98, wizardSkipY = 750, wizardLaterY = 656;
 };
 
 // The application on one computer, with the steps a person takes.

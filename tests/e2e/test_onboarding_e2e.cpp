@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,12 @@ constexpr const char *kTrackStarted = "Main track state changed to: playing";
 // Where the wizard's controls are on the 500 x 800 window (the wizard fills it below the top 20).
 struct At {
     static constexpr int centre = 250;
-    static constexpr int designerY = 256, otherY = 682;
-    static constexpr int barY = 750, skipX = 100, nextX = 196, backX = 104;
-    static constexpr int padLeft = 33, padTop = 257, padSide = 434;
-    static constexpr int square3X = 160, square3Y = 486;
-    static constexpr int skipLaterY = 600;
-    static constexpr int doneY = 725;
+    static constexpr int designerY = 255, otherY = 682;
+    static constexpr int barY = 750, skipX = 98, nextX = 200;
+    static constexpr int padLeft = 33, padTop = 161, padSide = 434;
+    static constexpr int square3X = 160, square3Y = 433;
+    static constexpr int skipLaterY = 656;
+    static constexpr int doneY = 750;
 };
 
 class Wizard {
@@ -117,6 +118,8 @@ TEST(E2eOnboarding, AFreshListenerAnswersTheWizardAndTheMusicStarts)
     app.click(At::centre, At::designerY);
     app.screenshot(QStringLiteral("list-designer"));
     app.click(At::centre, At::otherY);
+    // A second click, on the field the card now shows (apart from the first: not a double click).
+    QThread::msleep(800);
     app.click(At::centre, At::otherY);
     app.type(QStringLiteral("Luthier"));
     app.screenshot(QStringLiteral("list-other"));

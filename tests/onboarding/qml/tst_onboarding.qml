@@ -80,7 +80,8 @@ Item {
             mouseClick(find(view, "card_other"))
             compare(model.canContinue, false)
             const field = find(view, "otherField")
-            tryVerify(() => field.activeFocus, 3000)
+            mouseClick(find(view, "card_other")) // on the field: it takes the focus at once
+            verify(field.activeFocus)
             verify(find(view, "otherPlaceholder").visible)
             for (const c of "Instrument maker of Cremona")
                 keyClick(c)
