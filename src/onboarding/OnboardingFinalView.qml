@@ -18,7 +18,7 @@ Item {
     Column {
         id: top
         anchors { top: parent.top; topMargin: root.verticalPadding; left: parent.left; right: parent.right }
-        OnboardingGradientText {
+        SVGradientText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: Strings.localized("onboarding:title")
             face: FontFace.Bold

@@ -70,7 +70,7 @@ FocusScope {
         enabled: !root.overlayShown
         Behavior on opacity { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
 
-        OnboardingGradientText {
+        SVGradientText {
             id: title
             objectName: "onboardingTitle"
             anchors { top: parent.top; topMargin: 20; horizontalCenter: parent.horizontalCenter }

@@ -1,7 +1,8 @@
 import QtQuick
 import Sonvale.DesignSystem
 
-// The wizard's text button: the title in white, no border. Disabled, it takes no taps.
+// The first-run wizard's text button, also used by other screens' popups: the title in white, no
+// border. Disabled, it takes no taps.
 Item {
     id: root
 

@@ -1,9 +1,9 @@
 import QtQuick
 import Sonvale.DesignSystem
 
-// The wizard's primary button: the title (padded with spaces) in the warm gradient inside a thin warm
-// outline, 29 high and at least 85 wide; while loading, the wave indicator instead of the title, and
-// taps do nothing.
+// The first-run wizard's primary button, also used by other screens' popups: the title (padded with
+// spaces) in the warm gradient inside a thin warm outline, 29 high and at least 85 wide; while loading,
+// the wave indicator instead of the title, and taps do nothing.
 Item {
     id: root
 
@@ -45,7 +45,7 @@ Item {
         lineWidth: 1
         strokeColor: ColorTokens.warmGradient
 
-        OnboardingGradientText {
+        SVGradientText {
             objectName: "mainActionTitle"
             anchors.centerIn: parent
             width: parent.width
