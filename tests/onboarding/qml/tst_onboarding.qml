@@ -127,7 +127,7 @@ Item {
             tryCompare(model, "hasErrorMessage", true)
             compare(find(view, "errorMessage").text, "The backend is resting.")
             shoot(view, "error")
-            keyClick(Qt.Key_Return)
+            mouseClick(find(view, "errorOkButton"))
             compare(model.hasErrorMessage, false)
             compare(model.currentPage, 2)
 
