@@ -200,7 +200,7 @@ function(sonvale_check_qml_floors out)
 endfunction()
 
 # sonvale_quick_test(name LIBS ... [DEPENDS ...] [TIMEOUT seconds]): a Qt Quick Test program made of
-# name.cpp and the folder's qml/tst_*.qml, with the shared clock and setup (tests/support/QuickTest.h),
+# name.cpp and the folder's qml/tst_*.qml, with the shared clock, setup and test case (tests/support/QuickTest.h),
 # run offscreen on the software scene graph; pictures go to the build's screenshots folder.
 function(sonvale_quick_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;DEPENDS" ${ARGN})
@@ -213,7 +213,8 @@ function(sonvale_quick_test name)
                  ${support}/Settle.cpp ${qml_tests})
   target_include_directories(${name} PRIVATE ${support} ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} sv_platform Qt6::QuickTest Qt6::Quick)
-  target_compile_definitions(${name} PRIVATE QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/qml")
+  target_compile_definitions(${name} PRIVATE QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/qml"
+                             SONVALE_TEST_SUPPORT_QML="${support}/qml")
   sonvale_warnings(${name})
   add_dependencies(${name} sonvale_fonts sonvale_strings sonvale_images ${ARG_DEPENDS})
   add_test(NAME ${name} COMMAND ${name})

@@ -31,6 +31,8 @@ Item {
     implicitHeight: 800
 
     PlayerViewModel { id: model }
+    // Whether the tip named is shown now.
+    function showsTip(tip: string): bool { return Array.from(model.activeTips).includes(tip) }
     Component.onCompleted: {
         console.debug("PlayerView init")
         model.appear()
@@ -74,10 +76,10 @@ Item {
         visible: model.isReady
         anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 75 + 20 }
         spacing: 5
-        TipAnimatableTextView { visible: model.activeTips.indexOf("layer") >= 0; title: Strings.localized("pulse.tip"); duration1: 0.1; duration2: 2.21; duration3: 0.5; duration4: 1.15; running: visible && root.animating }
-        TipAnimatableTextView { visible: model.activeTips.indexOf("layer") >= 0; title: Strings.localized("tip:layer"); running: visible && root.animating }
-        TipAnimatableTextView { visible: model.activeTips.indexOf("mixer") >= 0; title: Strings.localized("tip:mixer"); duration1: 0.25; duration2: 1.25; duration3: 0.7; duration4: 1.25; running: visible && root.animating }
-        TipAnimatableTextView { visible: model.activeTips.indexOf("timer") >= 0; title: Strings.localized("tip:timer"); duration1: 0.3; duration2: 2.0; duration3: 0.5; duration4: 1.0; running: visible && root.animating }
+        TipAnimatableTextView { visible: root.showsTip("layer"); title: Strings.localized("pulse.tip"); duration1: 0.1; duration2: 2.21; duration3: 0.5; duration4: 1.15; running: visible && root.animating }
+        TipAnimatableTextView { visible: root.showsTip("layer"); title: Strings.localized("tip:layer"); running: visible && root.animating }
+        TipAnimatableTextView { visible: root.showsTip("mixer"); title: Strings.localized("tip:mixer"); duration1: 0.25; duration2: 1.25; duration3: 0.7; duration4: 1.25; running: visible && root.animating }
+        TipAnimatableTextView { visible: root.showsTip("timer"); title: Strings.localized("tip:timer"); duration1: 0.3; duration2: 2.0; duration3: 0.5; duration4: 1.0; running: visible && root.animating }
     }
 
     // 3. Place and temperature; the waiting wave until the first track's place is known.
@@ -87,6 +89,7 @@ Item {
         anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: root.isSquareWindow ? toolbar.height + 10 : 80 }
         width: parent.width; height: titleColumn.implicitHeight
         SVCircleWave {
+            objectName: "waitingWave"
             anchors.horizontalCenter: parent.horizontalCenter
             y: titleColumn.placeY
             width: 32; height: 32
@@ -104,7 +107,7 @@ Item {
             Behavior on opacity { NumberAnimation { duration: Motion.fade } }
             TipAnimatableTextView {
                 id: locationTip
-                visible: model.activeTips.indexOf("location") >= 0
+                visible: root.showsTip("location")
                 anchors.horizontalCenter: parent.horizontalCenter
                 title: Strings.localized("location:permission:precise")
                 running: visible && root.animating
@@ -135,6 +138,7 @@ Item {
     // 4. Bottom bar, once playback is ready.
     PlayerBottomBarView {
         id: bottomBar
+        objectName: "bottomBar"
         vm: model
         keyboardShortcuts: root.keyboardShortcuts
         visible: model.isReady
@@ -170,8 +174,9 @@ Item {
     // closes it. The panel state decides; the backdrop follows it and reports its own steps back.
     component Panel: Loader {
         id: panel
+        required property PlayerPanels panels
         required property int which
-        readonly property int phase: model.panels.phases[which]
+        readonly property int phase: panel.panels.phases[panel.which]
         property Component content: null
         property int panelWidth: 300
         property int panelHeight: 300
@@ -182,31 +187,34 @@ Item {
         sourceComponent: Component {
             DismissableBackground {
                 id: backdrop
-                readonly property bool leaving: panel.phase === PlayerPanels.Closing || !isPresented
+                // Qt 6.4's qmllint does not follow ids out of a Component: the panel is read through
+                // this one marked line.
+                readonly property Panel owner: panel // qmllint disable unqualified
+                readonly property bool leaving: backdrop.owner.phase === PlayerPanels.Closing || !backdrop.isPresented
                 property bool entered: false
                 onIsAppearedBgColorChanged: {
-                    if (isAppearedBgColor)
-                        model.panels.backdropDimmed(panel.which)
+                    if (backdrop.isAppearedBgColor)
+                        backdrop.owner.panels.backdropDimmed(backdrop.owner.which)
                     else
-                        model.panels.backdropUndimmed(panel.which)
+                        backdrop.owner.panels.backdropUndimmed(backdrop.owner.which)
                 }
-                onIsPresentedChanged: if (!isPresented) model.panels.backdropHidden(panel.which)
+                onIsPresentedChanged: if (!backdrop.isPresented) backdrop.owner.panels.backdropHidden(backdrop.owner.which)
                 // Closed by the model (a close control): undimmed at once, gone after the fade.
                 Connections {
-                    target: panel
+                    target: backdrop.owner
                     function onPhaseChanged() {
-                        if (panel.phase === PlayerPanels.Closing && backdrop.isPresented)
+                        if (backdrop.owner.phase === PlayerPanels.Closing && backdrop.isPresented)
                             backdrop.close()
                     }
                 }
                 Component.onCompleted: entered = true
                 Loader {
-                    x: panel.bottomLeft ? 6 : (parent.width - width) / 2
-                    y: panel.bottomLeft ? parent.height - height - 20 : (parent.height - height) / 2
-                    width: panel.panelWidth
-                    height: panel.panelHeight
-                    active: panel.content !== null
-                    sourceComponent: panel.content
+                    x: backdrop.owner.bottomLeft ? 6 : (parent.width - width) / 2
+                    y: backdrop.owner.bottomLeft ? parent.height - height - 20 : (parent.height - height) / 2
+                    width: backdrop.owner.panelWidth
+                    height: backdrop.owner.panelHeight
+                    active: backdrop.owner.content !== null
+                    sourceComponent: backdrop.owner.content
                     opacity: backdrop.entered && !backdrop.leaving ? 1 : 0
                     transform: Translate {
                         y: backdrop.entered && !backdrop.leaving ? 0 : 60
@@ -218,28 +226,33 @@ Item {
         }
     }
     Panel {
+        panels: model.panels
         objectName: "pulsePanel"
         which: PlayerPanels.Pulse
         bottomLeft: true
         content: root.pulsePanel
     }
     Panel {
+        panels: model.panels
         objectName: "mixerPanel"
         which: PlayerPanels.Mixer
         content: root.mixerPanel
     }
     Panel {
+        panels: model.panels
         objectName: "timerPanel"
         which: PlayerPanels.Timer
         content: Component {
+            // The screen's model and switch, read through the marked lines (see the backdrop above).
             PlayerTimerView {
-                timer: model.sleepTimer
-                keyboardShortcuts: root.keyboardShortcuts
-                onClose: model.closeTimer()
+                timer: model.sleepTimer // qmllint disable unqualified
+                keyboardShortcuts: root.keyboardShortcuts // qmllint disable unqualified
+                onClose: model.closeTimer() // qmllint disable unqualified
             }
         }
     }
     Panel {
+        panels: model.panels
         objectName: "layersPanel"
         which: PlayerPanels.Layers
         panelWidth: 470
@@ -258,14 +271,15 @@ Item {
 
     // 10. The refresh question.
     Panel {
+        panels: model.panels
         objectName: "refreshPanel"
         which: PlayerPanels.Refresh
         panelWidth: 350
         panelHeight: 300
         content: Component {
             PlayerRefreshView {
-                onConfirmed: model.refreshConfirmed()
-                onClose: model.refreshClosed()
+                onConfirmed: model.refreshConfirmed() // qmllint disable unqualified
+                onClose: model.refreshClosed() // qmllint disable unqualified
             }
         }
     }
@@ -276,7 +290,7 @@ Item {
         objectName: "failureNotice"
         anchors.fill: parent
         z: 3
-        active: model.canShowFailureScreen && root.failureNoticeUrl.toString() !== ""
+        active: model.canShowFailureScreen && String(root.failureNoticeUrl) !== ""
         source: active ? root.failureNoticeUrl : ""
         onLoaded: model.failureScreenAppeared()
         Connections {

@@ -1,6 +1,5 @@
 import QtQuick
 import Sonvale.DesignSystem
-import Sonvale.Player
 
 // The toolbar's feedback link: a small icon and "suggest:title", brighter and glowing while the
 // pointer is over them; a click anywhere on the row runs `action`.

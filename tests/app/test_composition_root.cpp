@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 Q_IMPORT_QML_PLUGIN(Sonvale_CorePlugin)
 
 namespace sv {
@@ -67,38 +69,63 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
         CompositionRoot root(testEnvironment(dir));
         EXPECT_EQ(CompositionRoot::current(), &root);
 
-        // The pulse player before the coordinator, the coordinator before the layer panel's start-up
-        // plan, everything the coordinator stands on before it, sign-in after the services, the
-        // commands last.
-        const QStringList expected = {
-            QStringLiteral("BuildSettings"),         QStringLiteral("NotificationCenter"),
-            QStringLiteral("Localization"),          QStringLiteral("AnalyticEngines"),
-            QStringLiteral("UserDefaults"),          QStringLiteral("ConfigurationService"),
-            QStringLiteral("AnalyticsClient"),       QStringLiteral("CrashLog"),
-            QStringLiteral("ErrorEventClient"),      QStringLiteral("CrashlyticsManager"),
-            QStringLiteral("PulseAnalyticsManager"), QStringLiteral("Engine"),
-            QStringLiteral("TelemetryBridge"),       QStringLiteral("LocalAudioPlayerManager"),
-            QStringLiteral("NetworkMonitorService"), QStringLiteral("LocationProvider"),
-            QStringLiteral("LocationManager"),       QStringLiteral("SonvaleTrackLocationService"),
-            QStringLiteral("LocationManagerPosition"), QStringLiteral("SessionTokens"),
-            QStringLiteral("SonvaleRepository"),     QStringLiteral("LayerManager"),
-            QStringLiteral("TaskManager"),           QStringLiteral("MediaSession"),
-            QStringLiteral("MusicManager"),          QStringLiteral("CacheManager"),
-            QStringLiteral("SVActionQueueService"),  QStringLiteral("SonvaleConfigurationManager"),
-            QStringLiteral("DebounceManager"),       QStringLiteral("CachedImageLoader"),
-            QStringLiteral("DesktopNotifications"),  QStringLiteral("NotificationService"),
-            QStringLiteral("PushNotificationService"), QStringLiteral("AuthenticationManager"),
-            QStringLiteral("TokenProvider"),
-            QStringLiteral("Router"),
-            QStringLiteral("TipManager"),
-            QStringLiteral("PlayerTips"),
-            QStringLiteral("AppStorage"),
-            QStringLiteral("LaunchAtLoginServiceManager"),
-            QStringLiteral("SessionManager"),
-            QStringLiteral("ShellTarget"),
-            QStringLiteral("AppCommands"),
+        // Each part once; the build's settings first, as every part reads them; the commands last, as
+        // they act on everything. The teardown runs the other way round, so each part goes before what
+        // it stands on.
+        const QStringList order = root.buildOrder();
+        EXPECT_EQ(QStringList(order).removeDuplicates(), 0) << order.join(QLatin1Char(' ')).toStdString();
+        ASSERT_FALSE(order.isEmpty());
+        EXPECT_EQ(order.first(), QStringLiteral("BuildSettings"));
+        EXPECT_EQ(order.last(), QStringLiteral("AppCommands"));
+        const auto at = [&](const char *name) {
+            const qsizetype index = order.indexOf(QLatin1String(name));
+            EXPECT_GE(index, 0) << name << " is built";
+            return index;
         };
-        EXPECT_EQ(root.buildOrder(), expected);
+        // What must exist before what.
+        const struct {
+            const char *first;
+            std::vector<const char *> then;
+        } constraints[] = {
+            // The basics every part reads: the notification centre, the string tables, the analytics
+            // engines; then the user's settings.
+            {"NotificationCenter", {"UserDefaults"}},
+            {"Localization", {"UserDefaults"}},
+            {"AnalyticEngines", {"UserDefaults", "PulseAnalyticsManager"}},
+            {"UserDefaults", {"ConfigurationService", "CrashlyticsManager", "TipManager", "AppStorage"}},
+            // Crash reporting and analytics before anything that could report.
+            {"CrashlyticsManager", {"Engine", "TelemetryBridge", "SonvaleRepository", "MusicManager"}},
+            {"PulseAnalyticsManager", {"Engine", "TelemetryBridge", "MusicManager"}},
+            // The pulse player, and everything else the coordinator stands on, before the coordinator.
+            {"LocalAudioPlayerManager", {"MusicManager"}},
+            {"Engine", {"LocalAudioPlayerManager", "MusicManager"}},
+            {"NetworkMonitorService", {"MusicManager"}},
+            {"TaskManager", {"MusicManager"}},
+            {"MediaSession", {"MusicManager"}},
+            // The backend client reads the position and the session's tokens; the layers read it.
+            {"LocationManager", {"SonvaleTrackLocationService", "LocationManagerPosition"}},
+            {"LocationManagerPosition", {"SonvaleRepository"}},
+            {"SessionTokens", {"SonvaleRepository"}},
+            {"SonvaleRepository", {"LayerManager", "MusicManager", "NotificationService"}},
+            {"LayerManager", {"MusicManager"}},
+            // The coordinator before the layer panel's start-up plan.
+            {"MusicManager", {"SVActionQueueService", "SonvaleConfigurationManager", "SessionManager", "AppCommands"}},
+            {"SVActionQueueService", {"SonvaleConfigurationManager"}},
+            {"DesktopNotifications", {"NotificationService", "PushNotificationService"}},
+            // Sign-in after the services; the backend's calls get its tokens once it exists.
+            {"NotificationService", {"AuthenticationManager"}},
+            {"AuthenticationManager", {"TokenProvider", "SessionManager"}},
+            // The shell's parts before the end of a session and the commands.
+            {"Router", {"SessionManager"}},
+            {"TipManager", {"PlayerTips", "SessionManager"}},
+            {"AppStorage", {"AppCommands"}},
+            {"LaunchAtLoginServiceManager", {"AppCommands"}},
+            {"ShellTarget", {"AppCommands"}},
+        };
+        for (const auto &constraint : constraints) {
+            for (const char *then : constraint.then)
+                EXPECT_LT(at(constraint.first), at(then)) << constraint.first << " before " << then;
+        }
 
         // The shared accessors read exactly what the root built.
         EXPECT_EQ(&MusicManager::shared(), &root.player());

@@ -153,14 +153,20 @@ TEST_F(PlayerScreenTest, LoadsThenPlaysWithTipsThenStops)
     answer.delayMs = 1500;
     standin->script(QStringLiteral("POST"), QStringLiteral("/sonvale"), answer);
     showScreen();
-    // Until the first track's place is known: the spinner and the waiting wave, no bar, no controls.
-    EXPECT_TRUE(shows("spinner"));
-    EXPECT_FALSE(find("playerToolbar") == nullptr);
+    // Until the first track's place is known: the spinner and the waiting wave, no place, no bar, no
+    // controls.
+    const auto loading = [&] {
+        return shows("spinner") && shows("waitingWave") && !shows("placeRow") && !shows("bottomBar") &&
+               !model->canShowControls();
+    };
+    EXPECT_TRUE(loading());
     shot(QStringLiteral("loading"));
 
     ASSERT_TRUE(waitUntil([&] { return model->isDraining(); }, 20000));
     EXPECT_FALSE(shows("spinner"));
     EXPECT_TRUE(shows("placeRow"));
+    // The wave fades out as the place fades in.
+    EXPECT_TRUE(waitUntil([&] { return !shows("waitingWave"); }));
     advance(1000);
     EXPECT_TRUE(model->canShowControls());
     advance(1000 + PlayerViewModel::kTipsDelayMs);

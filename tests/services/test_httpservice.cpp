@@ -345,8 +345,11 @@ TEST_F(HttpServiceTest, EveryCallEndsByItsOverallDeadline)
 
 TEST_F(HttpServiceTest, DroppedConnectionAndTimeOutGiveMinusTwo)
 {
+    // Qt's network access sends a request again (up to three times) when its connection closes before
+    // any of the answer came: every attempt is dropped.
     test::Standin::Answer drop;
     drop.drop = true;
+    drop.times = 4;
     standin->script(QStringLiteral("POST"), QStringLiteral("/sonvale"), drop);
     auto dropped = runTask(http.request<SonvaleUserRequestModel>(HttpRequestType::post, url(QStringLiteral("/sonvale")),
                                                                  std::nullopt, QByteArray("{}")));
@@ -356,6 +359,7 @@ TEST_F(HttpServiceTest, DroppedConnectionAndTimeOutGiveMinusTwo)
     standin->script(QStringLiteral("GET"), QStringLiteral("/media/tone.mp3"), drop);
     EXPECT_EQ(runTask(http.download(HttpRequestType::get, url(QStringLiteral("/media/tone.mp3")))).statusCode, -2);
 
+    standin->reset(); // drops not taken
     EnvTimeout shortTimeout("300");
     test::Standin::Answer slow;
     slow.delayMs = 2500;

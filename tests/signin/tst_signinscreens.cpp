@@ -6,6 +6,7 @@
 #include "QuickTest.h"
 
 #include "FakePlaybackService.h"
+#include "RequestCounter.h"
 
 #include "appcore/AppStorage.h"
 #include "appcore/Router.h"
@@ -143,14 +144,17 @@ private:
 } // namespace
 
 // Every service address of the run leads here. "hold": requests are read and never answered; "fail":
-// each is answered with a server error; "offline": nothing listens.
+// each is answered with a server error; "offline": nothing listens. `requests` counts the requests
+// that arrived; `made` counts, at once, the replies the program's network access manager makes, so a
+// request that was never made is told without waiting for one that might still arrive.
 class TestBackend : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY modeChanged)
     Q_PROPERTY(int requests READ requests NOTIFY requestsChanged)
+    Q_PROPERTY(int made READ made NOTIFY madeChanged)
 
 public:
-    explicit TestBackend(QObject *parent = nullptr) : QObject(parent)
+    explicit TestBackend(QObject *parent = nullptr) : QObject(parent), m_made([this] { Q_EMIT madeChanged(); })
     {
         m_server.listen(QHostAddress::LocalHost);
         m_port = m_server.serverPort();
@@ -165,6 +169,7 @@ public:
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     const QString &mode() const { return m_mode; }
     int requests() const { return m_requests; }
+    int made() const { return m_made.count(); }
 
     void setMode(const QString &mode)
     {
@@ -193,6 +198,7 @@ public:
 Q_SIGNALS:
     void modeChanged();
     void requestsChanged();
+    void madeChanged();
 
 private:
     void answer(QTcpSocket *socket)
@@ -217,6 +223,7 @@ private:
     quint16 m_port = 0;
     QString m_mode = QStringLiteral("hold");
     int m_requests = 0;
+    sv::test::RequestCounter m_made;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
 

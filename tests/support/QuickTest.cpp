@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QQmlEngine>
+#include <QUrl>
 
 namespace sv::test {
 
@@ -25,6 +26,8 @@ void QuickTestSetup::applicationAvailable()
 void QuickTestSetup::qmlEngineAvailable(QQmlEngine *)
 {
     qmlRegisterSingletonInstance("Sonvale.Test", 1, 0, "TestSupport", &m_support);
+    qmlRegisterType(QUrl::fromLocalFile(QStringLiteral(SONVALE_TEST_SUPPORT_QML "/SonvaleTestCase.qml")), "Sonvale.Test", 1, 0,
+                    "SonvaleTestCase");
 }
 
 void QuickTestSetup::cleanupTestCase() { platform::Clock::setInstance(nullptr); }

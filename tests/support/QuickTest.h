@@ -2,7 +2,8 @@
 
 // What every Qt Quick test program shares: the hand-moved clock the controls' timers run on and the
 // folder pictures of the screens go to, reached from QML as the singleton `TestSupport` of
-// "Sonvale.Test" (`TestSupport.advance(300)`, `TestSupport.screenshotDir`).
+// "Sonvale.Test" (`TestSupport.advance(300)`, `TestSupport.screenshotDir`), and the test case every
+// tst_*.qml file builds on, `SonvaleTestCase` (tests/support/qml/SonvaleTestCase.qml).
 
 #include "ManualClock.h"
 

@@ -30,22 +30,26 @@ Item {
         running: stack.depth === 0
         visible: running
         contentItem: Item {
-            id: spokes
             implicitWidth: 16
             implicitHeight: 16
 
+            // Each spoke turned about the centre, the first faintest.
             Repeater {
                 model: 8
-                Rectangle {
+                Item {
                     required property int index
-                    x: (spokes.width - width) / 2
-                    width: 2
-                    height: 5
-                    radius: 1
-                    antialiasing: true
-                    color: ColorTokens.white
+                    width: parent.width
+                    height: parent.height
+                    rotation: index * 45
                     opacity: 0.2 + 0.8 * index / 7
-                    transform: Rotation { origin.x: 1; origin.y: spokes.height / 2; angle: index * 45 }
+                    Rectangle {
+                        x: (parent.width - width) / 2
+                        width: 2
+                        height: 5
+                        radius: 1
+                        antialiasing: true
+                        color: ColorTokens.white
+                    }
                 }
             }
 
@@ -96,7 +100,7 @@ Item {
 
         // The stack once its screens stand still; route names only, the values some routes carry
         // stay out of the log.
-        function report() { console.info("navigation: " + Router.paths.map(element => element.name).join(" > ")) }
+        function report() { console.info("navigation: " + Array.from(Router.paths, element => element.name).join(" > ")) }
         onBusyChanged: if (!busy) report()
 
         Connections {

@@ -6,13 +6,14 @@ import Sonvale.Test
 
 // The audio-device change notice: its one control runs the action on every click; the wave shows
 // only while loading.
-TestCase {
+SonvaleTestCase {
     id: testCase
     name: "ActionFailureView"
     width: 500
     height: 800
     visible: true
     when: windowShown
+    picturePrefix: "shell-"
 
     Component {
         id: noticeComponent
@@ -20,19 +21,13 @@ TestCase {
     }
     Component { id: spyComponent; SignalSpy {} }
 
-    function save(item, name) {
-        if (TestSupport.screenshotDir.length > 0)
-            grabImage(item).save(TestSupport.screenshotDir + "/shell-" + name + ".png")
-    }
-
     function test_theControlRunsTheActionOnEveryClick() {
         const notice = createTemporaryObject(noticeComponent, testCase)
         const spy = createTemporaryObject(spyComponent, testCase, { target: notice, signalName: "action" })
         const play = findChild(notice, "failurePlayButton")
         verify(play.visible)
         compare(findChild(notice, "failureWave").visible, false)
-        waitForRendering(notice)
-        save(notice, "action-failure")
+        shot(notice, "action-failure")
         mouseClick(play)
         mouseClick(play)
         compare(spy.count, 2)
@@ -47,8 +42,7 @@ TestCase {
         // 30 points above the bottom edge.
         const bottom = wave.mapToItem(notice, 0, wave.height).y
         compare(notice.height - bottom, 30)
-        waitForRendering(notice)
-        save(notice, "action-failure-loading")
+        shot(notice, "action-failure-loading")
         notice.isLoading = false
         tryCompare(wave, "visible", false)
     }

@@ -6,13 +6,14 @@ import Sonvale.DesignSystem
 import Sonvale.Test
 
 // The connection-issue sheet follows its owner's flag; Escape closes it and tells the owner once.
-TestCase {
+SonvaleTestCase {
     id: testCase
     name: "ConnectionIssueSheet"
     width: 500
     height: 800
     visible: true
     when: windowShown
+    picturePrefix: "shell-"
 
     // The sheet in the test's own window (a plain window, as the application's is), with its owner's flag.
     Component {
@@ -39,9 +40,7 @@ TestCase {
         window.flag = true
         tryCompare(window.sheet, "opened", true)
         compare(window.sheet.width, 400)
-        waitForRendering(window)
-        if (TestSupport.screenshotDir.length > 0)
-            grabImage(window.Window.contentItem).save(TestSupport.screenshotDir + "/shell-connection-issue.png")
+        shot(window.Window.contentItem, "connection-issue")
 
         keyClick(Qt.Key_Escape)
         tryCompare(window.sheet, "visible", false)

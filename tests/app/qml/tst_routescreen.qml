@@ -7,13 +7,14 @@ import Sonvale.Test
 
 // Every route shows its toolbar over its screen, or over the window's background while the screen
 // is still to come, and never fails to build.
-TestCase {
+SonvaleTestCase {
     id: testCase
     name: "RouteScreen"
     width: 500
     height: 800
     visible: true
     when: windowShown
+    picturePrefix: "shell-route-"
 
     Component {
         id: screenComponent
@@ -28,11 +29,6 @@ TestCase {
 
     function routeNamed(name) {
         return RouterProbe.everyRoute().find(route => route.name === name)
-    }
-
-    function save(item, name) {
-        if (TestSupport.screenshotDir.length > 0)
-            grabImage(item).save(TestSupport.screenshotDir + "/shell-route-" + name + ".png")
     }
 
     function test_everyRouteBuildsWithItsToolbar() {
@@ -56,8 +52,7 @@ TestCase {
             const content = findChild(screen, "routeContent")
             compare(content.status === Loader.Error, false, name)
             if (pictured[name]) {
-                waitForRendering(screen)
-                save(screen, name)
+                shot(screen, name)
             }
         }
     }

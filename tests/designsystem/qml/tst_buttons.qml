@@ -1,8 +1,9 @@
 import QtQuick
 import QtTest
 import Sonvale.DesignSystem
+import Sonvale.Test
 
-TestCase {
+SonvaleTestCase {
     id: testCase
     name: "Buttons"
     width: 400
@@ -108,7 +109,7 @@ TestCase {
     function test_roundedButtonTurnsOnlyAfterAChangeToTrue() {
         const button = createTemporaryObject(roundedButton, testCase, { isAnimating: true });
         const icon = child(button, "icon");
-        wait(50);
+        animationStep();
         compare(button.buttonRotation, 0, "appeared turning: stands upright");
         compare(icon.rotation, 0);
 

@@ -1,8 +1,9 @@
 import QtQuick
 import QtTest
 import Sonvale.DesignSystem
+import Sonvale.Test
 
-TestCase {
+SonvaleTestCase {
     id: testCase
     name: "Layout"
     width: 500
@@ -141,8 +142,8 @@ TestCase {
         tryCompare(view, "runs", 1);
         view.visible = false;
         view.visible = true;
-        wait(20);
-        compare(view.runs, 1);
+        nextTurn();
+        compare(view.runs, 1, "shown again: not run again");
         const fresh = createTemporaryObject(appearing, testCase);
         tryCompare(fresh, "runs", 1);
     }

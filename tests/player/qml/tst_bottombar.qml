@@ -21,34 +21,18 @@ Item {
         }
     }
 
-    TestCase {
+    PlayerTestCase {
         name: "PlayerBottomBar"
-        when: windowShown
 
-        property var model
-        property var bar
-
-        function settle(condition) {
-            tryVerify(() => { TestSupport.advance(100); return condition() }, 20000)
-        }
+        property PlayerViewModel model
+        property PlayerBottomBarView bar
 
         function make(paused, crossfading) {
-            TestPlayer.setCrossfading(false)
-            if (!TestPlayer.isReady()) {
-                TestPlayer.prepare()
-                settle(() => !TestPlayer.busy && TestPlayer.isReady())
-            }
+            preparePlayer()
             const part = createTemporaryObject(screenPart, scene)
             model = part.model
             bar = part.bar
-            if (paused && !model.isPaused) {
-                TestPlayer.pause()
-                settle(() => model.isPaused)
-            }
-            if (!paused && model.isPaused) {
-                TestPlayer.play()
-                settle(() => !model.isPaused)
-            }
+            setPaused(model, paused)
             TestPlayer.setCrossfading(crossfading)
             TestSupport.advance(1000)
             bar.forceActiveFocus()

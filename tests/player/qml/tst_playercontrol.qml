@@ -23,44 +23,24 @@ Item {
         }
     }
 
-    TestCase {
+    PlayerTestCase {
         name: "PlayerControl"
-        when: windowShown
 
-        property var model
-        property var control
-
-        // Moves the clock until `condition` holds.
-        function settle(condition) {
-            tryVerify(() => { TestSupport.advance(100); return condition() }, 20000)
-        }
+        property PlayerViewModel model
+        property PlayerControlView control
 
         // A model over the shared player in the state asked for.
         function make(controls, paused, crossfading) {
-            TestPlayer.setCrossfading(false)
-            if (!TestPlayer.isReady()) {
-                TestPlayer.prepare()
-                settle(() => !TestPlayer.busy && TestPlayer.isReady())
-            }
+            preparePlayer()
             const part = createTemporaryObject(screenPart, scene)
             model = part.model
             control = part.control
-            if (!model.isPaused) {
-                TestPlayer.pause()
-                settle(() => model.isPaused)
-            }
+            setPaused(model, true)
             if (controls) {
                 TestPlayer.showControls() // the start-up action: it starts playback
-                settle(() => model.canShowControls && !model.isPaused)
+                advanceUntil(() => model.canShowControls && !model.isPaused)
             }
-            if (paused && !model.isPaused) {
-                TestPlayer.pause()
-                settle(() => model.isPaused)
-            }
-            if (!paused && model.isPaused) {
-                TestPlayer.play()
-                settle(() => !model.isPaused)
-            }
+            setPaused(model, paused)
             TestPlayer.setCrossfading(crossfading)
             TestSupport.advance(1000) // the buttons spring back
         }
@@ -103,7 +83,7 @@ Item {
             make(true, true, false)
             mouseClick(control, 150, 150)
             mouseClick(control, 150, 150) // still pressed: ignored
-            settle(() => !model.isPaused)
+            advanceUntil(() => !model.isPaused)
             TestSupport.advance(1000)
             verify(!model.isPaused)
             verify(!model.isPressingVolume)

@@ -1,6 +1,7 @@
 #include "platform/analytics/AnalyticsClient.h"
 
 #include "ManualClock.h"
+#include "RequestCounter.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -274,9 +275,11 @@ TEST_F(AnalyticsClientTest, TheFlushTimerSendsEveryInterval)
     AnalyticsClient client;
     ASSERT_TRUE(client.initialize(options())); // 60 s
     client.track(QStringLiteral("app_opened"));
+    RequestCounter batches;
     clock.clock.advance(59'999);
-    EXPECT_FALSE(waitUntil([] { return !items().isEmpty(); }, 200));
+    EXPECT_EQ(batches.count(), 0);
     clock.clock.advance(1);
+    EXPECT_GT(batches.count(), 0) << "the batch goes out as the interval ends";
     ASSERT_TRUE(waitUntil([] { return items().size() == 1; }));
 
     client.track(QStringLiteral("play"));

@@ -4,6 +4,7 @@
 #include "platform/crash/Gzip.h"
 
 #include "ManualClock.h"
+#include "RequestCounter.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -119,9 +120,11 @@ TEST_F(CrashLogTest, LogAndRecordReachTheIntakeGzippedAfterTheUploadDelay)
     crash.log(QStringLiteral("userId: "));
     crash.record({QStringLiteral("NSURLErrorDomain"), -1009, QStringLiteral("The Internet connection appears to be offline."), QString()});
 
+    RequestCounter made;
     clock.clock.advance(1999);
-    EXPECT_FALSE(waitUntil([] { return !entries().isEmpty(); }, 200));
+    EXPECT_EQ(made.count(), 0);
     clock.clock.advance(1);
+    EXPECT_GT(made.count(), 0) << "the upload goes out as the delay ends";
     ASSERT_TRUE(waitUntil([] { return entries().size() == 4; }));
     ASSERT_TRUE(waitUntil([&] { return crash.pendingCount() == 0; }));
 

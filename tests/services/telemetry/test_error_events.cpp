@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -132,8 +135,41 @@ TEST_F(ErrorEventsTest, OnlyHttpsOrLoopbackAddressesWithAProjectIdStartTheClient
     EXPECT_EQ(off.inFlight(), 0);
 }
 
+// Returns once `timeouts` whole hang timeouts have gone by as a watchdog of the same timeout sees
+// them: the witness, busy from the start with nothing to wake it, reports once its busy spell passes
+// the timeout and, woken then, again a timeout later. By then a watchdog with that timeout has looked
+// at least as often. `blockMainThread`: the main thread waits without running its loop, as a hanging
+// one would.
+void letHangTimeoutsPass(std::chrono::milliseconds timeout, int timeouts, bool blockMainThread)
+{
+    std::mutex mutex;
+    std::condition_variable reported;
+    int reports = 0;
+    HangWatchdog witness(timeout, [&](std::chrono::milliseconds) {
+        {
+            std::lock_guard lock(mutex);
+            ++reports;
+        }
+        reported.notify_all();
+    });
+    for (int i = 1; i <= timeouts; ++i) {
+        const auto passed = [&] { return reports >= i; };
+        if (blockMainThread) {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(reported.wait_for(lock, std::chrono::seconds(10), passed));
+        } else {
+            ASSERT_TRUE(waitUntil([&] {
+                std::lock_guard lock(mutex);
+                return passed();
+            }, 10000));
+        }
+        witness.loopAwake();
+    }
+}
+
 TEST_F(ErrorEventsTest, TheWatchdogReportsAMainThreadBlockedLongerThanTheHangTimeout)
 {
+    const std::chrono::milliseconds timeout(150);
     ErrorEventClient client;
     ASSERT_TRUE(client.start([](ErrorEventOptions &options) {
         options.dsn = dsn();
@@ -146,12 +182,17 @@ TEST_F(ErrorEventsTest, TheWatchdogReportsAMainThreadBlockedLongerThanTheHangTim
         EXPECT_TRUE(accepted);
         ++sent;
     });
-    // A main thread that keeps running its loop is not hanging.
-    EXPECT_FALSE(waitUntil([&] { return sent > 0; }, 400));
+    // A main thread that keeps running its loop is not hanging, however long it runs.
+    ASSERT_NO_FATAL_FAILURE(letHangTimeoutsPass(timeout, 2, false));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(client.inFlight(), 0);
+    EXPECT_EQ(sent, 0);
 
-    QThread::msleep(300); // blocks the main thread
+    // Blocked for two timeouts: one report, queued for the main thread, which sends it once it runs.
+    ASSERT_NO_FATAL_FAILURE(letHangTimeoutsPass(timeout, 2, true));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(client.inFlight() + sent, 1) << "one report per stall";
     ASSERT_TRUE(waitUntil([&] { return sent == 1; }));
-    EXPECT_FALSE(waitUntil([&] { return sent > 1; }, 300)); // one report per stall
     client.close();
 
     QList<QJsonObject> hangs;

@@ -20,50 +20,9 @@ Item {
     Component { id: newPassword; NewPasswordScreen { width: 500; height: 800 } }
     Component { id: success; SuccessMessageScreen { width: 500; height: 800 } }
 
-    function find(item, name) {
-        if (!item)
-            return null
-        if (item.objectName === name)
-            return item
-        const children = item.children || []
-        for (let i = 0; i < children.length; ++i) {
-            const found = find(children[i], name)
-            if (found)
-                return found
-        }
-        return null
-    }
-
-    TestCase {
+    SignInTestCase {
         name: "Codes"
-        when: windowShown
-
-        // The picture once the controls' fades have run.
-        function shot(item, name) {
-            wait(400)
-            grabImage(item).save(TestSupport.screenshotDir + "/signin-" + name + ".png")
-        }
-
-        function type(input, text) {
-            mouseClick(input, 30, 27)
-            input.field.selectAll()
-            keyClick(Qt.Key_Delete)
-            for (let i = 0; i < text.length; ++i)
-                keyClick(text[i])
-        }
-
-        // Screens made earlier in the same test step aside, as the navigation stack hides them.
-        function make(component, properties) {
-            for (let i = 0; i < root.children.length; ++i)
-                if (root.children[i].objectName.endsWith("Screen"))
-                    root.children[i].visible = false
-            TestBackend.release()
-            TestBackend.mode = "hold"
-            const screen = createTemporaryObject(component, root, properties || {})
-            verify(screen)
-            waitForRendering(screen)
-            return screen
-        }
+        screens: root
 
         function test_signupCodeTakesSixCharactersAndCountsDownAMinute() {
             const screen = make(signupVerification,

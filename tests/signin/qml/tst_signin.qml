@@ -15,52 +15,9 @@ Item {
     Component { id: login; LoginScreen { width: 500; height: 800 } }
     Component { id: signUp; SignUpScreen { width: 500; height: 800 } }
 
-    function find(item, name) {
-        if (!item)
-            return null
-        if (item.objectName === name)
-            return item
-        const children = item.children || []
-        for (let i = 0; i < children.length; ++i) {
-            const found = find(children[i], name)
-            if (found)
-                return found
-        }
-        return null
-    }
-
-    TestCase {
-        id: testCase
+    SignInTestCase {
         name: "SignIn"
-        when: windowShown
-
-        // The picture once the controls' fades have run.
-        function shot(item, name) {
-            wait(400)
-            grabImage(item).save(TestSupport.screenshotDir + "/signin-" + name + ".png")
-        }
-
-        // Types into an input as a listener does, replacing what it held.
-        function type(input, text) {
-            mouseClick(input, 60, 27)
-            input.field.selectAll()
-            keyClick(Qt.Key_Delete)
-            for (let i = 0; i < text.length; ++i)
-                keyClick(text[i])
-        }
-
-        // Screens made earlier in the same test step aside, as the navigation stack hides them.
-        function make(component, properties) {
-            for (let i = 0; i < root.children.length; ++i)
-                if (root.children[i].objectName.endsWith("Screen"))
-                    root.children[i].visible = false
-            TestBackend.release()
-            TestBackend.mode = "hold"
-            const screen = createTemporaryObject(component, root, properties || {})
-            verify(screen)
-            waitForRendering(screen)
-            return screen
-        }
+        screens: root
 
         function test_welcome() {
             const screen = make(welcome)
@@ -95,10 +52,10 @@ Item {
             compare(screen.passwordInput.message,
                     Strings.localized("side_menu:account_settings:reset_password:need_a_uppercase"))
             compare(button.enabled, false)
-            const before = TestBackend.requests
+            const before = TestBackend.made
             keyClick(Qt.Key_Return)
-            wait(100)
-            compare(TestBackend.requests, before, "Return does nothing while the button is disabled")
+            compare(screen.vm.isLoading, false, "Return does nothing while the button is disabled")
+            compare(TestBackend.made, before, "no request made")
 
             type(screen.passwordInput, "Abcdefg1")
             compare(screen.emailInput.message, "")
@@ -121,19 +78,20 @@ Item {
 
             // A backend that does not answer: busy, inputs closed, a second press starts nothing.
             const before = TestBackend.requests
+            const madeBefore = TestBackend.made
             keyClick(Qt.Key_Return)
-            tryCompare(screen.vm, "isLoading", true)
+            compare(screen.vm.isLoading, true)
+            verify(TestBackend.made > madeBefore, "the request is made as the key is pressed")
             tryVerify(() => TestBackend.requests > before)
             compare(screen.signInButton.isLoading, true)
             compare(screen.emailInput.enabled, false)
             compare(screen.passwordInput.enabled, false)
             compare(find(screen, "forgotLink").enabled, false)
             compare(find(screen, "googleButton").enabled, true, "web sign-in stays open")
-            const sent = TestBackend.requests
+            const made = TestBackend.made
             mouseClick(screen.signInButton)
             keyClick(Qt.Key_Return)
-            wait(200)
-            compare(TestBackend.requests, sent, "no second request while one runs")
+            compare(TestBackend.made, made, "no second request while one runs")
             if (data.mode === "fail")
                 shot(screen, "login-busy")
 
