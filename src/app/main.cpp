@@ -7,6 +7,7 @@ Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PanelsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_SignInPlugin)
 
 int main(int argc, char **argv)

@@ -43,7 +43,7 @@ constexpr std::array<Destination, Route::kKindCount> kDestinations = {{
     {Kind::signupVerified, SV_SIGNIN_SCREEN("SuccessMessageScreen.qml"), true, Toolbar::none, "",
      "side_menu:account_settings:account_verified:title"},
     {Kind::signupVerification, SV_SIGNIN_SCREEN("SignUpVerificationScreen.qml"), true, Toolbar::back, "", ""},
-    {Kind::onboarding, "", false, Toolbar::none, "", ""},
+    {Kind::onboarding, "qrc:/qt-project.org/imports/Sonvale/Onboarding/OnboardingView.qml", false, Toolbar::none, "", ""},
 }};
 
 #undef SV_SIGNIN_SCREEN

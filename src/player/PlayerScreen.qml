@@ -328,8 +328,10 @@ Item {
         onAnswer: (granted) => model.location.answerLocationConsent(granted)
     }
 
-    // 14. The first-run wizard.
+    // 14. The first-run wizard. It shows until it sets its `showOnboarding` false; then it goes and the
+    // start-up action is reported done.
     Loader {
+        id: onboardingLayer
         objectName: "onboarding"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
@@ -338,5 +340,10 @@ Item {
         z: 4
         active: model.panels.phases[PlayerPanels.Onboarding] !== PlayerPanels.Closed && root.onboardingPanel !== null
         sourceComponent: root.onboardingPanel
+    }
+    Connections {
+        target: onboardingLayer.item
+        ignoreUnknownSignals: true
+        function onShowOnboardingChanged() { model.onboardingClosed() }
     }
 }

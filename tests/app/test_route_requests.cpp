@@ -109,7 +109,7 @@ TEST(RouteRequests, TheTableCoversEveryDestination)
         {K::accountHelpAndSupport, QString(), false, "backAndTitle", "side_menu:help_and_support:name"},
         {K::newPassword, signIn + QStringLiteral("NewPasswordScreen.qml"), false, "back", ""},
         {K::signupVerified, signIn + QStringLiteral("SuccessMessageScreen.qml"), true, "none", ""},
-        {K::onboarding, QString(), false, "none", ""},
+        {K::onboarding, QStringLiteral("qrc:/qt-project.org/imports/Sonvale/Onboarding/OnboardingView.qml"), false, "none", ""},
     };
     for (const auto &row : rows) {
         const QVariantMap seen = Route::make(row.kind).toVariant();

@@ -15,6 +15,7 @@
 Q_IMPORT_QML_PLUGIN(Sonvale_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PanelsPlugin)
 

@@ -173,3 +173,86 @@ TEST_F(OnboardingPlayerTest, APauseDuringACrossfadeSilencesBothAndTheIncomingSou
     EXPECT_NEAR(toneAmplitude(s, 500, 2400, 4800), full500, 0.004);
     EXPECT_LT(toneAmplitude(s, 300, 2400, 4800), 0.002);
 }
+
+// A pause fades each node from the volume it has at that moment: during a fade-in, and during another
+// pause's fade-out, the guide never jumps up before it goes down.
+TEST_F(OnboardingPlayerTest, APauseFadesFromWhereTheNodeIs)
+{
+    const double full = fileToneLevel(playerFixture("res/1.mp3"), 300);
+    struct Case {
+        const char *name;
+        int fadeInSteps;     // steps of the fade-in before the first pause
+        int firstPauseSteps; // steps of the first pause's fade-out before a second pause (-1: none)
+    };
+    for (const Case c : {Case{"pause during the fade-in", 4, -1}, Case{"second pause during the fade-out", 11, 4},
+                         Case{"second pause during a fade-in's pause", 3, 2}}) {
+        SCOPED_TRACE(c.name);
+        OnboardingPlayer p(*engine, 0.5, 1.0);
+        p.play(File::one);
+        waitForLoad(p);
+        for (int i = 0; i < c.fadeInSteps; ++i)
+            step();
+        int completions = 0;
+        EXPECT_TRUE(p.pauseWithFade([&] { ++completions; }));
+        if (c.firstPauseSteps >= 0) {
+            for (int i = 0; i < c.firstPauseSteps; ++i)
+                step();
+            EXPECT_TRUE(p.pauseWithFade([&] { ++completions; }));
+        }
+        // From here on the node only goes down, sample by sample in level: each 100 ms block's tone is
+        // at most the one before, and never above what the node had when the last pause came.
+        const float from = p.currentPlayer().volume();
+        EXPECT_LE(from, 0.5f);
+        double last = full * from * 0.5 + 0.004;
+        for (int i = 0; i <= 10; ++i) {
+            const auto s = step();
+            EXPECT_LE(p.currentPlayer().volume(), from) << i;
+            EXPECT_NEAR(p.currentPlayer().volume(), from - from * i / 10.0f, 1e-6) << i;
+            for (std::size_t w = 0; w + 2400 <= s.size() / 2; w += 2400) {
+                const double level = toneAmplitude(s, 300, w, w + 2400);
+                EXPECT_LE(level, last + 0.004) << i << " " << w;
+                last = std::min(last, level + 0.004);
+            }
+        }
+        EXPECT_EQ(completions, c.firstPauseSteps >= 0 ? 2 : 1);
+        EXPECT_TRUE(p.isPaused());
+        EXPECT_EQ(rmsLeft(step()), 0.0);
+        EXPECT_FALSE(p.pauseWithFade([&] { ++completions; })); // nothing left to fade
+    }
+}
+
+// Two pauses during a crossfade: both nodes fade from where they are and the incoming pass is the one
+// that resumes.
+TEST_F(OnboardingPlayerTest, ADoublePauseDuringACrossfadeResumesTheIncomingPass)
+{
+    OnboardingPlayer p(*engine, 1.0, 1.0);
+    const double full500 = fileToneLevel(playerFixture("res/2.mp3"), 500);
+    p.play(File::one);
+    waitForLoad(p);
+    for (int i = 0; i < 15; ++i)
+        step();
+    p.play(File::two);
+    waitForLoad(p);
+    for (int i = 0; i < 6; ++i)
+        step();
+    PlayerNode *incoming = &p.nextPlayer();
+    EXPECT_TRUE(p.pauseWithFade());
+    for (int i = 0; i < 3; ++i)
+        step();
+    const float outgoingAt = p.currentPlayer().volume(), incomingAt = p.nextPlayer().volume();
+    EXPECT_TRUE(p.pauseWithFade());
+    for (int i = 0; i <= 10; ++i) {
+        step();
+        EXPECT_LE(p.currentPlayer().volume() + p.nextPlayer().volume(), outgoingAt + incomingAt + 1e-6) << i;
+    }
+    EXPECT_TRUE(p.isPaused());
+    EXPECT_EQ(&p.currentPlayer(), incoming);
+    EXPECT_EQ(p.currentAudio(), File::two);
+
+    p.play(File::two);
+    for (int i = 0; i < 11; ++i)
+        step();
+    const auto s = step();
+    EXPECT_NEAR(toneAmplitude(s, 500, 2400, 4800), full500, 0.004);
+    EXPECT_LT(toneAmplitude(s, 300, 2400, 4800), 0.002);
+}

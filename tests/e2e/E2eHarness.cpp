@@ -659,7 +659,7 @@ void E2eHarness::stopSecretService()
     }, 5000);
 }
 
-QString E2eHarness::signIn(const QString &email, const QString &password)
+QString E2eHarness::signIn(const QString &email, const QString &password, bool answeredWizard)
 {
     if (!startSecretService())
         return QStringLiteral("the keyring's login collection did not come up");
@@ -669,6 +669,17 @@ QString E2eHarness::signIn(const QString &email, const QString &password)
             QJsonDocument(user).toJson(QJsonDocument::Compact), &status);
     if (status < 200 || status >= 300)
         return QStringLiteral("the stand-in did not take the account (HTTP %1)").arg(status);
+    // A listener who answered the first-run wizard before: it does not come up at start.
+    if (answeredWizard) {
+        const QJsonObject wizard{{QStringLiteral("profession"), QStringLiteral("coder")}, {QStringLiteral("detune"), 50},
+                                 {QStringLiteral("frequency"), 4150}, {QStringLiteral("square"), 1}};
+        const QJsonObject preferences{{QStringLiteral("email"), email},
+                                      {QStringLiteral("preferences"), QJsonObject{{QStringLiteral("wizard"), wizard}}}};
+        request(m_standin.port(), "POST", QStringLiteral("/__standin/backend/preferences"),
+                QJsonDocument(preferences).toJson(QJsonDocument::Compact), &status);
+        if (status < 200 || status >= 300)
+            return QStringLiteral("the stand-in did not take the listener's settings (HTTP %1)").arg(status);
+    }
 
     // The tool joins the private bus as the program will, and ends with its connections: this process
     // keeps off the private bus's default connections, which would outlive the harness.

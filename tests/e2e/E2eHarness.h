@@ -261,9 +261,10 @@ public:
     // Signs `email` in as the application does on this home, so that the program finds the session on
     // its launch as on any later one: the account is made at the stand-in, the application's identity
     // client signs in (in a helper process on the private bus), its tokens land in the Secret Service
-    // (started here when it is not yet) and "signed in" in the application's settings file. An empty
-    // text, or what went wrong.
-    QString signIn(const QString &email, const QString &password);
+    // (started here when it is not yet) and "signed in" in the application's settings file. The
+    // listener has answered the first-run wizard before unless `answeredWizard` is false (a fresh
+    // account). An empty text, or what went wrong.
+    QString signIn(const QString &email, const QString &password, bool answeredWizard = true);
 
     // The names held on the private session bus.
     QStringList busNames();

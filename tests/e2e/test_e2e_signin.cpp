@@ -40,6 +40,7 @@ struct At {
     static constexpr int loginForgotX = 419, loginForgotY = 324;
     static constexpr int signUpEmail = 310, signUpPassword = 393;
     static constexpr int codeNewPassword = 328, codeRepeat = 411;
+    static constexpr int wizardSkipX = 98, wizardSkipY = 750, wizardLaterY = 656;
 };
 
 // The application on one computer, with the steps a person takes.
@@ -61,6 +62,16 @@ public:
         return waitFor([&] { return log().count(line) >= occurrence; }, kWait);
     }
     bool logs(const QByteArray &text) { return m_process.waitForOutput(text, kWait); }
+    // The first-run wizard of an account that has not answered it comes up over the player: put off
+    // for later, after which the music starts.
+    void skipWizard()
+    {
+        ASSERT_TRUE(logs("onboarding: shown")) << log().constData();
+        click(At::wizardSkipX, At::wizardSkipY);
+        ASSERT_TRUE(logs("onboarding: skip question")) << log().constData();
+        click(At::centre, At::wizardLaterY);
+        ASSERT_TRUE(logs("onboarding: closed")) << log().constData();
+    }
     QByteArray log() { return m_process.output() + m_process.errorOutput(); }
     int tracksStarted() { return log().count(kTrackStarted); }
     ChildProcess &process() { return m_process; }
@@ -149,6 +160,7 @@ TEST(E2eSignIn, CreateConfirmRelaunchSignedInThenResetThePassword)
         const int welcomeStarts = app.tracksStarted();
         app.key(QStringLiteral("Return"));
         ASSERT_TRUE(app.shows(QStringLiteral("home"))) << app.log().constData();
+        app.skipWizard();
         app.screenshot(QStringLiteral("home"));
         expectMusicHolds(harness, app.process(), welcomeStarts, "after sign-up");
         EXPECT_FALSE(app.log().contains("Main player paused!!!")) << app.log().constData();
@@ -198,6 +210,7 @@ TEST(E2eSignIn, CreateConfirmRelaunchSignedInThenResetThePassword)
     const int welcomeStarts = app.tracksStarted();
     app.key(QStringLiteral("Return"));
     ASSERT_TRUE(app.shows(QStringLiteral("home"))) << app.log().constData();
+    app.skipWizard();
     expectMusicHolds(harness, app.process(), welcomeStarts, "after sign-in");
     EXPECT_FALSE(app.log().contains("Main player paused!!!")) << app.log().constData();
     ASSERT_TRUE(app.quit()) << app.log().constData();

@@ -18,6 +18,7 @@ Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PanelsPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_OnboardingPlugin)
 
 using namespace sv;
 using namespace sv::test;

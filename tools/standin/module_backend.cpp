@@ -343,6 +343,24 @@ void install(Standin &s)
         answer(response, 200, {{QStringLiteral("layer_data"), layers}});
     });
 
+    // Control route for tests: settings a listener saved before, merged into the listener's record
+    // (for example a finished wizard: {"email", "preferences": {"wizard": {"profession": "coder"}}}).
+    s.post("/__standin/backend/preferences", [&s](const httplib::Request &request, httplib::Response &response) {
+        const QJsonObject body = bodyObject(request);
+        const std::string email = str(body, "email");
+        const QJsonValue preferences = body.value(QStringLiteral("preferences"));
+        if (email.empty() || !preferences.isObject()) {
+            answer(response, 400, {{QStringLiteral("message"), QStringLiteral("email and preferences are required")}});
+            return;
+        }
+        std::lock_guard lock(s.mutex());
+        ListenerRecord &listener = record(email);
+        const QJsonObject update = preferences.toObject();
+        for (auto it = update.begin(); it != update.end(); ++it)
+            listener.preferences.insert(it.key(), it.value());
+        answer(response, 200, {{QStringLiteral("success"), true}});
+    });
+
     // Control route for tests: a redirect to the address in "to".
     s.get("/__standin/redirect", [](const httplib::Request &request, httplib::Response &response) {
         response.status = 302;

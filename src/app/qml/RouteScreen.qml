@@ -1,6 +1,7 @@
 import QtQuick
 import Sonvale.Core
 import Sonvale.DesignSystem
+import Sonvale.Onboarding
 
 // One element of the navigation stack: the route's screen under its toolbar, as the router's table
 // gives them (`Router.paths`: the route's name, screen, fading, toolbar, title and message keys, and
@@ -95,10 +96,18 @@ Item {
                 item.route = Qt.binding(() => screen.route)
             if (item && "message" in item)
                 item.message = Strings.localized(screen.route.messageKey || "")
+            if (item && "onboardingPanel" in item)
+                item.onboardingPanel = onboardingPanel
         }
     }
 
     PlayerPanelMount { target: content.item }
+
+    // The player screen's first-run wizard layer.
+    Component {
+        id: onboardingPanel
+        OnboardingView { showOnboarding: true }
+    }
 
     // A route whose screen is not built yet: the window's background.
     Rectangle {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace sv::audio {
 
@@ -124,6 +125,7 @@ void OnboardingPlayer::restartEngineIfNeeded()
 void OnboardingPlayer::fadeIn()
 {
     m_pausing = false; // a pause fading out is overtaken
+    m_pauseCompletions.clear();
     m_crossfadeManager.fade(0.0f, std::nullopt, float(m_crossfadeDuration), float(m_volume), float(m_volume));
 }
 
@@ -233,6 +235,7 @@ void OnboardingPlayer::crossfade()
         m_nextPlayer->play();
         m_crossfadeRunning = true;
         m_pausing = false; // a pause fading out is overtaken
+        m_pauseCompletions.clear();
         QPointer<OnboardingPlayer> guard(this);
         m_crossfadeManager.crossfade(std::int64_t(m_crossfadeDuration), float(m_volume), [guard] {
             if (auto *self = guard.data()) {
@@ -268,27 +271,34 @@ void OnboardingPlayer::finishCrossfade()
     armTrackTimer(m_currentTrackDuration - m_crossfadeDuration - m_crossfadeLeadTime);
 }
 
-void OnboardingPlayer::pauseWithFade(std::function<void()> completion)
+bool OnboardingPlayer::pauseWithFade(std::function<void()> completion)
 {
     if (m_isPaused || !m_currentAudio)
-        return;
+        return false;
     m_trackTimer.stop();
     // A crossfade overtaken by the pause: both nodes fade out from where they are, and at the end the
-    // incoming pass takes over, paused. One still being decoded simply does not happen. (A start still
-    // being decoded waits on the node for the resume.)
-    const bool overtaken = m_crossfadeRunning;
-    if (m_isCrossfading && !overtaken) {
+    // incoming pass takes over, paused; a second pause during that fade-out keeps it so. A crossfade
+    // still being decoded simply does not happen. (A start still being decoded waits on the node for
+    // the resume.)
+    if (m_crossfadeRunning) {
+        m_pauseSwapsPasses = true;
+        m_crossfadeRunning = false;
+    } else if (m_isCrossfading && !m_pauseSwapsPasses) {
         m_isCrossfading = false;
         ++m_token;
     }
+    if (!m_pausing)
+        m_pauseCompletions.clear(); // left over from a fade-out that a fade-in overtook
     m_pausing = true;
+    if (completion)
+        m_pauseCompletions.push_back(std::move(completion));
     QPointer<OnboardingPlayer> guard(this);
-    auto end = [guard, overtaken, completion = std::move(completion)] {
+    auto end = [guard] {
         auto *self = guard.data();
         if (!self)
             return;
         self->m_pausing = false;
-        if (overtaken)
+        if (std::exchange(self->m_pauseSwapsPasses, false))
             self->swapPasses();
         // The engine pauses: both nodes are silent.
         self->m_currentPlayer->pause();
@@ -296,17 +306,16 @@ void OnboardingPlayer::pauseWithFade(std::function<void()> completion)
         self->m_engineRunning = false;
         self->setPaused(true);
         self->m_logger.debug(QStringLiteral("Playback paused with fade\u2011out"));
-        if (completion)
-            completion();
+        const auto completions = std::exchange(self->m_pauseCompletions, {});
+        for (const auto &run : completions)
+            run();
     };
-    if (overtaken) {
-        m_crossfadeManager.fadeOverSeconds(std::int64_t(m_crossfadeDuration), m_currentPlayer->volume(),
-                                           m_nextPlayer->volume(), 0.0f, 0.0f, std::move(end));
-        m_crossfadeRunning = false;
-    } else {
-        m_crossfadeManager.fadeOverSeconds(std::int64_t(m_crossfadeDuration), float(m_volume), std::nullopt, 0.0f,
-                                           0.0f, std::move(end));
-    }
+    // Each node fades from the volume it has now: a fade-in or another fade-out may be half way.
+    const std::optional<float> queueFrom =
+        m_pauseSwapsPasses ? std::optional<float>(m_nextPlayer->volume()) : std::nullopt;
+    m_crossfadeManager.fadeOverSeconds(std::int64_t(m_crossfadeDuration), m_currentPlayer->volume(), queueFrom, 0.0f,
+                                       0.0f, std::move(end));
+    return true;
 }
 
 void OnboardingPlayer::applyFilterFor(AudioFileName file)

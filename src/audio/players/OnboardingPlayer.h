@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace sv::audio {
 
@@ -22,8 +23,10 @@ class Engine;
 // the other node and the two crossfade. A low-pass band behind both nodes follows `frequency` and
 // `detune` while the "onboarding" sound plays. Gain: node volume x output volume. Files are decoded off
 // the main thread (the files in use are kept): a start or a crossfade begins once its file is decoded.
-// A pause that comes during a crossfade fades both nodes out and ends the crossfade there: the
-// incoming pass is the one that resumes.
+// A pause fades each node out from the volume it has at that moment (a pause during a fade-in or
+// during another pause's fade-out never jumps up first). A pause that comes during a crossfade fades
+// both nodes out and ends the crossfade there: the incoming pass is the one that resumes, however
+// many pauses follow before the fade-out ends.
 class OnboardingPlayer final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
@@ -38,8 +41,10 @@ public:
     ~OnboardingPlayer() override;
 
     void play(AudioFileName file);
-    // Fades out over the crossfade duration, then pauses and runs `completion` (not when idle or paused).
-    void pauseWithFade(std::function<void()> completion = {});
+    // Fades out over the crossfade duration, then pauses and runs `completion`. Returns false, and
+    // never runs `completion`, when there is nothing to fade (idle or paused already). A pause that
+    // overtakes another one's fade-out runs both completions at its end.
+    bool pauseWithFade(std::function<void()> completion = {});
 
     bool isPaused() const { return m_isPaused; }
     float detune() const { return m_detune; }
@@ -106,6 +111,8 @@ private:
     bool m_engineRunning = false;
     bool m_crossfadeRunning = false; // the manager is stepping a crossfade
     bool m_pausing = false;          // the manager is stepping a pause's fade-out
+    bool m_pauseSwapsPasses = false; // that fade-out ended a crossfade: the incoming pass takes over
+    std::vector<std::function<void()>> m_pauseCompletions; // run when the running fade-out ends
     std::uint64_t m_token = 0;       // moves on with every start, crossfade and pause
     int m_loading = 0;
     std::map<AudioFileName, PcmBufferPtr> m_buffers; // the files in use

@@ -1,0 +1,77 @@
+import QtQuick
+import Sonvale.DesignSystem
+
+// The first-run wizard's primary button, also used by other screens' popups: the title (padded with
+// spaces) in the warm gradient inside a thin warm outline, 29 high and at least 85 wide; while loading,
+// the wave indicator instead of the title, and taps do nothing.
+Item {
+    id: root
+
+    property string title
+    property bool isLoading: false
+    signal action()
+
+    readonly property string paddedTitle: "       " + title + "      "
+
+    implicitWidth: Math.max(85, Math.ceil(titleMetrics.advanceWidth) + 2)
+    implicitHeight: 29
+    width: implicitWidth
+    height: implicitHeight
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Accessible.onPressAction: trigger()
+
+    function trigger() {
+        if (isLoading)
+            return
+        Haptics.perform()
+        action()
+    }
+
+    Keys.onReturnPressed: trigger()
+    Keys.onEnterPressed: trigger()
+    Keys.onSpacePressed: trigger()
+
+    TextMetrics {
+        id: titleMetrics
+        font: FontTokens.font(FontFace.Regular, 16)
+        text: root.paddedTitle
+    }
+
+    RoundedBorderModifierGradient {
+        anchors.fill: parent
+        cornerRadius: 5
+        lineWidth: 1
+        strokeColor: ColorTokens.warmGradient
+
+        SVGradientText {
+            colors: ColorTokens.warmGradient
+            objectName: "mainActionTitle"
+            anchors.centerIn: parent
+            width: parent.width
+            text: root.paddedTitle
+            face: FontFace.Regular
+            size: 16
+            opacity: root.isLoading ? 0 : 1
+            Behavior on opacity { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.easeInOut } }
+        }
+        SVCircleWave {
+            objectName: "mainActionLoading"
+            anchors.centerIn: parent
+            width: 28; height: 28
+            visible: opacity > 0
+            running: visible
+            opacity: root.isLoading ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.easeInOut } }
+        }
+    }
+
+    FocusRing { visible: root.activeFocus; cornerRadius: 5 }
+
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.trigger()
+    }
+}

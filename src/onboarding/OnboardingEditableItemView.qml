@@ -1,0 +1,96 @@
+import QtQuick
+import Sonvale.DesignSystem
+
+// The "other" card: its title until it is chosen, then a text field for the listener's own
+// profession (at most 20 characters) with a placeholder while it is empty. The field takes the focus
+// a second after the card is chosen and gives it up a second after another card is.
+OnboardingCard {
+    id: root
+
+    property string text
+    property bool isPlaceholder: true
+    signal edited(string text)
+
+    readonly property alias field: input
+
+    function updatePlaceholder() {
+        isPlaceholder = text.length === 0 && isSelected === true
+    }
+    function focusLater(take: bool) {
+        focusTimers.createObject(root, { take: take })
+    }
+
+    onTextChanged: updatePlaceholder()
+    onIsSelectedChanged: {
+        updatePlaceholder()
+        focusLater(isSelected === true)
+    }
+    Component.onCompleted: {
+        updatePlaceholder()
+        if (isSelected === true)
+            focusLater(true)
+    }
+
+    // Each change of focus runs a second after its cause, in order, none cancelled.
+    Component {
+        id: focusTimers
+        Timer {
+            property bool take
+            interval: 1000
+            running: true
+            onTriggered: {
+                const field = root.field // qmllint disable unqualified
+                if (take)
+                    field.forceActiveFocus()
+                else if (field.activeFocus)
+                    field.focus = false
+                destroy()
+            }
+        }
+    }
+
+    SVText {
+        anchors.centerIn: parent
+        visible: root.isSelected !== true
+        text: root.title
+        face: FontFace.Bold
+        size: 30
+        color: ColorTokens.white
+    }
+
+    SVText {
+        objectName: "otherPlaceholder"
+        anchors.centerIn: parent
+        visible: root.isSelected === true && root.isPlaceholder
+        text: Strings.localized("onboarding:enter:path")
+        face: FontFace.Regular
+        size: 25
+        color: ColorTokens.paleGray
+    }
+
+    TextInput {
+        id: input
+        objectName: "otherField"
+        anchors.centerIn: parent
+        width: parent.width - 40
+        visible: root.isSelected === true
+        enabled: visible
+        activeFocusOnTab: visible
+        horizontalAlignment: TextInput.AlignHCenter
+        font: FontTokens.font(FontFace.Bold, 25)
+        color: ColorTokens.white
+        selectionColor: ColorTokens.textSelection
+        selectByMouse: true
+        clip: true
+        text: root.text
+        Accessible.name: Strings.localized("onboarding:enter:path")
+        onTextEdited: {
+            let value = text
+            if (Strings.characterCount(value) > 20) {
+                value = Strings.leadingCharacters(value, 20)
+                text = value
+            }
+            root.edited(value)
+        }
+    }
+}

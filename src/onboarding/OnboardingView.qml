@@ -1,0 +1,223 @@
+import QtQuick
+import QtQuick.Controls
+import Sonvale.Core
+import Sonvale.DesignSystem
+import Sonvale.Onboarding
+
+// The first-run wizard's screen: the title, the three pages side by side sliding as the wizard moves,
+// the control bar, and over everything the skip question, the final screen and the alert of a failed
+// save. Shown as the player screen's layer (`showOnboarding` true: closing sets it false) or by its
+// route (closing goes home and tells the player screen).
+FocusScope {
+    id: root
+    objectName: "onboardingView"
+
+    // True while the player screen shows the wizard as its layer.
+    property bool showOnboarding: false
+    property var route: ({})
+    readonly property bool isSquareWindow: AppStorage.isSquareWindow
+    readonly property alias viewModel: model
+    readonly property bool overlayShown: model.isSkippedViewPresented || model.isCompletedOnboarding
+
+    implicitWidth: 500
+    implicitHeight: isSquareWindow ? 500 : 800
+    focus: true
+    // Escape goes back a page where the bar shows its back button.
+    Keys.onEscapePressed: (event) => {
+        event.accepted = model.currentPage !== 0 && !root.overlayShown && !model.isLoading
+        if (event.accepted)
+            model.backOrSkipTapped()
+    }
+
+    // The wizard's steps in the log, for the person reading it (page names only, never an answer).
+    OnboardingViewModel {
+        id: model
+        onCloseRequested: root.closeWizard()
+        onCurrentPageChanged: console.info("onboarding: page " + ["list", "dot", "square"][currentPage])
+        onIsCompletedOnboardingChanged: console.info("onboarding: completed")
+        onIsSkippedViewPresentedChanged: if (isSkippedViewPresented) console.info("onboarding: skip question")
+    }
+
+    function closeWizard() {
+        console.info("onboarding: closed")
+        if (root.showOnboarding)
+            root.showOnboarding = false
+        else
+            model.closeFromRoute()
+    }
+
+    // Every appearance starts the guide; the first pauses the application's music.
+    onVisibleChanged: if (visible) model.appear()
+    Component.onCompleted: {
+        console.info("onboarding: shown")
+        if (visible)
+            model.appear()
+    }
+
+    SVDynamicBackground { anchors.fill: parent }
+    Rectangle {
+        anchors.fill: parent
+        color: ColorTokens.black
+        opacity: 0.5
+    }
+
+    // 1. The title and the pages.
+    Item {
+        id: content
+        anchors.fill: parent
+        opacity: root.overlayShown ? 0 : 1
+        visible: opacity > 0
+        enabled: !root.overlayShown
+        Behavior on opacity { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
+
+        SVGradientText {
+            id: title
+            colors: ColorTokens.warmGradient
+            objectName: "onboardingTitle"
+            anchors { top: parent.top; topMargin: 20; horizontalCenter: parent.horizontalCenter }
+            text: Strings.localized("onboarding:title")
+            face: FontFace.Bold
+            size: 22
+        }
+
+        Item {
+            id: pager
+            objectName: "pager"
+            anchors { top: title.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; bottomMargin: 20 }
+            clip: true
+
+            // Each page one width further to the right than the one before; the current one in place.
+            Item {
+                id: listPage
+                objectName: "listPage"
+                width: pager.width; height: pager.height
+                x: pager.width * (0 - model.currentPage)
+                visible: model.currentPage === 0 || xAnimation.running
+                Behavior on x { NumberAnimation { id: xAnimation; duration: Motion.screenChange; easing.type: Motion.easeInOut } }
+
+                Flickable {
+                    id: listScroll
+                    anchors.fill: parent
+                    anchors.bottomMargin: 50
+                    contentWidth: width
+                    contentHeight: root.isSquareWindow ? Math.max(height, list.implicitHeight + 20) : height
+                    interactive: root.isSquareWindow
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar { policy: root.isSquareWindow ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+
+                    OnboardingListView {
+                        id: list
+                        objectName: "listView"
+                        width: listScroll.width
+                        height: listScroll.contentHeight
+                        title: Strings.localized("onboarding:subtitle")
+                        text: model.otherField
+                        items: model.listItems
+                        onSelection: (index) => model.selectRow(index)
+                        onTextEdited: (value) => model.otherField = value
+                    }
+                }
+            }
+            Item {
+                objectName: "dotPage"
+                width: pager.width; height: pager.height
+                x: pager.width * (1 - model.currentPage)
+                visible: model.currentPage === 1 || dotAnimation.running
+                Behavior on x { NumberAnimation { id: dotAnimation; duration: Motion.screenChange; easing.type: Motion.easeInOut } }
+
+                OnboardingFrequencyView {
+                    id: frequency
+                    objectName: "frequencyView"
+                    anchors.fill: parent
+                    title: model.currentRowSubtitle
+                    isEnabledInteraction: !model.isLoading
+                    fValue: model.fValue
+                    dValue: model.dValue
+                    topLeft: ColorTokens.purple
+                    topRight: ColorTokens.yellow
+                    bottomLeft: ColorTokens.peach
+                    bottomRight: ColorTokens.coral
+                    borderWidth: 3
+                    onValuesChanged: (f, d) => {
+                        model.fValue = f
+                        model.dValue = d
+                    }
+                }
+            }
+            Item {
+                objectName: "squarePage"
+                width: pager.width; height: pager.height
+                x: pager.width * (2 - model.currentPage)
+                visible: model.currentPage === 2 || squareAnimation.running
+                Behavior on x { NumberAnimation { id: squareAnimation; duration: Motion.screenChange; easing.type: Motion.easeInOut } }
+
+                OnboardingSquareView {
+                    objectName: "squareView"
+                    anchors.fill: parent
+                    title: Strings.localized("onboarding:square")
+                    items: model.squareItems
+                    onAction: (index) => model.selectSquare(index)
+                }
+            }
+        }
+    }
+
+    // 2. The control bar, at the leading side of the bottom.
+    OnboardingControlView {
+        id: controls
+        objectName: "controlBar"
+        anchors { left: parent.left; bottom: parent.bottom; bottomMargin: root.isSquareWindow ? 16 : 35 }
+        opacity: content.opacity
+        visible: content.visible
+        enabled: !root.overlayShown
+        isVisibleBack: model.currentPage !== 0
+        isVisibleNext: model.canContinue
+        currentStep: model.currentPage
+        numberOfSteps: model.pageCount
+        isLoading: model.isLoading
+        onNext: model.next()
+        onSkip: model.backOrSkipTapped()
+    }
+
+    // 3. The skip question.
+    OnboardingSkippedView {
+        id: skipped
+        objectName: "skippedView"
+        anchors.fill: parent
+        z: 1
+        opacity: model.isSkippedViewPresented ? 1 : 0
+        visible: opacity > 0
+        enabled: model.isSkippedViewPresented
+        Behavior on opacity { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
+        isLoading: model.isLoadingInSkippedView
+        onAction: model.returnToWizard()
+        onLater: model.skipConfirmed()
+        onEnabledChanged: if (enabled) mainButton.forceActiveFocus()
+    }
+
+    // 4. The final screen.
+    OnboardingFinalView {
+        id: finalScreen
+        objectName: "finalView"
+        anchors.fill: parent
+        z: 1
+        opacity: model.isCompletedOnboarding ? 1 : 0
+        visible: opacity > 0
+        enabled: model.isCompletedOnboarding
+        Behavior on opacity { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
+        isSquareWindow: root.isSquareWindow
+        onFinished: model.finishAfterDelay()
+        onEnabledChanged: if (enabled) doneButton.forceActiveFocus()
+    }
+
+    // The alert of a failed save with a message.
+    OnboardingErrorAlert {
+        objectName: "errorAlertLayer"
+        anchors.fill: parent
+        z: 2
+        visible: model.hasErrorMessage
+        message: model.errorMessage
+        onDismissed: model.clearErrorMessage()
+        onVisibleChanged: if (visible) okButton.forceActiveFocus()
+    }
+}
