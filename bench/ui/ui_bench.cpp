@@ -228,14 +228,8 @@ std::optional<double> measureFirstSound(bool onboardingAnswered, const QProcessE
 {
     const QString email = QStringLiteral("listener@example.org");
     sv::e2e::E2eHarness desktop;
-    if (!desktop.isReady() || !desktop.signIn(email, QStringLiteral("Passw0rd1")).isEmpty())
+    if (!desktop.isReady() || !desktop.signIn(email, QStringLiteral("Passw0rd1"), onboardingAnswered).isEmpty())
         return std::nullopt;
-    if (onboardingAnswered) {
-        const QJsonObject update{{QStringLiteral("profession"), QStringLiteral("Engineer")}};
-        desktop.standin().post(QStringLiteral("/__standin/preferences"),
-                               QJsonDocument(QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("user_update"), update}})
-                                   .toJson(QJsonDocument::Compact));
-    }
     const double launchedAt = now();
     sv::e2e::ChildProcess &program = desktop.launch({}, extra);
     const auto seconds = firstSound(desktop, launchedAt, 60000);

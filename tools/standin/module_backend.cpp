@@ -208,21 +208,6 @@ void install(Standin &s)
         confirmation(response, true, QStringLiteral("User updated successfully."));
     });
 
-    // Control route: a listener's preferences changed as the app's "user_update" would change them,
-    // without the listener's token: {"email": "...", "user_update": {...}}.
-    s.post("/__standin/preferences", [&s](const httplib::Request &request, httplib::Response &response) {
-        const QJsonObject body = bodyObject(request);
-        const QJsonValue update = body.value(QStringLiteral("user_update"));
-        const std::string email = body.value(QStringLiteral("email")).toString().toStdString();
-        if (!update.isObject() || email.empty()) {
-            answer(response, 400, {{QStringLiteral("success"), false}, {QStringLiteral("message"), QStringLiteral("email and user_update are needed")}});
-            return;
-        }
-        std::lock_guard lock(s.mutex());
-        applyUpdate(record(email), update.toObject());
-        confirmation(response, true, QStringLiteral("User updated successfully."));
-    });
-
     s.post("/user/signup", [&s](const httplib::Request &request, httplib::Response &response) {
         const QJsonObject body = bodyObject(request);
         const std::string email = str(body, "email");
