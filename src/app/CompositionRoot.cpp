@@ -1,5 +1,6 @@
 #include "app/CompositionRoot.h"
 
+#include "account/AccountDesktop.h"
 #include "appcore/TipManager.h"
 #include "appcore/Router.h"
 #include "appcore/SessionManager.h"
@@ -542,6 +543,10 @@ bool CompositionRoot::openShell(const ShellEnvironment &shell)
     });
     if (p.hiddenFromTaskbar)
         keepOffTaskbar(window); // where the window manager honours it
+    // The account screen's taskbar switch acts on this window.
+    QPointer<QQuickWindow> shown(window);
+    AccountDesktop::shared().setTaskbarHandler([shown](bool hidden) { setKeptOffTaskbar(shown, hidden); });
+    p.step(QStringLiteral("AccountDesktop"), [] { AccountDesktop::shared().setTaskbarHandler({}); });
     window->show();
     if (!p.hiddenFromTaskbar)
         window->requestActivate();

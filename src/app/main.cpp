@@ -7,6 +7,7 @@ Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_SignInPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_AccountPlugin)
 
 int main(int argc, char **argv)
 {
