@@ -9,7 +9,7 @@ import Sonvale.DesignSystem
 T.AbstractButton {
     id: row
 
-    property string icon
+    property string symbol
     property string title
     property color tint: ColorTokens.white
     property bool clickable: true
@@ -51,14 +51,14 @@ T.AbstractButton {
         spacing: 0
 
         SVIcon {
-            visible: row.icon !== ""
+            visible: row.symbol !== ""
             Layout.preferredWidth: 24
             Layout.preferredHeight: 24
-            name: row.icon
+            name: row.symbol
             size: 24
             color: row.tint
         }
-        Item { visible: row.icon !== ""; Layout.preferredWidth: 20 }
+        Item { visible: row.symbol !== ""; Layout.preferredWidth: 20 }
         SVText {
             id: titleText
             objectName: "rowTitle"

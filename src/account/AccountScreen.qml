@@ -129,69 +129,69 @@ FocusScope {
             AccountDivider {}
             AccountRow {
                 objectName: "accountSettingsRow"
-                icon: "person.fill"
+                symbol: "person.fill"
                 title: Strings.localized("side_menu:account_settings:name")
                 onActivated: model.showAccountSettings()
             }
             AccountDivider {}
             AccountSwitchRow {
                 objectName: "metricRow"
-                icon: model.usesMetricSystem ? "c.circle.fill" : "f.circle.fill"
+                symbol: model.usesMetricSystem ? "c.circle.fill" : "f.circle.fill"
                 title: Strings.localized("side_menu:metric_system")
-                checked: model.usesMetricSystem
-                onToggled: (on) => model.setUsesMetricSystem(on)
+                on: model.usesMetricSystem
+                onFlipped: (wanted) => model.setUsesMetricSystem(wanted)
             }
             AccountDivider {}
             AccountSwitchRow {
                 objectName: "weatherSyncRow"
-                icon: "snowflake"
+                symbol: "snowflake"
                 title: Strings.localized("side_menu:weather_sync")
-                checked: model.enableWeatherSync
-                onToggled: (on) => model.setEnableWeatherSync(on)
+                on: model.enableWeatherSync
+                onFlipped: (wanted) => model.setEnableWeatherSync(wanted)
             }
             AccountDivider {}
             AccountSwitchRow {
                 objectName: "launchAtLoginRow"
-                icon: "circle.hexagonpath.fill"
+                symbol: "circle.hexagonpath.fill"
                 title: Strings.localized("launch:on:startup")
-                checked: model.enableLaunchAtLogin
-                onToggled: (on) => model.setLaunchAtLogin(on)
+                on: model.enableLaunchAtLogin
+                onFlipped: (wanted) => model.setLaunchAtLogin(wanted)
             }
             AccountDivider {}
             AccountSwitchRow {
                 objectName: "taskbarRow"
-                icon: "dock.rectangle"
+                symbol: "dock.rectangle"
                 title: Strings.localized("Hide From The Dock")
-                checked: model.hideFromTheDock
-                onToggled: (on) => model.setHideFromTheDock(on)
+                on: model.hideFromTheDock
+                onFlipped: (wanted) => model.setHideFromTheDock(wanted)
             }
             AccountDivider {}
             AccountSwitchRow {
                 objectName: "trayRow"
-                icon: "menubar.rectangle"
+                symbol: "menubar.rectangle"
                 title: Strings.localized("Hide From Menu Status Bar")
-                checked: model.hideFromMenuBar
-                onToggled: model.toggleMenuBarExtra()
+                on: model.hideFromMenuBar
+                onFlipped: model.toggleMenuBarExtra()
             }
             AccountDivider {}
             AccountSwitchRow {
                 objectName: "squareRow"
-                icon: "rectangle.fill"
+                symbol: "rectangle.fill"
                 title: Strings.localized("Square View")
-                checked: model.isSquareWindow
-                onToggled: (on) => model.setSquareWindow(on)
+                on: model.isSquareWindow
+                onFlipped: (wanted) => model.setSquareWindow(wanted)
             }
             AccountDivider {}
             AccountRow {
                 objectName: "notificationsRow"
-                icon: "bell.fill"
+                symbol: "bell.fill"
                 title: Strings.localized("side_menu:notifications_center:name")
                 onActivated: model.openNotificationsCenter()
             }
             AccountDivider {}
             AccountRow {
                 objectName: "languageRow"
-                icon: "bubble.left.and.bubble.right.fill"
+                symbol: "bubble.left.and.bubble.right.fill"
                 title: Strings.localized("placeholders:change_language")
                 onActivated: model.showLanguage()
 
@@ -205,14 +205,14 @@ FocusScope {
             AccountDivider {}
             AccountRow {
                 objectName: "helpRow"
-                icon: "questionmark.app"
+                symbol: "questionmark.app"
                 title: Strings.localized("side_menu:help_and_support:name")
                 onActivated: model.showHelpAndSupport()
             }
             AccountDivider {}
             AccountRow {
                 objectName: "onboardingRow"
-                icon: "waveform.path"
+                symbol: "waveform.path"
                 title: Strings.localized("onboarding:title")
                 lowerCaseTitle: true
                 onActivated: model.showOnboarding()
@@ -221,7 +221,7 @@ FocusScope {
             AccountRow {
                 id: logoutRow
                 objectName: "logoutRow"
-                icon: "rectangle.portrait.and.arrow.forward"
+                symbol: "rectangle.portrait.and.arrow.forward"
                 title: Strings.localized("side_menu:logout")
                 tint: ColorTokens.systemRed
                 chevron: false

@@ -13,14 +13,14 @@ AccountListScreen {
     AccountDivider {}
     AccountRow {
         objectName: "changePasswordRow"
-        icon: "lock.rotation"
+        symbol: "lock.rotation"
         title: Strings.localized("side_menu:account_settings:reset_password:name")
         onActivated: model.showChangePassword()
     }
     AccountDivider {}
     AccountRow {
         objectName: "deleteAccountRow"
-        icon: "trash.fill"
+        symbol: "trash.fill"
         title: Strings.localized("side_menu:account_settings:delete_account:name")
         onActivated: model.showDeleteAccount()
     }

@@ -1,15 +1,15 @@
 import QtQuick
 import Sonvale.DesignSystem
 
-// A row whose trailing part is a switch in the account colours. The switch follows `checked`; the
-// listener's flip is reported through `toggled` and the switch then shows `checked` again, so the
-// model decides what it shows.
+// A row whose trailing part is a switch in the account colours. The switch follows `on`; the
+// listener's flip is reported through `flipped` and the switch then shows `on` again, so the model
+// decides what it shows.
 AccountRow {
     id: row
 
-    property bool checked
+    property bool on
     readonly property alias control: toggle
-    signal toggled(bool on)
+    signal flipped(bool wanted)
 
     clickable: false
 
@@ -17,13 +17,13 @@ AccountRow {
         id: toggle
         objectName: "switch"
         text: row.title
-        checked: row.checked
+        checked: row.on
         gradientStyleOn: ColorTokens.warmGradient
         gradientStyleOff: [ColorTokens.switchOff]
         onToggled: {
             const wanted = checked
-            checked = Qt.binding(() => row.checked)
-            row.toggled(wanted)
+            checked = Qt.binding(() => row.on)
+            row.flipped(wanted)
         }
 
         FocusRing {

@@ -57,7 +57,21 @@ protected:
         drainEvents();
     }
 
-    QQuickItem *find(const char *name) const { return screen->findChild<QQuickItem *>(QString::fromLatin1(name)); }
+    // The item of that name in the screen's visual tree (a repeater's rows have no object parent).
+    static QQuickItem *findIn(QQuickItem *item, const QString &name)
+    {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = findIn(child, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem *find(const char *name) const
+    {
+        QQuickItem *item = screen->findChild<QQuickItem *>(QString::fromLatin1(name));
+        return item ? item : findIn(screen, QString::fromLatin1(name));
+    }
     bool shows(const char *name) const
     {
         QQuickItem *item = find(name);
@@ -78,7 +92,12 @@ protected:
     }
     void type(const QString &text)
     {
-        QTest::keyClicks(window.get(), text);
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(window.get(), &press);
+            QCoreApplication::sendEvent(window.get(), &release);
+        }
         drainEvents();
     }
     // The object name of the item holding the keyboard focus, or of its nearest named ancestor.
@@ -118,25 +137,26 @@ protected:
 
 TEST_F(AccountScreenTest, TheAccountScreenShowsTheListenerAndItsSwitchesAct)
 {
-    config.setUserSignedAt(QStringLiteral("2024-03-05T10:00:00.000Z"));
+    config.setUserSignedAt(QStringLiteral("2024-03-05T10:00:00.000000"));
     config.setUserEmail(QStringLiteral("Ada@Example.org"));
     show(QStringLiteral("AccountScreen.qml"));
     EXPECT_EQ(find("email")->property("text").toString(), QStringLiteral("ada@example.org"));
     EXPECT_TRUE(find("memberSince")->property("text").toString().contains(QStringLiteral("2024")));
+    EXPECT_FALSE(find("memberSince")->property("text").toString().contains(QStringLiteral("T10")));
     EXPECT_TRUE(find("versionText")->property("text").toString().startsWith(QStringLiteral("Version ")));
     EXPECT_EQ(analytics->tracked().size(), 1); // "side_menu_opened"
     shot(QStringLiteral("main"));
 
     // The unit switch, flipped by a click: stored, reported, and the icon follows.
     QQuickItem *metric = find("metricRow");
-    EXPECT_EQ(metric->property("icon").toString(), QStringLiteral("f.circle.fill"));
+    EXPECT_EQ(metric->property("symbol").toString(), QStringLiteral("f.circle.fill"));
     QQuickItem *toggle = metric->findChild<QQuickItem *>(QStringLiteral("switch"));
     const QPointF centre = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2));
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     drainEvents();
     EXPECT_TRUE(config.usesMetricSystem());
     EXPECT_TRUE(toggle->property("checked").toBool());
-    EXPECT_EQ(metric->property("icon").toString(), QStringLiteral("c.circle.fill"));
+    EXPECT_EQ(metric->property("symbol").toString(), QStringLiteral("c.circle.fill"));
     EXPECT_EQ(events().count(QStringLiteral("temp_units")), 1);
 
     // A refused autostart change: the notice, and the switch back where it was.
@@ -193,8 +213,16 @@ TEST_F(AccountScreenTest, SquareAndSigningOut)
     show(QStringLiteral("AccountScreen.qml"), 500);
     shot(QStringLiteral("square"));
 
+    // The row lies below the square window's fold: the keyboard brings it into view. The identity
+    // service takes its time over the sign-out, so the row shows its spinner meanwhile.
     startAt({K::home, K::account});
-    click("logoutRow");
+    Standin::Answer slow;
+    slow.passThrough = true;
+    slow.delayMs = 3000;
+    standin->script(QStringLiteral("POST"), QStringLiteral("/identity/"), slow);
+    find("logoutRow")->forceActiveFocus();
+    drainEvents();
+    key(Qt::Key_Space);
     auto *model = screen->property("vm").value<AccountViewModel *>();
     ASSERT_TRUE(model->isLoading());
     EXPECT_FALSE(find("logoutRow")->isEnabled());
@@ -225,7 +253,7 @@ TEST_F(AccountScreenTest, TheSettingsListAndTheSuccessScreen)
 TEST_F(AccountScreenTest, HelpAndSupportMarksTheResetForThreeSeconds)
 {
     show(QStringLiteral("AccountHelpAndSupportScreen.qml"));
-    EXPECT_EQ(find("link_help_center")->findChild<QQuickItem *>(QStringLiteral("rowTitle"))->property("text").toString(),
+    EXPECT_EQ(findIn(find("link_help_center"), QStringLiteral("rowTitle"))->property("text").toString(),
               localized(QStringLiteral("side_menu:help_and_support:help_center")).toLower());
     shot(QStringLiteral("help"));
     click("link_terms_of_service");
@@ -233,7 +261,8 @@ TEST_F(AccountScreenTest, HelpAndSupportMarksTheResetForThreeSeconds)
     EXPECT_EQ(events(), QStringList{QStringLiteral("terms_of_service")});
 
     click("resetCacheRow");
-    EXPECT_TRUE(find("resetCacheCheckmark")->isVisible());
+    EXPECT_TRUE(screen->property("vm").value<AccountHelpAndSupportViewModel *>()->isFinishedResetCache());
+    EXPECT_TRUE(waitUntil([&] { return find("resetCacheCheckmark")->isVisible(); }, 2000));
     shot(QStringLiteral("help-reset"));
     clock.clock.advance(3000);
     EXPECT_TRUE(waitUntil([&] { return !find("resetCacheCheckmark")->isVisible(); }, 2000));
