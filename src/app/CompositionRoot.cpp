@@ -55,7 +55,7 @@
 #include "services/telemetry/CrashlyticsManager.h"
 #include "services/telemetry/PulseAnalyticsManager.h"
 #include "services/telemetry/TelemetryClients.h"
-#include "player/WindowExposure.h"
+#include "designsystem/WindowExposure.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

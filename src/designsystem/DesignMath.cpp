@@ -4,8 +4,10 @@
 #include "designsystem/kit/Motion.h"
 #include "designsystem/kit/TagRows.h"
 
+#include <QRandomGenerator>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cmath>
 
 namespace sv {
@@ -84,5 +86,20 @@ double DesignMath::tipOffset(double t, double y0, double s0, double d1, double d
 }
 
 double DesignMath::ringScale(double t, double delay) const { return motion::ringScale(t, delay); }
+
+double DesignMath::waveOpacity(double volume) { return std::min(1.0, std::max(0.2, 2.0 * volume)); }
+
+QVariantList DesignMath::generateYValues(double amplitude, int waveCount, double verticalPosition, double height)
+{
+    const double a = amplitude * height;
+    QVariantList values;
+    if (!(a >= 0) || !std::isfinite(2 * a) || !std::isfinite(height) || waveCount <= 0)
+        return values;
+    const double centre = height - height * verticalPosition + a;
+    auto *random = QRandomGenerator::global();
+    for (int i = 0; i < waveCount; ++i)
+        values.append(centre + (a > 0 ? random->bounded(2 * a) - a : 0.0));
+    return values;
+}
 
 } // namespace sv

@@ -10,7 +10,7 @@
 namespace sv {
 
 // The arithmetic behind the controls, for QML: the colour pad, the tag rows, the tip keyframes and
-// the wave rings.
+// the wave rings and the sound waves.
 class DesignMath : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -40,6 +40,13 @@ public:
     Q_INVOKABLE double tipCycle(double y0, double s0, double d1, double d2, double d3, double d4) const;
     Q_INVOKABLE double tipScale(double t, double y0, double s0, double d1, double d2, double d3, double d4) const;
     Q_INVOKABLE double tipOffset(double t, double y0, double s0, double d1, double d2, double d3, double d4) const;
+
+    // A sound wave's opacity for a volume: twice the volume, within 0.2 and 1.
+    Q_INVOKABLE static double waveOpacity(double volume);
+    // `waveCount` random heights within a sound wave's band of a view `height` high; none for a band
+    // that is not a finite, non-negative size.
+    Q_INVOKABLE static QVariantList generateYValues(double amplitude, int waveCount, double verticalPosition,
+                                                    double height);
 
     // A wave ring's scale `t` seconds after it appeared.
     Q_INVOKABLE double ringScale(double t, double delay) const;

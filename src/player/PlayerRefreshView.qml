@@ -19,7 +19,7 @@ Rectangle {
         Item { width: 1; height: 40 }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter; spacing: Spacing.standard
-            PlayerAssetIcon { name: "Refresh"; size: 20; anchors.verticalCenter: parent.verticalCenter }
+            AssetIcon { name: "Refresh"; size: 20; anchors.verticalCenter: parent.verticalCenter }
             SVText { text: Strings.localized("refresh_modal:title"); face: FontFace.SemiBold; size: 20; color: ColorTokens.white }
         }
         Item { width: 1; height: 30 }

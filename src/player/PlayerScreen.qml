@@ -159,7 +159,7 @@ Item {
             width: 36; height: 36
             Accessible.role: Accessible.Button
             Accessible.name: "Menu"
-            PlayerAssetIcon { anchors.centerIn: parent; name: "dot.menu"; size: 16; color: ColorTokens.navigationIcon }
+            AssetIcon { anchors.centerIn: parent; name: "dot.menu"; size: 16; color: ColorTokens.navigationIcon }
             TapHandler { onTapped: model.openSideMenu() }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
         }

@@ -32,7 +32,7 @@ Rectangle {
         Row {
             id: titleRow
             width: parent.width; spacing: 16
-            PlayerAssetIcon { name: "Timer"; size: 30 }
+            AssetIcon { name: "Timer"; size: 30 }
             SVText { text: Strings.localized("sub_menu:timer:name"); face: FontFace.Medium; size: 24; color: ColorTokens.white; anchors.verticalCenter: parent.verticalCenter }
         }
         Rectangle {

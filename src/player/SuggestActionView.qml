@@ -25,8 +25,8 @@ Item {
             width: 13; height: 13
             anchors.verticalCenter: parent.verticalCenter
             // The glow: a softer, larger copy behind the sharp icon while hovered.
-            PlayerAssetIcon { anchors.centerIn: parent; visible: root.isHovered; name: "suggest"; size: 17; opacity: 0.35 }
-            PlayerAssetIcon { anchors.centerIn: parent; name: "suggest"; size: 13 }
+            AssetIcon { anchors.centerIn: parent; visible: root.isHovered; name: "suggest"; size: 17; opacity: 0.35 }
+            AssetIcon { anchors.centerIn: parent; name: "suggest"; size: 13 }
         }
         Item {
             width: label.implicitWidth; height: label.implicitHeight

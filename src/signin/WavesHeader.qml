@@ -1,11 +1,10 @@
 import QtQuick
 import QtQuick.Layouts
+import Sonvale.Core
 import Sonvale.DesignSystem
-import Sonvale.SignIn
 
 // The sound-wave band across the full width of the window, 100 points high, with an optional title in
-// front of it. The band is the player screen's wave view, shown when the player module is in the
-// program.
+// front of it.
 Item {
     id: root
 
@@ -18,13 +17,18 @@ Item {
     Layout.minimumHeight: Math.max(titleLabel.implicitHeight, 40)
     implicitHeight: 100
 
-    Loader {
+    SoundWavesModel { id: waves }
+
+    SVSoundWavesView {
         objectName: "soundWaves"
         anchors { left: parent.left; right: parent.right; leftMargin: -Spacing.screenMargin; rightMargin: -Spacing.screenMargin; verticalCenter: parent.verticalCenter }
         height: 100
-        // A soft band behind the title rather than a slab in front of the form.
-        opacity: 0.4
-        source: ScreenSupport.soundWaves
+        mainVolume: waves.mainVolume
+        layerVolume: waves.layerVolume
+        weatherVolume: waves.weatherVolume
+        weatherShown: waves.weatherEnabled
+        color2: waves.layerColor
+        isPaused: waves.isPaused
     }
 
     SVText {

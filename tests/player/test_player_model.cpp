@@ -5,7 +5,8 @@
 
 #include "appcore/SessionManager.h"
 #include "appcore/TipManager.h"
-#include "player/SoundWavesModel.h"
+#include "appcore/SoundWavesModel.h"
+#include "designsystem/DesignMath.h"
 #include "player/TrackName.h"
 
 using namespace sv;
@@ -356,17 +357,17 @@ TEST_F(PlayerModelTest, TheVolumeDragMovesByTheControlsHeightAndClamps)
 
 TEST_F(PlayerModelTest, WaveHelpersAndTrackNames)
 {
-    EXPECT_DOUBLE_EQ(SoundWavesModel::waveOpacity(0.0), 0.2);
-    EXPECT_DOUBLE_EQ(SoundWavesModel::waveOpacity(0.3), 0.6);
-    EXPECT_DOUBLE_EQ(SoundWavesModel::waveOpacity(0.9), 1.0);
-    const auto ys = SoundWavesModel::generateYValues(0.25, 5, 0.7, 100);
+    EXPECT_DOUBLE_EQ(DesignMath::waveOpacity(0.0), 0.2);
+    EXPECT_DOUBLE_EQ(DesignMath::waveOpacity(0.3), 0.6);
+    EXPECT_DOUBLE_EQ(DesignMath::waveOpacity(0.9), 1.0);
+    const auto ys = DesignMath::generateYValues(0.25, 5, 0.7, 100);
     ASSERT_EQ(ys.size(), 5);
     for (const auto &y : ys) {
         EXPECT_GE(y.toDouble(), 30.0);
         EXPECT_LE(y.toDouble(), 80.0);
     }
-    EXPECT_TRUE(SoundWavesModel::generateYValues(-1, 5, 0.7, 100).isEmpty());
-    EXPECT_EQ(SoundWavesModel::generateYValues(0.25, 5, 0.7, 0).size(), 5); // a flat line at 0
+    EXPECT_TRUE(DesignMath::generateYValues(-1, 5, 0.7, 100).isEmpty());
+    EXPECT_EQ(DesignMath::generateYValues(0.25, 5, 0.7, 0).size(), 5); // a flat line at 0
     EXPECT_EQ(trackName(987654), QStringLiteral("Track 987654"));
 }
 

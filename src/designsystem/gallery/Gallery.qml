@@ -27,6 +27,7 @@ QtObject {
             { name: "tags", width: 420, height: 200, component: tags },
             { name: "colorpad", width: 760, height: 420, component: pads },
             { name: "wave", width: 560, height: 170, component: waves },
+            { name: "sound-waves", width: 500, height: 330, hour: 20, component: soundWaves },
             { name: "modifiers", width: 760, height: 260, component: modifiers },
             { name: "icons", width: 760, height: 340, component: icons },
             { name: "typography", width: 620, height: 420, component: typography },
@@ -353,6 +354,24 @@ QtObject {
                         SVCircleWave { width: 90; height: 90; running: false; time: modelData }
                     }
                 }
+            }
+        }
+    }
+
+    property Component soundWaves: Component {
+        Item {
+            SVDynamicBackground { anchors.fill: parent }
+            Column {
+                y: 10
+                width: parent.width
+                spacing: 10
+                SVSoundWavesView { width: parent.width; height: 100; active: false; mainVolume: 0.6; layerVolume: 0.3; color2: "#ff8a5b"; weatherVolume: 0.5; weatherShown: true }
+                SVSoundWavesView { width: parent.width; height: 100; active: false; mainVolume: 0.6; isPaused: true }
+            }
+            GalleryTile {
+                x: 24; y: 230
+                caption: "NativeSpinningLoader"
+                NativeSpinningLoader { running: false }
             }
         }
     }

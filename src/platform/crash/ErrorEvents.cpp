@@ -10,6 +10,7 @@
 #include "platform/MainThread.h"
 #include "platform/crash/Endpoint.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QJsonDocument>
@@ -55,7 +56,7 @@ ErrorEventOptions ErrorEventOptions::fromSettings()
 // ---- HangWatchdog
 
 HangWatchdog::HangWatchdog(std::chrono::milliseconds timeout, std::function<void(std::chrono::milliseconds)> onHang)
-    : m_timeout(timeout), m_onHang(std::move(onHang)), m_lastBeatNs(nowNs())
+    : m_timeout(timeout), m_onHang(std::move(onHang)), m_busySinceNs(nowNs())
 {
     m_thread = std::thread([this] { run(); });
 }
@@ -75,20 +76,33 @@ qint64 HangWatchdog::nowNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void HangWatchdog::beat()
+void HangWatchdog::loopAwake()
 {
-    m_lastBeatNs.store(nowNs());
+    m_busySinceNs.store(nowNs());
     m_reported.store(false);
 }
 
+void HangWatchdog::loopIdle() { m_busySinceNs.store(0); }
+
 void HangWatchdog::run()
 {
-    const auto step = std::max(std::chrono::milliseconds(5), m_timeout / 8);
+    const qint64 timeoutNs = std::chrono::nanoseconds(m_timeout).count();
     std::unique_lock lock(m_mutex);
-    while (!m_wake.wait_for(lock, step, [this] { return m_stop; })) {
-        const qint64 stalledNs = nowNs() - m_lastBeatNs.load();
-        if (stalledNs >= std::chrono::nanoseconds(m_timeout).count() && !m_reported.exchange(true))
-            m_onHang(m_timeout);
+    while (!m_stop) {
+        // Asleep, or busy and already reported: a busy spell that starts now reaches the timeout
+        // no sooner than a timeout from now. Busy: look again when this spell reaches it.
+        std::chrono::nanoseconds wait(timeoutNs);
+        const qint64 since = m_busySinceNs.load();
+        if (since != 0 && !m_reported.load()) {
+            const qint64 stalled = nowNs() - since;
+            if (stalled >= timeoutNs) {
+                if (!m_reported.exchange(true))
+                    m_onHang(m_timeout);
+            } else {
+                wait = std::chrono::nanoseconds(timeoutNs - stalled);
+            }
+        }
+        m_wake.wait_for(lock, wait, [this] { return m_stop; });
     }
 }
 
@@ -141,17 +155,23 @@ bool ErrorEventClient::start(const ErrorEventOptions &options)
         // The watchdog runs on its own thread and ends before this object does; the hang event leaves
         // once the main thread runs again.
         m_watchdog = std::make_unique<HangWatchdog>(timeout, [this](std::chrono::milliseconds t) { reportHang(t); });
-        m_heartbeat = std::make_unique<Timer>();
-        const int interval = int(std::max<qint64>(1, timeout.count() / 4));
+        // The loop's own wake-ups and sleeps tell the watchdog where it is: no timer of ours wakes it.
         HangWatchdog *watchdog = m_watchdog.get();
-        m_heartbeat->start(interval, [watchdog] { watchdog->beat(); });
+        if (auto *loop = QAbstractEventDispatcher::instance(thread())) {
+            m_loopWatch = {connect(loop, &QAbstractEventDispatcher::awake, this, [watchdog] { watchdog->loopAwake(); },
+                                   Qt::DirectConnection),
+                           connect(loop, &QAbstractEventDispatcher::aboutToBlock, this,
+                                   [watchdog] { watchdog->loopIdle(); }, Qt::DirectConnection)};
+        }
     }
     return true;
 }
 
 void ErrorEventClient::close()
 {
-    m_heartbeat.reset();
+    for (const auto &connection : std::as_const(m_loopWatch))
+        disconnect(connection);
+    m_loopWatch.clear();
     m_watchdog.reset();
     std::lock_guard lock(m_mutex);
     m_enabled = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -16,10 +17,6 @@
 #include <thread>
 
 class QNetworkAccessManager;
-
-namespace sv::platform {
-class Timer;
-}
 
 namespace sv::platform::crash {
 
@@ -61,8 +58,10 @@ struct ErrorEventOptions {
     static ErrorEventOptions fromSettings();
 };
 
-// Watches a heartbeat from its own thread on a steady clock; reports once per stall when no beat came
-// for `timeout`.
+// Watches the main thread's event loop from its own thread on a steady clock: the loop is busy from
+// the moment it wakes until it is about to block again, and a busy spell of `timeout` is reported once.
+// A loop that sleeps in its poll is not hanging, so nothing wakes the main thread to prove it is alive,
+// and the watchdog itself sleeps until the busy spell could reach the timeout.
 class HangWatchdog {
 public:
     HangWatchdog(std::chrono::milliseconds timeout, std::function<void(std::chrono::milliseconds)> onHang);
@@ -70,7 +69,9 @@ public:
     HangWatchdog(const HangWatchdog &) = delete;
     HangWatchdog &operator=(const HangWatchdog &) = delete;
 
-    void beat();
+    // The watched loop woke (a busy spell starts) or is about to block (it ends).
+    void loopAwake();
+    void loopIdle();
 
 private:
     void run();
@@ -78,7 +79,7 @@ private:
 
     const std::chrono::milliseconds m_timeout;
     std::function<void(std::chrono::milliseconds)> m_onHang;
-    std::atomic<qint64> m_lastBeatNs;
+    std::atomic<qint64> m_busySinceNs; // 0 while the loop sleeps
     std::atomic<bool> m_reported{false};
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -127,7 +128,7 @@ private:
 
     // Main thread only.
     QNetworkAccessManager *m_network = nullptr;
-    std::unique_ptr<Timer> m_heartbeat;
+    QList<QMetaObject::Connection> m_loopWatch;
     std::unique_ptr<HangWatchdog> m_watchdog;
     int m_inFlight = 0;
 };

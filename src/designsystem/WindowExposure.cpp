@@ -1,4 +1,4 @@
-#include "player/WindowExposure.h"
+#include "designsystem/WindowExposure.h"
 
 #include <QEvent>
 

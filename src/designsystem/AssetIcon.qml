@@ -1,7 +1,7 @@
 import QtQuick
 import Sonvale.DesignSystem
 
-// The player screen's pictures by asset name ("Timer", "Mixer", "Layers", "Layers.fill", "pulseImage",
+// The screens' pictures by asset name ("Timer", "Mixer", "Layers", "Layers.fill", "pulseImage",
 // "pulseImageSelected", "Refresh", "suggest", "dot.menu"), drawn from the icon font in one colour; an
 // outline name draws the glyph's contour only.
 Item {

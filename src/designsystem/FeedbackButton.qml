@@ -40,7 +40,7 @@ Item {
         scale: root.isPressed ? 0.9 : 1.0
         opacity: root.canBlink && root.isPressed ? 0.7 : root.restOpacity
         Behavior on scale { SpringAnimation { spring: 5; damping: 0.5 } }
-        PlayerAssetIcon { visible: root.symbol === ""; anchors.fill: parent; name: root.imageName; size: root.size; color: root.iconColor; gradientColors: root.iconGradient }
+        AssetIcon { visible: root.symbol === ""; anchors.fill: parent; name: root.imageName; size: root.size; color: root.iconColor; gradientColors: root.iconGradient }
         SVIcon { visible: root.symbol !== ""; anchors.fill: parent; name: root.symbol; size: root.size; color: root.iconColor }
     }
     default property alias extra: icon.data

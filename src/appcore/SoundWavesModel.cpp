@@ -1,4 +1,4 @@
-#include "player/SoundWavesModel.h"
+#include "appcore/SoundWavesModel.h"
 
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "audio/players/MultipleLayerCrossfadeMusicPlayer.h"
@@ -6,11 +6,6 @@
 #include "platform/NotificationCenter.h"
 #include "playback/LayerManager.h"
 #include "playback/MusicManager.h"
-
-#include <QRandomGenerator>
-
-#include <algorithm>
-#include <cmath>
 
 namespace sv {
 
@@ -44,21 +39,6 @@ void SoundWavesModel::readVolumes()
     m_weather = double(m_player.weatherStreamPlayer().volume());
     m_weatherEnabled = m_player.weatherPlayer().isWeatherEnabled();
     Q_EMIT volumesChanged();
-}
-
-double SoundWavesModel::waveOpacity(double volume) { return std::min(1.0, std::max(0.2, 2.0 * volume)); }
-
-QVariantList SoundWavesModel::generateYValues(double amplitude, int waveCount, double verticalPosition, double height)
-{
-    const double a = amplitude * height;
-    QVariantList values;
-    if (!(a >= 0) || !std::isfinite(2 * a) || !std::isfinite(height) || waveCount <= 0)
-        return values;
-    const double centre = height - height * verticalPosition + a;
-    auto *random = QRandomGenerator::global();
-    for (int i = 0; i < waveCount; ++i)
-        values.append(centre + (a > 0 ? random->bounded(2 * a) - a : 0.0));
-    return values;
 }
 
 } // namespace sv

@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QList>
 #include <QObject>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace sv {
@@ -11,7 +10,7 @@ namespace sv {
 class LayerManager;
 class MusicManager;
 
-// What the sound-wave band draws: the main, layer and weather volumes (read when it is made and on
+// What the sound-wave band shows: the main, layer and weather volumes (read when it is made and on
 // each volume notification), whether weather sounds, the layer wave's colour and the paused state.
 // The layer wave follows the first selected layer, whose colour it takes.
 class SoundWavesModel : public QObject {
@@ -33,13 +32,6 @@ public:
     bool weatherEnabled() const { return m_weatherEnabled; }
     QColor layerColor() const { return m_color; }
     bool isPaused() const;
-
-    // A wave's opacity for a volume: twice the volume, within 0.2 and 1.
-    Q_INVOKABLE static double waveOpacity(double volume);
-    // `waveCount` random heights within the wave's band of a view `height` high; none for a band
-    // that is not a finite, non-negative size.
-    Q_INVOKABLE static QVariantList generateYValues(double amplitude, int waveCount, double verticalPosition,
-                                                    double height);
 
 Q_SIGNALS:
     void volumesChanged();
