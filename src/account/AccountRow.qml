@@ -33,6 +33,10 @@ T.AbstractButton {
     opacity: enabled ? 1 : 0.5
 
     onClicked: if (clickable) activated()
+    // The focused row keeps Space and Return from the window's shortcuts (Space plays and stops).
+    Keys.onShortcutOverride: (event) => {
+        event.accepted = clickable && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+    }
     Keys.onReturnPressed: if (clickable && enabled) activated()
     Keys.onEnterPressed: if (clickable && enabled) activated()
 

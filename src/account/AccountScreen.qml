@@ -41,13 +41,15 @@ FocusScope {
     // The row that takes the keyboard focus scrolls into view.
     readonly property Item focusedItem: Window.activeFocusItem
     onFocusedItemChanged: {
-        if (!focusedItem || !column.contains(column.mapFromItem(focusedItem, 0, 0)))
+        let inList = focusedItem
+        while (inList && inList !== column)
+            inList = inList.parent
+        if (!inList)
             return
         const top = column.mapFromItem(focusedItem, 0, 0).y
         const bottom = top + focusedItem.height
-        // The part under the toolbar does not count as shown.
-        if (top - 20 < flick.contentY + flick.topMargin)
-            flick.contentY = Math.max(-flick.topMargin, top - 20 - flick.topMargin)
+        if (top - 20 < flick.contentY)
+            flick.contentY = Math.max(0, top - 20)
         else if (bottom + 20 > flick.contentY + flick.height)
             flick.contentY = bottom + 20 - flick.height
     }
@@ -55,10 +57,10 @@ FocusScope {
     Flickable {
         id: flick
         objectName: "accountList"
-        anchors.fill: parent
-        topMargin: screen.toolbarHeight
+        // Under the route's toolbar, so that the list never scrolls beneath its back arrow.
+        anchors { fill: parent; topMargin: screen.toolbarHeight }
         contentWidth: width
-        contentHeight: Math.max(column.implicitHeight, height - topMargin)
+        contentHeight: Math.max(column.implicitHeight, height)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
@@ -253,9 +255,9 @@ FocusScope {
     Rectangle {
         anchors.right: parent.right
         anchors.rightMargin: 3
-        y: flick.topMargin + flick.visibleArea.yPosition * (flick.height - flick.topMargin)
+        y: flick.y + flick.visibleArea.yPosition * flick.height
         width: 4
-        height: flick.visibleArea.heightRatio * (flick.height - flick.topMargin)
+        height: flick.visibleArea.heightRatio * flick.height
         radius: 2
         color: ColorTokens.softText
         visible: flick.visibleArea.heightRatio < 1

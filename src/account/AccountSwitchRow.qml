@@ -20,6 +20,8 @@ AccountRow {
         checked: row.on
         gradientStyleOn: ColorTokens.warmGradient
         gradientStyleOff: [ColorTokens.switchOff]
+        // The focused switch keeps Space from the window's shortcuts (Space plays and stops).
+        Keys.onShortcutOverride: (event) => { event.accepted = event.key === Qt.Key_Space }
         onToggled: {
             const wanted = checked
             checked = Qt.binding(() => row.on)

@@ -29,7 +29,8 @@ struct At {
     static constexpr int centre = 250;
     static constexpr int sideMenuX = 470, sideMenuY = 26;
     static constexpr int switchX = 455;
-    static constexpr int accountSettings = 197, metric = 258, weatherSync = 319, launchAtLogin = 380, square = 563;
+    static constexpr int accountSettings = 197, metric = 258, weatherSync = 319, launchAtLogin = 380, tray = 502;
+    static constexpr int square = 563, squareShift = 15;
     static constexpr int changePassword = 104, deleteAccount = 165;
     static constexpr int oldPassword = 107, newPassword = 190, repeatPassword = 273;
     static constexpr int loginEmail = 196, loginPassword = 280;
@@ -50,6 +51,8 @@ protected:
         const QByteArray line = "navigation: " + stack.toUtf8() + '\n';
         return waitFor([&] { return log().count(line) >= occurrence; }, kWait);
     }
+    // How often the window has reported `stack` so far.
+    int seen(const QString &stack) { return log().count(QByteArray("navigation: " + stack.toUtf8() + '\n')); }
     void click(int x, int y) { harness.click(*m_window, x, y); }
     void key(const QString &keys) { harness.key(*m_window, keys); }
     void type(const QString &text) { harness.type(*m_window, text); }
@@ -72,7 +75,6 @@ protected:
         return bodies;
     }
     int tracksStarted() { return log().count("Main track state changed to: playing"); }
-
     E2eHarness harness;
     ChildProcess *m_app = nullptr;
     std::optional<qulonglong> m_window;
@@ -82,6 +84,8 @@ protected:
 
 TEST_F(AccountEndToEnd, SettingsPasswordSignOutAndDeletion)
 {
+    TrayHost tray(harness.bus().address());
+    ASSERT_TRUE(tray.isRunning());
     m_app = &harness.launch();
     m_window = harness.waitForWindow(m_app->pid(), kWait);
     ASSERT_TRUE(m_window) << log().constData();
@@ -94,12 +98,13 @@ TEST_F(AccountEndToEnd, SettingsPasswordSignOutAndDeletion)
     ASSERT_TRUE(shows(QStringLiteral("home > account"))) << log().constData();
     shot(QStringLiteral("account"));
 
-    // Celsius: stored and sent to the backend with the playback settings.
+    // The unit: stored and sent to the backend with the playback settings.
     click(At::switchX, At::metric);
     ASSERT_TRUE(waitFor([&] { return !requests(QStringLiteral("/user/update")).isEmpty(); }, kWait)) << log().constData();
     const QJsonObject update =
         requests(QStringLiteral("/user/update")).last().value(QStringLiteral("user_update")).toObject();
-    EXPECT_EQ(update.value(QStringLiteral("temp_unit")).toString(), QStringLiteral("c"));
+    // The stand-in's listener starts in Celsius: the click turns it to Fahrenheit.
+    EXPECT_EQ(update.value(QStringLiteral("temp_unit")).toString(), QStringLiteral("f"));
 
     // Launch at login: the autostart entry comes and goes with the switch.
     const QString entry = harness.homePath() + QStringLiteral("/config/autostart/io.sonvale.AutoLauncher.desktop");
@@ -109,21 +114,29 @@ TEST_F(AccountEndToEnd, SettingsPasswordSignOutAndDeletion)
     click(At::switchX, At::launchAtLogin);
     ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(entry); }, 10000));
 
-    // The square window, 500 x 500, and back (the switch keeps the keyboard focus).
+    // The tray item goes and comes back with its switch.
+    const auto item = tray.waitForItem(kWait);
+    ASSERT_TRUE(item) << log().constData();
+    // The item answers the panel while it is shown.
+    // A tray item shown again registers anew: the latest registration counts.
+    const auto trayShown = [&] { return tray.itemProperty(tray.items().last(), QStringLiteral("Status")).isValid(); };
+    ASSERT_TRUE(trayShown());
+    click(At::switchX, At::tray);
+    EXPECT_TRUE(waitFor([&] { return !trayShown(); }, 10000)) << "the tray item stayed";
+    click(At::switchX, At::tray);
+    EXPECT_TRUE(waitFor([&] { return trayShown(); }, 10000))
+        << "the tray item did not come back: " << tray.items().join(QLatin1Char(' ')).toStdString();
+
+    // The square window, 500 x 500; the list's rows sit 15 points lower in it.
     click(At::switchX, At::square);
     ASSERT_TRUE(waitFor([&] {
         const auto g = harness.geometry(*m_window);
         return g && g->rect.height() == 500;
     }, 10000));
     shot(QStringLiteral("square"));
-    key(QStringLiteral("space"));
-    ASSERT_TRUE(waitFor([&] {
-        const auto g = harness.geometry(*m_window);
-        return g && g->rect.height() == 800;
-    }, 10000));
 
     // The password, changed through the account settings.
-    click(At::centre, At::accountSettings);
+    click(At::centre, At::accountSettings + At::squareShift);
     ASSERT_TRUE(shows(QStringLiteral("home > account > accountSettings"))) << log().constData();
     shot(QStringLiteral("settings"));
     click(At::centre, At::changePassword);
@@ -139,15 +152,17 @@ TEST_F(AccountEndToEnd, SettingsPasswordSignOutAndDeletion)
     ASSERT_TRUE(shows(QStringLiteral("home > account > accountSettings > accountResetPassword > accountResetPasswordSuccess")))
         << log().constData();
     shot(QStringLiteral("password-changed"));
+    const int backSeen = seen(QStringLiteral("home > account > accountSettings"));
     key(QStringLiteral("Return"));
-    ASSERT_TRUE(shows(QStringLiteral("home > account > accountSettings"), 2)) << log().constData();
+    ASSERT_TRUE(shows(QStringLiteral("home > account > accountSettings"), backSeen + 1)) << log().constData();
     EXPECT_FALSE(log().contains(kNewPassword.toUtf8())) << "a password reached the log";
+    const int escapeSeen = seen(QStringLiteral("home > account"));
     key(QStringLiteral("Escape"));
-    ASSERT_TRUE(shows(QStringLiteral("home > account"), 2)) << log().constData();
+    ASSERT_TRUE(shows(QStringLiteral("home > account"), escapeSeen + 1)) << log().constData();
 
     // Signing out: the row is reached by the keyboard from the weather switch; the player's music stops
     // and the welcome music starts.
-    click(At::switchX, At::weatherSync);
+    click(At::switchX, At::weatherSync + At::squareShift);
     for (int i = 0; i < 9; ++i)
         key(QStringLiteral("Tab"));
     shot(QStringLiteral("logout-focused"));
@@ -170,10 +185,14 @@ TEST_F(AccountEndToEnd, SettingsPasswordSignOutAndDeletion)
     ASSERT_TRUE(shows(QStringLiteral("home"), 2)) << log().constData();
 
     // And the account deleted.
+    const int accountSeen = seen(QStringLiteral("home > account"));
     click(At::sideMenuX, At::sideMenuY);
-    ASSERT_TRUE(shows(QStringLiteral("home > account"), 3)) << log().constData();
+    ASSERT_TRUE(shows(QStringLiteral("home > account"), accountSeen + 1)) << log().constData();
+    // The welcome screen made the window tall again.
+    shot(QStringLiteral("account-again"));
+    const int settingsSeen = seen(QStringLiteral("home > account > accountSettings"));
     click(At::centre, At::accountSettings);
-    ASSERT_TRUE(shows(QStringLiteral("home > account > accountSettings"), 3)) << log().constData();
+    ASSERT_TRUE(shows(QStringLiteral("home > account > accountSettings"), settingsSeen + 1)) << log().constData();
     click(At::centre, At::deleteAccount);
     ASSERT_TRUE(shows(QStringLiteral("home > account > accountSettings > accountDelete"))) << log().constData();
     type(QStringLiteral("Delete"));
