@@ -12,10 +12,10 @@ namespace sv {
 
 AccountDesktop &AccountDesktop::shared()
 {
-    if (AccountDesktop *installed = platform::Installed<AccountDesktop>::find())
-        return *installed;
-    static AccountDesktop desktop;
-    return desktop;
+    return platform::installedOrDefault<AccountDesktop>([] {
+        static AccountDesktop desktop;
+        return &desktop;
+    });
 }
 
 bool AccountDesktop::isLaunchAtLoginEnabled() const { return LaunchAtLoginServiceManager::shared().isEnabled(); }

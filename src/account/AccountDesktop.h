@@ -15,7 +15,7 @@ class AccountDesktop {
 public:
     virtual ~AccountDesktop() = default;
 
-    // The installed instance, else one over the real desktop.
+    // The root's instance (see platform/Installed.h for code that runs without a root).
     static AccountDesktop &shared();
 
     virtual bool isLaunchAtLoginEnabled() const;

@@ -72,7 +72,7 @@ QString AccountHelpAndSupportViewModel::settingKey(Link link)
 
 QUrl AccountHelpAndSupportViewModel::address(Link link)
 {
-    return platform::BuildSettings::instance().url(settingKey(link));
+    return platform::BuildSettings::shared().url(settingKey(link));
 }
 
 void AccountHelpAndSupportViewModel::open(Link link)

@@ -171,7 +171,7 @@ void AccountViewModel::showAccountSettings() { m_router.push(Route::make(Route::
 
 void AccountViewModel::openNotificationsCenter()
 {
-    m_desktop.openUrl(platform::BuildSettings::instance().url(QStringLiteral("web/siteUrl")));
+    m_desktop.openUrl(platform::BuildSettings::shared().url(QStringLiteral("web/siteUrl")));
 }
 
 void AccountViewModel::showLanguage()

@@ -8,6 +8,7 @@
 #include "audio/engine/Engine.h"
 #include "auth/RedirectHandOver.h"
 #include "platform/BuildSettings.h"
+#include "platform/Installed.h"
 #include "platform/Logger.h"
 #include "platform/UnixSignals.h"
 #include "services/ConfigurationService.h"
@@ -55,11 +56,15 @@ int Application::run(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication app(argc, argv);
     app.setProperty("buildNumber", QStringLiteral(SONVALE_BUILD));
+    // Everything reads what the root builds from here on; the build settings come first, for the
+    // single-instance hand-over, and go to the root.
+    platform::setProcessDefaultsAllowed(false);
+    auto buildSettings = std::make_unique<platform::BuildSettings>();
 
     // One instance: the launch that gets the application's name on the session bus runs; a later one
     // hands the running instance its sign-in redirect (the browser's launch), its launcher action or a
     // raise, and ends.
-    const QUrl redirectUri(platform::BuildSettings::instance().value(QStringLiteral("identity/redirectUri")));
+    const QUrl redirectUri(buildSettings->value(QStringLiteral("identity/redirectUri")));
     const auto redirect = RedirectHandOver::redirectArgument(QApplication::arguments(), redirectUri);
     QString action = actionArgument(QApplication::arguments());
     if (!action.isEmpty() && !AppCommands::fromActionName(action)) {
@@ -85,12 +90,14 @@ int Application::run(int argc, char **argv)
     // The session's end is an ordinary termination too.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [] { QApplication::quit(); });
 
-    const auto &settings = platform::BuildSettings::instance();
     log().info(QStringLiteral("Sonvale %1 started; backend %2")
-                   .arg(QApplication::applicationVersion(), settings.url(QStringLiteral("backend/baseUrl")).toString(QUrl::RemoveQuery)));
+                   .arg(QApplication::applicationVersion(),
+                        buildSettings->url(QStringLiteral("backend/baseUrl")).toString(QUrl::RemoveQuery)));
 
     // The application object: every shared object and the shell, built once in order and owned here.
-    m_root = std::make_unique<CompositionRoot>(RootEnvironment());
+    RootEnvironment environment;
+    environment.buildSettings = std::move(buildSettings);
+    m_root = std::make_unique<CompositionRoot>(std::move(environment));
     CompositionRoot &root = *m_root;
     log().info(QStringLiteral("Audio output: %1").arg(root.engine().outputName()));
     log().info(QStringLiteral("Settings loaded; signed in: %1").arg(root.configuration().isUserSignedIn() ? QStringLiteral("yes") : QStringLiteral("no")));

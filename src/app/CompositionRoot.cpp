@@ -8,6 +8,7 @@
 
 #include "app/shell/AppCommands.h"
 #include "app/shell/DesktopShell.h"
+#include "platform/LaunchAtLogin.h"
 #include "app/shell/LaunchSequence.h"
 #include "audio/engine/Engine.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
@@ -17,6 +18,7 @@
 #include "auth/AuthenticationManager.h"
 #include "auth/RedirectHandOver.h"
 #include "core/DebounceManager.h"
+#include "designsystem/kit/Localization.h"
 #include "platform/BuildSettings.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -203,7 +205,7 @@ public:
     void reopenMainWindow() override { reopenWindow(m_window); }
     void openHelpCenter() override
     {
-        const QUrl url(platform::BuildSettings::instance().value(QStringLiteral("help/centerUrl")), QUrl::StrictMode);
+        const QUrl url(platform::BuildSettings::shared().value(QStringLiteral("help/centerUrl")), QUrl::StrictMode);
         if (url.isValid() && !url.isRelative())
             QDesktopServices::openUrl(url);
     }
@@ -229,7 +231,7 @@ public:
     void applyTaskbarPresence() override { m_hidden = m_root.configuration().hideFromTheDock(); }
     void configureCrashLog() override
     {
-        const QString name = platform::BuildSettings::instance().value(QStringLiteral("crash/logConfigurationFile"));
+        const QString name = platform::BuildSettings::shared().value(QStringLiteral("crash/logConfigurationFile"));
         m_root.crashLog().configure(platform::Paths::resourceFile(name.isEmpty() ? QStringLiteral("crashlog.json") : name));
     }
     void initializeAnalytics() override { AnalyticManager().initializeEngines(); }
@@ -276,6 +278,12 @@ struct CompositionRoot::Parts {
     QStringList order;
     std::vector<std::function<void()>> teardown; // run last to first
 
+    std::unique_ptr<platform::BuildSettings> buildSettings;
+    std::unique_ptr<platform::NotificationCenter> notificationCenter;
+    std::unique_ptr<Localization> localization;
+    std::unique_ptr<AnalyticEngines> analyticEngines;
+    std::unique_ptr<LaunchAtLoginServiceManager> launchAtLogin;
+    std::unique_ptr<AccountDesktop> accountDesktop;
     std::unique_ptr<platform::UserDefaults> defaults;
     std::unique_ptr<ConfigurationService> configuration;
     std::unique_ptr<platform::analytics::AnalyticsClient> analyticsClient;
@@ -355,7 +363,16 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     g_current = this;
     Parts &p = *m;
 
-    // The settings first: everything below reads them.
+    // The basics every part reads: the build's settings, the notification centre, the string tables
+    // and the analytics engines (not initialised until launch).
+    p.keep<platform::BuildSettings>(p.buildSettings, environment.buildSettings
+                                                         ? std::move(environment.buildSettings)
+                                                         : std::make_unique<platform::BuildSettings>());
+    p.keep<platform::NotificationCenter>(p.notificationCenter, std::make_unique<platform::NotificationCenter>());
+    p.keep<Localization>(p.localization, std::make_unique<Localization>(Localization::defaultDirectory()));
+    p.keep<AnalyticEngines>(p.analyticEngines, std::make_unique<AnalyticEngines>());
+
+    // The settings next: everything below reads them.
     auto &defaults = p.keep<platform::UserDefaults>(
         p.defaults, std::make_unique<platform::UserDefaults>(environment.settingsFile.isEmpty()
                                                                  ? platform::UserDefaults::standardFilePath()
@@ -465,6 +482,8 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     auto &tips = p.keep<TipManager>(p.tips, std::make_unique<TipManager>(defaults));
     p.keep<PlayerTips>(p.playerTips, std::unique_ptr<PlayerTips>(std::make_unique<StoredPlayerTips>(tips)));
     p.keep<AppStorage>(p.appStorage, std::make_unique<AppStorage>(defaults));
+    p.keep<LaunchAtLoginServiceManager>(p.launchAtLogin, std::make_unique<LaunchAtLoginServiceManager>());
+    p.keep<AccountDesktop>(p.accountDesktop, std::make_unique<AccountDesktop>());
     p.keep<SessionManager>(p.session, std::make_unique<SessionManager>(SessionManager::Services{
                                           &authentication, &player, &tips, &configuration, {}}));
 
@@ -545,8 +564,9 @@ bool CompositionRoot::openShell(const ShellEnvironment &shell)
         keepOffTaskbar(window); // where the window manager honours it
     // The account screen's taskbar switch acts on this window.
     QPointer<QQuickWindow> shown(window);
-    AccountDesktop::shared().setTaskbarHandler([shown](bool hidden) { setKeptOffTaskbar(shown, hidden); });
-    p.step(QStringLiteral("AccountDesktop"), [] { AccountDesktop::shared().setTaskbarHandler({}); });
+    AccountDesktop *desktop = p.accountDesktop.get();
+    desktop->setTaskbarHandler([shown](bool hidden) { setKeptOffTaskbar(shown, hidden); });
+    p.step(QStringLiteral("TaskbarHandler"), [desktop] { desktop->setTaskbarHandler({}); });
     window->show();
     if (!p.hiddenFromTaskbar)
         window->requestActivate();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/BuildSettings.h"
+
 #include <QDBusConnection>
 #include <QString>
 #include <QStringList>
@@ -61,6 +63,8 @@ class Router;
 // Where the composition root gets what the machine provides. The application passes the real ones;
 // tests pass a temporary settings file, an offline engine and a private bus.
 struct RootEnvironment {
+    // The build settings the launch read before the root; none: read them now.
+    std::unique_ptr<platform::BuildSettings> buildSettings;
     QString settingsFile;   // the user defaults store's INI file
     QString audioOutput;    // "sdl", "null", "wav:<path>" or "offline"
     QString cacheDirectory; // the media cache; empty: the application's own

@@ -1,5 +1,7 @@
 #include "platform/BuildSettings.h"
 
+#include "platform/Installed.h"
+
 #include "platform/Paths.h"
 
 #include <QFileInfo>
@@ -62,12 +64,14 @@ std::unique_ptr<BuildSettings> &holder()
 
 } // namespace
 
-const BuildSettings &BuildSettings::instance()
+const BuildSettings &BuildSettings::shared()
 {
-    auto &settings = holder();
-    if (!settings)
-        settings = std::make_unique<BuildSettings>();
-    return *settings;
+    return installedOrDefault<BuildSettings>([] {
+        auto &settings = holder();
+        if (!settings)
+            settings = std::make_unique<BuildSettings>();
+        return settings.get();
+    });
 }
 
 void BuildSettings::reload() { holder() = std::make_unique<BuildSettings>(); }

@@ -12,8 +12,9 @@ namespace sv::platform {
 // for example SONVALE_BACKEND_BASEURL for "backend/baseUrl".
 class BuildSettings {
 public:
-    static const BuildSettings &instance();
-    // Reloads the instance (tests change the environment, then reload).
+    // The root's settings (see platform/Installed.h for code that runs without a root).
+    static const BuildSettings &shared();
+    // Reloads the process default (tests change the environment, then reload).
     static void reload();
 
     BuildSettings();

@@ -55,6 +55,24 @@ private:
     static inline T *s_instance = nullptr;
 };
 
+// Code that runs without a composition root (unit tests, tools) may read a process default of a few
+// basic services (the build settings, the notification centre, the string tables, the analytics
+// engines, the autostart entry), made on first use. The application turns that off before it builds
+// its root, so there every such read is of the instance the root built and owns, and a read before the
+// root installed it ends the process like any other.
+void setProcessDefaultsAllowed(bool allowed);
+bool processDefaultsAllowed();
+
+template<typename T, typename Make>
+T &installedOrDefault(Make make)
+{
+    if (T *instance = Installed<T>::find())
+        return *instance;
+    if (!processDefaultsAllowed())
+        qFatal("%s was read before the application built it", detail::typeName(typeid(T)));
+    return *make(); // `make` keeps the default it makes
+}
+
 // A service an object cannot be built without; ends the process, naming it, when it is missing.
 template<typename T>
 T &required(T *service, const char *what)

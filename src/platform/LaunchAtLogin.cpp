@@ -1,6 +1,7 @@
 #include "platform/LaunchAtLogin.h"
 
 #include "platform/FileSafety.h"
+#include "platform/Installed.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,8 +22,10 @@ LaunchAtLoginServiceManager::LaunchAtLoginServiceManager(QString autostartDirect
 
 LaunchAtLoginServiceManager &LaunchAtLoginServiceManager::shared()
 {
-    static LaunchAtLoginServiceManager manager;
-    return manager;
+    return platform::installedOrDefault<LaunchAtLoginServiceManager>([] {
+        static LaunchAtLoginServiceManager manager;
+        return &manager;
+    });
 }
 
 QString LaunchAtLoginServiceManager::entryPath() const

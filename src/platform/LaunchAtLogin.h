@@ -14,6 +14,7 @@ public:
     // `autostartDirectory` empty: the user's; `executable` empty: this program's.
     explicit LaunchAtLoginServiceManager(QString autostartDirectory = {}, QString executable = {});
 
+    // The root's manager (see platform/Installed.h for code that runs without a root).
     static LaunchAtLoginServiceManager &shared();
 
     QString entryPath() const;

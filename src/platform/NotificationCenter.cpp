@@ -1,5 +1,7 @@
 #include "platform/NotificationCenter.h"
 
+#include "platform/Installed.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -9,13 +11,15 @@ NotificationCenter::NotificationCenter() = default;
 
 NotificationCenter &NotificationCenter::defaultCenter()
 {
-    static auto *center = [] {
-        auto *c = new NotificationCenter; // lives for the whole run
-        if (auto *app = QCoreApplication::instance())
-            c->moveToThread(app->thread());
-        return c;
-    }();
-    return *center;
+    return installedOrDefault<NotificationCenter>([] {
+        static auto *center = [] {
+            auto *c = new NotificationCenter; // lives for the whole run
+            if (auto *app = QCoreApplication::instance())
+                c->moveToThread(app->thread());
+            return c;
+        }();
+        return center;
+    });
 }
 
 void NotificationCenter::post(const QString &name, const QVariantMap &userInfo)

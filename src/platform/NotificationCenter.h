@@ -13,7 +13,9 @@ namespace sv::platform {
 class NotificationCenter final : public QObject {
     Q_OBJECT
 public:
+    // The root's centre (see platform/Installed.h for code that runs without a root).
     static NotificationCenter &defaultCenter();
+    NotificationCenter();
 
     void post(const QString &name, const QVariantMap &userInfo = {});
 
@@ -23,9 +25,6 @@ public:
 
 Q_SIGNALS:
     void posted(const QString &name, const QVariantMap &userInfo);
-
-private:
-    NotificationCenter();
 };
 
 } // namespace sv::platform

@@ -43,7 +43,7 @@ constexpr qint64 kChunkSize = 64 * 1024;
 qint64 positiveSetting(const char *key, qint64 fallback)
 {
     bool ok = false;
-    const qint64 value = platform::BuildSettings::instance().value(QString::fromLatin1(key)).toLongLong(&ok);
+    const qint64 value = platform::BuildSettings::shared().value(QString::fromLatin1(key)).toLongLong(&ok);
     return ok && value > 0 ? value : fallback;
 }
 

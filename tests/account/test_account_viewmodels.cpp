@@ -145,7 +145,7 @@ TEST_F(AccountTest, RowsLeadOnWithTheirEvents)
 
     vm.openNotificationsCenter();
     ASSERT_EQ(desktop.opened.size(), 1);
-    EXPECT_EQ(desktop.opened.first(), platform::BuildSettings::instance().url(QStringLiteral("web/siteUrl")));
+    EXPECT_EQ(desktop.opened.first(), platform::BuildSettings::shared().url(QStringLiteral("web/siteUrl")));
 
     vm.showLanguage();
     EXPECT_TRUE(vm.showingLanguage());
@@ -217,7 +217,7 @@ TEST_F(AccountTest, EachLinkSendsItsEventAndOpensItsAddress)
         EXPECT_EQ(events(), QStringList{QLatin1String(row.event)}) << row.event;
         ASSERT_EQ(desktop.opened.size(), 1) << row.event;
         const QUrl url = desktop.opened.first();
-        EXPECT_EQ(url, platform::BuildSettings::instance().url(QLatin1String(row.setting))) << row.event;
+        EXPECT_EQ(url, platform::BuildSettings::shared().url(QLatin1String(row.setting))) << row.event;
         EXPECT_TRUE(AccountDesktop::isOpenable(url)) << row.event;
     }
     EXPECT_TRUE(AccountHelpAndSupportViewModel::address(Link::TermsOfService).path().endsWith(QStringLiteral("/terms.html")));

@@ -71,6 +71,8 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
         // plan, everything the coordinator stands on before it, sign-in after the services, the
         // commands last.
         const QStringList expected = {
+            QStringLiteral("BuildSettings"),         QStringLiteral("NotificationCenter"),
+            QStringLiteral("Localization"),          QStringLiteral("AnalyticEngines"),
             QStringLiteral("UserDefaults"),          QStringLiteral("ConfigurationService"),
             QStringLiteral("AnalyticsClient"),       QStringLiteral("CrashLog"),
             QStringLiteral("ErrorEventClient"),      QStringLiteral("CrashlyticsManager"),
@@ -91,6 +93,8 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
             QStringLiteral("TipManager"),
             QStringLiteral("PlayerTips"),
             QStringLiteral("AppStorage"),
+            QStringLiteral("LaunchAtLoginServiceManager"),
+            QStringLiteral("AccountDesktop"),
             QStringLiteral("SessionManager"),
             QStringLiteral("ShellTarget"),
             QStringLiteral("AppCommands"),

@@ -49,7 +49,7 @@ Engine &Engine::shared() { return platform::Installed<Engine>::get(); }
 
 QString Engine::configuredOutput()
 {
-    const QString output = platform::BuildSettings::instance().value(QStringLiteral("audio/output"));
+    const QString output = platform::BuildSettings::shared().value(QStringLiteral("audio/output"));
     return output.isEmpty() ? QStringLiteral("sdl") : output;
 }
 

@@ -1,5 +1,6 @@
 #include "designsystem/kit/Localization.h"
 
+#include "platform/Installed.h"
 #include "platform/Paths.h"
 
 #include <QFile>
@@ -24,9 +25,13 @@ Localization::Localization(QString dir) : m_dir(std::move(dir)) {}
 
 Localization &Localization::shared()
 {
-    static Localization instance(platform::Paths::resourceDir() + QStringLiteral("/strings"));
-    return instance;
+    return platform::installedOrDefault<Localization>([] {
+        static Localization instance(defaultDirectory());
+        return &instance;
+    });
 }
+
+QString Localization::defaultDirectory() { return platform::Paths::resourceDir() + QStringLiteral("/strings"); }
 
 void Localization::setLanguage(const QString &language)
 {

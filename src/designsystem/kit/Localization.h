@@ -18,8 +18,10 @@ public:
     // Tables in `dir`; the current language is the system's until setLanguage is called.
     explicit Localization(QString dir);
 
-    // The shared tables of the data folder's "strings" folder.
+    // The root's tables (see platform/Installed.h for code that runs without a root).
     static Localization &shared();
+    // The data folder's "strings" folder.
+    static QString defaultDirectory();
 
     // A language tag such as "en", "de" or "pt-BR"; an empty tag returns to the system's language.
     void setLanguage(const QString &language);

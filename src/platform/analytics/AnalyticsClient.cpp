@@ -45,7 +45,7 @@ qint64 nowMs() { return Clock::instance().now().toMSecsSinceEpoch(); }
 
 AnalyticsOptions AnalyticsOptions::fromSettings()
 {
-    const auto &settings = BuildSettings::instance();
+    const auto &settings = BuildSettings::shared();
     AnalyticsOptions options;
     options.endpoint = settings.url(QStringLiteral("analytics/endpoint"));
     options.token = settings.value(QStringLiteral("analytics/token"));

@@ -145,7 +145,7 @@ std::optional<CrashLogConfig> CrashLogConfig::fromFile(const QString &path)
     if (endpointSetting.isEmpty() || !Paths::isPlainName(store))
         return std::nullopt;
 
-    const auto &settings = BuildSettings::instance();
+    const auto &settings = BuildSettings::shared();
     CrashLogConfig config;
     config.endpoint = settings.url(endpointSetting);
     if (!keySetting.isEmpty())
@@ -156,7 +156,7 @@ std::optional<CrashLogConfig> CrashLogConfig::fromFile(const QString &path)
     return config;
 }
 
-CrashLog &CrashLog::sharedInstance() { return platform::Installed<CrashLog>::get(); }
+CrashLog &CrashLog::shared() { return platform::Installed<CrashLog>::get(); }
 
 CrashLog::CrashLog(QObject *parent) : QObject(parent), m_network(&networkAccess()) {}
 

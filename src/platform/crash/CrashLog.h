@@ -61,7 +61,7 @@ struct CrashLogConfig {
 class CrashLog : public QObject {
     Q_OBJECT
 public:
-    static CrashLog &sharedInstance();
+    static CrashLog &shared();
 
     explicit CrashLog(QObject *parent = nullptr);
     ~CrashLog() override;

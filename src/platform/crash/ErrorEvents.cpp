@@ -45,7 +45,7 @@ bool isDigits(const QString &text)
 
 ErrorEventOptions ErrorEventOptions::fromSettings()
 {
-    const auto &settings = BuildSettings::instance();
+    const auto &settings = BuildSettings::shared();
     ErrorEventOptions options;
     options.dsn = settings.value(QStringLiteral("errors/endpoint"));
     options.key = settings.value(QStringLiteral("errors/key"));
@@ -108,7 +108,7 @@ void HangWatchdog::run()
 
 // ---- ErrorEventClient
 
-ErrorEventClient &ErrorEventClient::sharedInstance() { return platform::Installed<ErrorEventClient>::get(); }
+ErrorEventClient &ErrorEventClient::shared() { return platform::Installed<ErrorEventClient>::get(); }
 
 ErrorEventClient::ErrorEventClient(QObject *parent) : QObject(parent), m_network(&networkAccess()) {}
 

@@ -93,7 +93,7 @@ private:
 class ErrorEventClient : public QObject {
     Q_OBJECT
 public:
-    static ErrorEventClient &sharedInstance();
+    static ErrorEventClient &shared();
 
     explicit ErrorEventClient(QObject *parent = nullptr);
     ~ErrorEventClient() override;

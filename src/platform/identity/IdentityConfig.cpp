@@ -25,7 +25,7 @@ bool isPermittedServiceUrl(const QUrl &url)
 
 IdentityConfig IdentityConfig::fromBuildSettings()
 {
-    const auto &settings = BuildSettings::instance();
+    const auto &settings = BuildSettings::shared();
     IdentityConfig config;
     config.region = settings.value(QStringLiteral("identity/region"));
     config.userPoolId = settings.value(QStringLiteral("identity/userPoolId"));

@@ -37,7 +37,7 @@ using platform::Logger;
 
 QString baseAddress(const QString &configured)
 {
-    QString host = configured.isEmpty() ? platform::BuildSettings::instance().value(QStringLiteral("backend/baseUrl"))
+    QString host = configured.isEmpty() ? platform::BuildSettings::shared().value(QStringLiteral("backend/baseUrl"))
                                         : configured;
     while (host.endsWith(QLatin1Char('/')))
         host.chop(1);

@@ -1,6 +1,7 @@
 #include "services/telemetry/AnalyticManager.h"
 
 #include "platform/BuildSettings.h"
+#include "platform/Installed.h"
 #include "platform/Logger.h"
 #include "services/ConfigurationService.h"
 
@@ -54,21 +55,19 @@ void ProductAnalyticsEngine::setClient(std::shared_ptr<AnalyticsClient> client)
     m_client = std::move(client);
 }
 
-namespace {
-std::shared_ptr<ProductAnalyticsEngine> &theProductEngine()
-{
-    static auto engine = std::make_shared<ProductAnalyticsEngine>();
-    return engine;
-}
-} // namespace
+AnalyticEngines::AnalyticEngines() : product(std::make_shared<ProductAnalyticsEngine>()), list{product} {}
 
-const AnalyticEngineList &analyticEngines()
+AnalyticEngines &AnalyticEngines::shared()
 {
-    static const AnalyticEngineList engines{theProductEngine()};
-    return engines;
+    return platform::installedOrDefault<AnalyticEngines>([] {
+        static AnalyticEngines engines;
+        return &engines;
+    });
 }
 
-ProductAnalyticsEngine &productAnalyticsEngine() { return *theProductEngine(); }
+const AnalyticEngineList &analyticEngines() { return AnalyticEngines::shared().list; }
+
+ProductAnalyticsEngine &productAnalyticsEngine() { return *AnalyticEngines::shared().product; }
 
 // ---- region
 
@@ -113,7 +112,7 @@ void AnalyticManager::track(const AnalyticEvent &event) { AnalyticManager().send
 
 void AnalyticManager::initializeEngines() const
 {
-    initializeEngines(platform::BuildSettings::instance().value(QStringLiteral("analytics/token")));
+    initializeEngines(platform::BuildSettings::shared().value(QStringLiteral("analytics/token")));
 }
 
 void AnalyticManager::initializeEngines(const QString &projectToken) const

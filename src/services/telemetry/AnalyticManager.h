@@ -48,7 +48,17 @@ private:
 
 using AnalyticEngineList = QList<std::shared_ptr<AnalyticEngine>>;
 
-// The process-wide engine list: one ProductAnalyticsEngine, not initialised until launch.
+// The engine list: one ProductAnalyticsEngine, not initialised until launch. The root builds and
+// owns it (see platform/Installed.h for code that runs without a root).
+struct AnalyticEngines {
+    AnalyticEngines();
+    static AnalyticEngines &shared();
+
+    std::shared_ptr<ProductAnalyticsEngine> product;
+    AnalyticEngineList list;
+};
+
+// The list of the root's engines.
 const AnalyticEngineList &analyticEngines();
 // The engine of that list, to attach its client.
 ProductAnalyticsEngine &productAnalyticsEngine();

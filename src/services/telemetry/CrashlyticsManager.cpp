@@ -15,7 +15,7 @@ namespace sv {
 
 void ErrorEventService::configureOptions(ErrorEventOptions &options)
 {
-    options.address = platform::BuildSettings::instance().value(QStringLiteral("crash/errorEventAddress"));
+    options.address = platform::BuildSettings::shared().value(QStringLiteral("crash/errorEventAddress"));
     options.appHangTimeoutSeconds = kAppHangTimeoutSeconds;
     options.sendDefaultPersonalData = true;
 }
@@ -59,7 +59,7 @@ void CrashlyticsManager::startClients(platform::UserDefaults &defaults) const
         errorEvents = m_errorEvents;
     }
     if (crashLog) {
-        const QString name = platform::BuildSettings::instance().value(QStringLiteral("crash/logConfigurationFile"));
+        const QString name = platform::BuildSettings::shared().value(QStringLiteral("crash/logConfigurationFile"));
         crashLog->configure(name.isEmpty() ? QString() : platform::Paths::resourceFile(name));
     }
     defaults.setBool(QStringLiteral("NSApplicationCrashOnExceptions"), true);
