@@ -1,5 +1,7 @@
 #include "services/ServiceError.h"
 
+#include <QMetaEnum>
+
 namespace sv {
 
 std::optional<ServiceError> ServiceError::fromHttp(qint64 status, bool decoded, QString message)
@@ -17,14 +19,7 @@ std::optional<ServiceError> ServiceError::fromHttp(qint64 status, bool decoded, 
 
 QString serviceErrorKindName(ServiceErrorKind kind)
 {
-    switch (kind) {
-    case ServiceErrorKind::signedOut: return QStringLiteral("signedOut");
-    case ServiceErrorKind::offline: return QStringLiteral("offline");
-    case ServiceErrorKind::refused: return QStringLiteral("refused");
-    case ServiceErrorKind::deactivated: return QStringLiteral("deactivated");
-    case ServiceErrorKind::badAnswer: return QStringLiteral("badAnswer");
-    }
-    return {};
+    return QString::fromLatin1(QMetaEnum::fromType<ServiceErrorKind>().valueToKey(int(kind)));
 }
 
 } // namespace sv

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
@@ -9,14 +10,21 @@
 
 namespace sv {
 
+namespace ServiceErrors {
+Q_NAMESPACE
+
 // Why a call to the backend or the identity service gave no result, as the screens tell it apart.
-enum class ServiceErrorKind {
+enum class Kind {
     signedOut,   // no session, or the service no longer accepts it (401)
     offline,     // no answer: no connection, a dropped or timed-out transfer, an address that is refused
     refused,     // the service answered with an error status, or said no
     deactivated, // the backend says the listener's account is deactivated
     badAnswer,   // an answer that does not decode
 };
+Q_ENUM_NS(Kind)
+} // namespace ServiceErrors
+
+using ServiceErrorKind = ServiceErrors::Kind;
 
 struct ServiceError {
     ServiceErrorKind kind = ServiceErrorKind::offline;
@@ -73,10 +81,8 @@ public:
     }
 
     std::optional<T> toOptional() const { return has_value() ? std::optional<T>(value()) : std::nullopt; }
-    operator std::optional<T>() const { return toOptional(); }
 
     bool operator==(const ServiceResult &) const = default;
-    bool operator==(const std::optional<T> &other) const { return toOptional() == other; }
 
 private:
     std::variant<T, ServiceError> m_state;
