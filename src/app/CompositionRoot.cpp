@@ -1,5 +1,6 @@
 #include "app/CompositionRoot.h"
 
+#include "account/AccountDesktop.h"
 #include "appcore/TipManager.h"
 #include "appcore/Router.h"
 #include "appcore/SessionManager.h"
@@ -7,7 +8,7 @@
 
 #include "app/shell/AppCommands.h"
 #include "app/shell/DesktopShell.h"
-#include "app/shell/LaunchAtLogin.h"
+#include "platform/LaunchAtLogin.h"
 #include "app/shell/LaunchSequence.h"
 #include "audio/engine/Engine.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
@@ -282,6 +283,7 @@ struct CompositionRoot::Parts {
     std::unique_ptr<Localization> localization;
     std::unique_ptr<AnalyticEngines> analyticEngines;
     std::unique_ptr<LaunchAtLoginServiceManager> launchAtLogin;
+    std::unique_ptr<AccountDesktop> accountDesktop;
     std::unique_ptr<platform::UserDefaults> defaults;
     std::unique_ptr<ConfigurationService> configuration;
     std::unique_ptr<platform::analytics::AnalyticsClient> analyticsClient;
@@ -481,6 +483,7 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     p.keep<PlayerTips>(p.playerTips, std::unique_ptr<PlayerTips>(std::make_unique<StoredPlayerTips>(tips)));
     p.keep<AppStorage>(p.appStorage, std::make_unique<AppStorage>(defaults));
     p.keep<LaunchAtLoginServiceManager>(p.launchAtLogin, std::make_unique<LaunchAtLoginServiceManager>());
+    p.keep<AccountDesktop>(p.accountDesktop, std::make_unique<AccountDesktop>());
     p.keep<SessionManager>(p.session, std::make_unique<SessionManager>(SessionManager::Services{
                                           &authentication, &player, &tips, &configuration, {}}));
 
@@ -559,6 +562,11 @@ bool CompositionRoot::openShell(const ShellEnvironment &shell)
     });
     if (p.hiddenFromTaskbar)
         keepOffTaskbar(window); // where the window manager honours it
+    // The account screen's taskbar switch acts on this window.
+    QPointer<QQuickWindow> shown(window);
+    AccountDesktop *desktop = p.accountDesktop.get();
+    desktop->setTaskbarHandler([shown](bool hidden) { setKeptOffTaskbar(shown, hidden); });
+    p.step(QStringLiteral("TaskbarHandler"), [desktop] { desktop->setTaskbarHandler({}); });
     window->show();
     if (!p.hiddenFromTaskbar)
         window->requestActivate();

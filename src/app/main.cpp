@@ -9,6 +9,7 @@ Q_IMPORT_QML_PLUGIN(Sonvale_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PanelsPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_SignInPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_AccountPlugin)
 
 int main(int argc, char **argv)
 {

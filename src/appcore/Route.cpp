@@ -22,18 +22,19 @@ struct Destination {
 };
 
 #define SV_SIGNIN_SCREEN(file) "qrc:/qt-project.org/imports/Sonvale/SignIn/" file
+#define SV_ACCOUNT_SCREEN(file) "qrc:/qt-project.org/imports/Sonvale/Account/" file
 
 constexpr std::array<Destination, Route::kKindCount> kDestinations = {{
     {Kind::login, SV_SIGNIN_SCREEN("LoginScreen.qml"), true, Toolbar::back, "", ""},
     {Kind::home, "qrc:/qt-project.org/imports/Sonvale/Player/PlayerScreen.qml", false, Toolbar::none, "", ""},
     {Kind::splash, "", false, Toolbar::none, "", ""},
     {Kind::welcome, SV_SIGNIN_SCREEN("WelcomeScreen.qml"), true, Toolbar::emptyTitle, "", ""},
-    {Kind::account, "", false, Toolbar::back, "", ""},
-    {Kind::accountSettings, "", false, Toolbar::backAndTitle, "side_menu:account_settings:name", ""},
-    {Kind::accountResetPassword, "", false, Toolbar::backAndTitle, "side_menu:account_settings:reset_password:name", ""},
-    {Kind::accountResetPasswordSuccess, "", false, Toolbar::none, "", ""},
-    {Kind::accountDelete, "", false, Toolbar::backAndTitle, "side_menu:account_settings:delete_account:name", ""},
-    {Kind::accountHelpAndSupport, "", false, Toolbar::backAndTitle, "side_menu:help_and_support:name", ""},
+    {Kind::account, SV_ACCOUNT_SCREEN("AccountScreen.qml"), false, Toolbar::back, "", ""},
+    {Kind::accountSettings, SV_ACCOUNT_SCREEN("AccountSettingsScreen.qml"), false, Toolbar::backAndTitle, "side_menu:account_settings:name", ""},
+    {Kind::accountResetPassword, SV_ACCOUNT_SCREEN("AccountResetPasswordScreen.qml"), false, Toolbar::backAndTitle, "side_menu:account_settings:reset_password:name", ""},
+    {Kind::accountResetPasswordSuccess, SV_ACCOUNT_SCREEN("AccountResetPasswordSuccessScreen.qml"), false, Toolbar::none, "", ""},
+    {Kind::accountDelete, SV_ACCOUNT_SCREEN("AccountDeleteScreen.qml"), false, Toolbar::backAndTitle, "side_menu:account_settings:delete_account:name", ""},
+    {Kind::accountHelpAndSupport, SV_ACCOUNT_SCREEN("AccountHelpAndSupportScreen.qml"), false, Toolbar::backAndTitle, "side_menu:help_and_support:name", ""},
     {Kind::signUp, SV_SIGNIN_SCREEN("SignUpScreen.qml"), true, Toolbar::back, "", ""},
     {Kind::resetPassword, SV_SIGNIN_SCREEN("ResetPasswordScreen.qml"), true, Toolbar::back, "", ""},
     {Kind::newPassword, SV_SIGNIN_SCREEN("NewPasswordScreen.qml"), false, Toolbar::back, "", ""},
@@ -47,6 +48,7 @@ constexpr std::array<Destination, Route::kKindCount> kDestinations = {{
 }};
 
 #undef SV_SIGNIN_SCREEN
+#undef SV_ACCOUNT_SCREEN
 
 // Every destination has its row, in the enumeration's order: a route added without one fails the build.
 constexpr bool everyDestinationInOrder()

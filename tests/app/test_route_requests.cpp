@@ -95,6 +95,7 @@ TEST(RouteRequests, LeaveTheStackEachSequenceMustLeave)
 TEST(RouteRequests, TheTableCoversEveryDestination)
 {
     const QString signIn = QStringLiteral("qrc:/qt-project.org/imports/Sonvale/SignIn/");
+    const QString account = QStringLiteral("qrc:/qt-project.org/imports/Sonvale/Account/");
     const struct {
         K kind;
         QString screen;
@@ -105,8 +106,11 @@ TEST(RouteRequests, TheTableCoversEveryDestination)
         {K::login, signIn + QStringLiteral("LoginScreen.qml"), true, "back", ""},
         {K::home, QStringLiteral("qrc:/qt-project.org/imports/Sonvale/Player/PlayerScreen.qml"), false, "none", ""},
         {K::welcome, signIn + QStringLiteral("WelcomeScreen.qml"), true, "emptyTitle", ""},
-        {K::accountSettings, QString(), false, "backAndTitle", "side_menu:account_settings:name"},
-        {K::accountHelpAndSupport, QString(), false, "backAndTitle", "side_menu:help_and_support:name"},
+        {K::accountSettings, account + QStringLiteral("AccountSettingsScreen.qml"), false, "backAndTitle",
+         "side_menu:account_settings:name"},
+        {K::accountHelpAndSupport, account + QStringLiteral("AccountHelpAndSupportScreen.qml"), false, "backAndTitle",
+         "side_menu:help_and_support:name"},
+        {K::accountResetPasswordSuccess, account + QStringLiteral("AccountResetPasswordSuccessScreen.qml"), false, "none", ""},
         {K::newPassword, signIn + QStringLiteral("NewPasswordScreen.qml"), false, "back", ""},
         {K::signupVerified, signIn + QStringLiteral("SuccessMessageScreen.qml"), true, "none", ""},
         {K::onboarding, QStringLiteral("qrc:/qt-project.org/imports/Sonvale/Onboarding/OnboardingView.qml"), false, "none", ""},

@@ -7,7 +7,7 @@
 #include "appcore/TipManager.h"
 #include "appcore/Router.h"
 #include "app/shell/AppCommands.h"
-#include "app/shell/LaunchAtLogin.h"
+#include "platform/LaunchAtLogin.h"
 #include "app/shell/LaunchSequence.h"
 #include "core/NotificationNames.h"
 #include "designsystem/kit/Localization.h"

@@ -100,7 +100,7 @@ QJsonObject general(Standin &s, const std::string &token)
             {QStringLiteral("uid"), QString::fromStdString(user->uid)},
             {QStringLiteral("first_name"), QString::fromStdString(user->firstName)},
             {QStringLiteral("last_name"), QString::fromStdString(user->lastName)},
-            {QStringLiteral("created_at"), QStringLiteral("2024-01-01T00:00:00.000Z")},
+            {QStringLiteral("created_at"), QStringLiteral("2024-01-01T00:00:00.000000")},
             {QStringLiteral("email"), QString::fromStdString(user->email)},
             {QStringLiteral("affiliate"), false},
         };
@@ -109,7 +109,7 @@ QJsonObject general(Standin &s, const std::string &token)
         {QStringLiteral("uid"), QStringLiteral("standin-listener-%1").arg(qHash(QString::fromStdString(token)))},
         {QStringLiteral("first_name"), QStringLiteral("Ada")},
         {QStringLiteral("last_name"), QStringLiteral("Listener")},
-        {QStringLiteral("created_at"), QStringLiteral("2024-01-01T00:00:00.000Z")},
+        {QStringLiteral("created_at"), QStringLiteral("2024-01-01T00:00:00.000000")},
         {QStringLiteral("email"), QStringLiteral("ada@example.org")},
         {QStringLiteral("affiliate"), false},
     };

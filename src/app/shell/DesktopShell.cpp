@@ -109,19 +109,60 @@ void reopenWindow(QWindow *window)
     window->requestActivate();
 }
 
-void keepOffTaskbar(QWindow *window)
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return value;
+}
+
+xcb_connection_t *x11Connection()
 {
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!window || !x11 || !x11->connection())
+    return x11 ? x11->connection() : nullptr;
+}
+
+} // namespace
+
+void setKeptOffTaskbar(QWindow *window, bool hidden)
+{
+    xcb_connection_t *connection = window && window->handle() ? x11Connection() : nullptr;
+    if (!connection)
         return;
-    xcb_connection_t *connection = x11->connection();
-    const auto atom = [connection](const char *name) -> xcb_atom_t {
-        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name);
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return value;
-    };
+    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skipTaskbar = internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t skipPager = internAtom(connection, "_NET_WM_STATE_SKIP_PAGER");
+    if (state == XCB_ATOM_NONE || skipTaskbar == XCB_ATOM_NONE || skipPager == XCB_ATOM_NONE)
+        return;
+    // A mapped window asks the window manager, through the root window (EWMH: 1 adds, 0 removes).
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = state;
+    event.data.data32[0] = hidden ? 1 : 0;
+    event.data.data32[1] = skipTaskbar;
+    event.data.data32[2] = skipPager;
+    event.data.data32[3] = 1; // a normal application
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(connection);
+    if (!hidden)
+        reopenWindow(window);
+}
+
+void keepOffTaskbar(QWindow *window)
+{
+    xcb_connection_t *connection = window ? x11Connection() : nullptr;
+    if (!connection)
+        return;
+    const auto atom = [connection](const char *name) { return internAtom(connection, name); };
     const xcb_atom_t state = atom("_NET_WM_STATE");
     const xcb_atom_t skip[] = {atom("_NET_WM_STATE_SKIP_TASKBAR"), atom("_NET_WM_STATE_SKIP_PAGER")};
     if (state == XCB_ATOM_NONE || skip[0] == XCB_ATOM_NONE || skip[1] == XCB_ATOM_NONE)

@@ -69,6 +69,9 @@ void reopenWindow(QWindow *window);
 // Asks the window manager to keep `window` off the taskbar and the pager (EWMH skip-taskbar and
 // skip-pager states), on X11; elsewhere nothing. Call before the window is first shown.
 void keepOffTaskbar(QWindow *window);
+// The same for a window already shown: asks the window manager to add or remove both states; a window
+// brought back to the taskbar is activated as well.
+void setKeptOffTaskbar(QWindow *window, bool hidden);
 
 } // namespace sv
 

@@ -1,4 +1,4 @@
-#include "app/shell/LaunchAtLogin.h"
+#include "platform/LaunchAtLogin.h"
 
 #include "platform/FileSafety.h"
 #include "platform/Installed.h"

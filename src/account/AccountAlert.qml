@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Layouts
+import Sonvale.DesignSystem
+
+// A notice over the whole screen with one button: a dimmed backdrop that takes every click, a card
+// with the title, the message and the button, which also answers Return and Escape. Shown while
+// `shown`; the button reports `accepted`.
+FocusScope {
+    id: alert
+
+    property bool shown: false
+    property string title
+    property string text
+    property string buttonText: Strings.localized("OK")
+
+    signal accepted()
+
+    anchors.fill: parent
+    visible: shown
+    z: 100
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: title
+
+    // Qt 6.4's qmllint takes Qt.callLater for a property of unknown type.
+    onShownChanged: if (shown) Qt.callLater(() => button.forceActiveFocus()) // qmllint disable type
+
+    Rectangle {
+        anchors.fill: parent
+        color: ColorTokens.scrim
+        MouseArea { anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.AllButtons }
+    }
+
+    Rectangle {
+        objectName: "alertCard"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 80, 340)
+        height: content.implicitHeight + 2 * Spacing.popupPadding
+        radius: Radii.popup
+        color: ColorTokens.background
+        border.color: ColorTokens.cardOutline
+        border.width: 1
+
+        ColumnLayout {
+            id: content
+            anchors { fill: parent; margins: Spacing.popupPadding }
+            spacing: 12
+
+            SVText {
+                objectName: "alertTitle"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: alert.title
+                face: FontFace.SemiBold
+                size: 20
+            }
+            SVText {
+                objectName: "alertMessage"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                visible: alert.text !== ""
+                text: alert.text
+                color: ColorTokens.secondaryText
+                size: 15
+            }
+            Item { Layout.preferredHeight: 8 }
+            SVGradientButton {
+                id: button
+                objectName: "alertButton"
+                Layout.fillWidth: true
+                text: alert.buttonText
+                onTriggered: alert.accepted()
+                Keys.onReturnPressed: trigger()
+                Keys.onEnterPressed: trigger()
+                Keys.onEscapePressed: trigger()
+            }
+        }
+    }
+}

@@ -1,0 +1,69 @@
+#include "account/AccountDesktop.h"
+
+#include "platform/Installed.h"
+#include "platform/LaunchAtLogin.h"
+#include "platform/NetworkPolicy.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace sv {
+
+AccountDesktop &AccountDesktop::shared()
+{
+    return platform::installedOrDefault<AccountDesktop>([] {
+        static AccountDesktop desktop;
+        return &desktop;
+    });
+}
+
+bool AccountDesktop::isLaunchAtLoginEnabled() const { return LaunchAtLoginServiceManager::shared().isEnabled(); }
+
+std::optional<QString> AccountDesktop::setLaunchAtLogin(bool enabled)
+{
+    QString error;
+    if (LaunchAtLoginServiceManager::shared().setEnabled(enabled, &error))
+        return std::nullopt;
+    return error.isEmpty() ? QStringLiteral("The autostart entry could not be changed") : error;
+}
+
+void AccountDesktop::setHiddenFromTaskbar(bool hidden)
+{
+    if (m_taskbar)
+        m_taskbar(hidden);
+}
+
+bool AccountDesktop::isOpenable(const QUrl &url)
+{
+    return url.isValid() && !url.isRelative() && platform::isPermittedRemoteAddress(url);
+}
+
+bool AccountDesktop::openUrl(const QUrl &url)
+{
+    if (!isOpenable(url))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+bool AccountDesktop::openLanguageSettings()
+{
+    // The settings programs of the common desktops, each with its region and language page.
+    struct Program {
+        const char *name;
+        QStringList arguments;
+    };
+    const Program programs[] = {
+        {"gnome-control-center", {QStringLiteral("region")}},
+        {"systemsettings", {QStringLiteral("kcm_regionandlang")}},
+        {"xfce4-settings-manager", {}},
+    };
+    for (const Program &program : programs) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(program.name));
+        if (!path.isEmpty() && QProcess::startDetached(path, program.arguments))
+            return true;
+    }
+    return false;
+}
+
+} // namespace sv

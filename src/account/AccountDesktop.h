@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace sv {
+
+// What the account screens ask of the desktop: the autostart entry, the window's place on the taskbar,
+// web pages in the listener's browser and the desktop's language settings. The composition root
+// installs the application's instance; tests install their own.
+class AccountDesktop {
+public:
+    virtual ~AccountDesktop() = default;
+
+    // The root's instance (see platform/Installed.h for code that runs without a root).
+    static AccountDesktop &shared();
+
+    virtual bool isLaunchAtLoginEnabled() const;
+    // Writes or removes the autostart entry; the reason when that fails.
+    virtual std::optional<QString> setLaunchAtLogin(bool enabled);
+    // Keeps the main window off the taskbar, or brings it back and activates it; best effort.
+    virtual void setHiddenFromTaskbar(bool hidden);
+    // Hands `url` to the desktop's handler; refused (false) unless it is https, or plain http to this
+    // machine.
+    virtual bool openUrl(const QUrl &url);
+    // Starts the desktop's language settings, a fixed program with fixed arguments; false when the
+    // desktop has none.
+    virtual bool openLanguageSettings();
+
+    // The window's side of `setHiddenFromTaskbar`, set by the shell once the window exists.
+    void setTaskbarHandler(std::function<void(bool hidden)> handler) { m_taskbar = std::move(handler); }
+
+    // Whether `url` may leave the application for the browser.
+    static bool isOpenable(const QUrl &url);
+
+private:
+    std::function<void(bool)> m_taskbar;
+};
+
+} // namespace sv

@@ -1,0 +1,240 @@
+#include "account/AccountResetPasswordViewModel.h"
+
+#include "account/AccountAnswers.h"
+#include "appcore/Router.h"
+#include "appcore/SessionManager.h"
+#include "auth/AuthenticationManager.h"
+#include "designsystem/kit/Localization.h"
+#include "designsystem/kit/TextUtils.h"
+#include "platform/Installed.h"
+#include "platform/MainThread.h"
+#include "services/ConfigurationService.h"
+#include "services/repository/SonvaleRepository.h"
+
+#include <QRegularExpression>
+#include <QVariantMap>
+
+namespace sv {
+
+namespace {
+
+const QString kMessagePrefix = QStringLiteral("side_menu:account_settings:reset_password:");
+
+// The whole text matches `pattern`; "." stops at any line terminator.
+bool matchesWhole(const QString &pattern, const QString &text)
+{
+    const QRegularExpression re(QStringLiteral("(*ANY)") + QRegularExpression::anchoredPattern(pattern));
+    return re.match(text).hasMatch();
+}
+
+PasswordField::Rule matchRule(const char *pattern, const char *messageKey)
+{
+    const QString p = QString::fromLatin1(pattern);
+    return {[p](const QString &text) { return matchesWhole(p, text); },
+            localized(kMessagePrefix + QLatin1String(messageKey))};
+}
+
+// The stored account settings a sign-out clears. The same listener signs in again after a password
+// change, so they are put back once that succeeds.
+constexpr const char *kAccountSettings[] = {
+    "userEmail",     "userSignedAt",     "userId",           "trackVolume",      "layerVolume",
+    "weather",       "enableWeatherSync", "usesMetricSystem", "isChangedLanguage", "hideFromTheDock",
+    "wizardDetune",  "wizardFrequency",  "wizardProfession", "wizardSquare",     "canShowWetherSliderInMixer",
+    "latitude",      "longitude",
+};
+
+QVariantMap accountSettings(const ConfigurationService &configuration)
+{
+    QVariantMap values;
+    for (const char *name : kAccountSettings)
+        values.insert(QString::fromLatin1(name), configuration.property(name));
+    return values;
+}
+
+void restoreAccountSettings(ConfigurationService &configuration, const QVariantMap &values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        configuration.setProperty(it.key().toLatin1().constData(), it.value());
+}
+
+} // namespace
+
+// --- PasswordField
+
+PasswordField::PasswordField(QList<Rule> rules, QObject *parent) : QObject(parent), m_rules(std::move(rules)) {}
+
+QList<PasswordField::Rule> PasswordField::passwordRules()
+{
+    return {
+        {[](const QString &text) { return characterCount(text) >= 8; },
+         localized(kMessagePrefix + QStringLiteral("needs_to_be_greater"))},
+        matchRule(".*[0-9]+.*", "need_a_number"),
+        matchRule(".*[A-Z]+.*", "need_a_uppercase"),
+        matchRule(".*[a-z]+.*", "need_a_lowercase"),
+    };
+}
+
+PasswordField::Rule PasswordField::equals(PasswordField *other, QString message)
+{
+    QPointer<PasswordField> source(other);
+    return {[source](const QString &text) {
+                const PasswordField *field = source.data();
+                return field != nullptr && text == field->value();
+            },
+            std::move(message)};
+}
+
+void PasswordField::addDependant(PasswordField *field) { m_dependants.append(field); }
+
+void PasswordField::edit(const QString &text)
+{
+    m_value = text;
+    if (!m_isDirty) {
+        m_isDirty = true;
+        Q_EMIT isDirtyChanged();
+    }
+    validate();
+    for (const auto &dependant : std::as_const(m_dependants)) {
+        if (dependant)
+            dependant->validate();
+    }
+}
+
+void PasswordField::validate()
+{
+    std::optional<QString> failure;
+    for (const Rule &rule : std::as_const(m_rules)) {
+        if (!rule.passes(m_value)) {
+            failure = rule.message;
+            break;
+        }
+    }
+    const bool valid = !failure;
+    // A message shows only once the listener has changed the field.
+    const QString message = failure && m_isDirty ? *failure : QString();
+    if (valid != m_isValid) {
+        m_isValid = valid;
+        Q_EMIT isValidChanged();
+    }
+    if (message != m_message) {
+        m_message = message;
+        Q_EMIT messageChanged();
+    }
+}
+
+// --- AccountResetPasswordFormValidation
+
+AccountResetPasswordFormValidation::AccountResetPasswordFormValidation(QObject *parent)
+    : QObject(parent),
+      m_oldPassword(new PasswordField(PasswordField::passwordRules(), this)),
+      m_newPassword1(new PasswordField(PasswordField::passwordRules(), this)),
+      m_newPassword2(nullptr)
+{
+    m_newPassword2 = new PasswordField(
+        {PasswordField::equals(m_newPassword1, localized(kMessagePrefix + QStringLiteral("password_do_not_match")))},
+        this);
+    // The repeat field is checked again when the new password changes.
+    m_newPassword1->addDependant(m_newPassword2);
+    for (PasswordField *field : {m_oldPassword, m_newPassword1, m_newPassword2})
+        connect(field, &PasswordField::isValidChanged, this, &AccountResetPasswordFormValidation::isValidChanged);
+}
+
+bool AccountResetPasswordFormValidation::isValid() const
+{
+    return m_oldPassword->isValid() && m_newPassword1->isValid() && m_newPassword2->isValid();
+}
+
+// --- AccountResetPasswordViewModel
+
+AccountResetPasswordViewModel::AccountResetPasswordViewModel(QObject *parent)
+    : QObject(parent),
+      m_auth(AuthenticationManager::shared()),
+      m_router(Router::shared()),
+      m_sonvale(platform::Installed<SonvaleRepository>::get()),
+      m_configuration(ConfigurationService::shared()),
+      m_session(SessionManager::shared()),
+      m_form(new AccountResetPasswordFormValidation(this))
+{
+}
+
+void AccountResetPasswordViewModel::setIsLoading(bool value)
+{
+    if (m_isLoading == value)
+        return;
+    m_isLoading = value;
+    Q_EMIT isLoadingChanged();
+}
+
+void AccountResetPasswordViewModel::setError(const QString &value)
+{
+    if (m_error == value)
+        return;
+    m_error = value;
+    Q_EMIT errorChanged();
+}
+
+void AccountResetPasswordViewModel::setSignInNotice(const QString &value)
+{
+    if (m_signInNotice == value)
+        return;
+    m_signInNotice = value;
+    Q_EMIT signInNoticeChanged();
+}
+
+void AccountResetPasswordViewModel::changePassword()
+{
+    if (m_isLoading || !m_form->isValid())
+        return;
+    const QString oldPassword = m_form->oldPassword()->value();
+    const QString newPassword = m_form->newPassword1()->value();
+    setIsLoading(true);
+    setError(QString());
+    // The change runs to its end when the listener leaves the screen; only the model's own state is
+    // guarded.
+    SonvaleRepository *sonvale = &m_sonvale;
+    AuthenticationManager *auth = &m_auth;
+    ConfigurationService *configuration = &m_configuration;
+    Router *router = &m_router;
+    QPointer<AccountResetPasswordViewModel> self(this);
+    platform::spawn([=]() -> QCoro::Task<> {
+        const auto answer = co_await sonvale->changePassword(oldPassword, newPassword);
+        if (!account::accepted(answer)) {
+            if (self) {
+                self->setError(localized(QStringLiteral("oops:title")));
+                self->setIsLoading(false);
+            }
+            co_return;
+        }
+        // Signing out clears the stored address and the account's settings: they are read first.
+        const QString email = configuration->userEmail();
+        const QVariantMap settings = accountSettings(*configuration);
+        co_await auth->signOut();
+        const bool signedIn = co_await auth->signIn(email, newPassword);
+        if (signedIn) {
+            restoreAccountSettings(*configuration, settings);
+            if (self)
+                self->setIsLoading(false);
+            router->push(Route::make(Route::Kind::accountResetPasswordSuccess));
+            co_return;
+        }
+        // The password did change: the listener is told so, and signs in again with it.
+        if (self) {
+            self->setIsLoading(false);
+            self->setSignInNotice(localized(kMessagePrefix + QStringLiteral("changed_sign_in_again")));
+        }
+    });
+}
+
+void AccountResetPasswordViewModel::signInAgain()
+{
+    setSignInNotice(QString());
+    SessionManager *session = &m_session;
+    Router *router = &m_router;
+    platform::spawn([session, router]() -> QCoro::Task<> {
+        co_await session->signOut();
+        router->popToRoot();
+        router->push(Route::make(Route::Kind::welcome));
+    });
+}
+
+} // namespace sv
