@@ -10,6 +10,8 @@ FocusScope {
     id: screen
 
     property var route: ({})
+    // Escape is this screen's own (see the shortcut below): the route's generic one stands aside.
+    readonly property bool handlesEscape: true
     property bool escapeGoesBack: true
     // The input that takes the keyboard focus when the screen comes into view.
     property Item firstInput: null

@@ -9,6 +9,8 @@ FocusScope {
     id: screen
 
     property var route: ({})
+    // Escape is this screen's own (see the shortcut below): the route's generic one stands aside.
+    readonly property bool handlesEscape: true
     default property alias rows: column.data
     readonly property real toolbarHeight: 52
 

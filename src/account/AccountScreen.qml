@@ -11,6 +11,8 @@ FocusScope {
     objectName: "accountScreen"
 
     property var route: ({})
+    // Escape is this screen's own (see the shortcut below): the route's generic one stands aside.
+    readonly property bool handlesEscape: true
     readonly property alias vm: model
     readonly property alias flickable: flick
     // The route's toolbar lies over the top of the screen.

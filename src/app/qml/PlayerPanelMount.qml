@@ -23,6 +23,8 @@ Item {
         screen.pulsePanel = pulsePanel
     }
 
+    // The panels read the mount from inside their components; qmllint of Qt 6.4 does not follow an id
+    // out of a Component, hence the marks below.
     Component {
         id: pulseModelComponent
         PulseViewModel {}
@@ -30,21 +32,21 @@ Item {
     Component {
         id: layerPanel
         PlayerLayerView {
-            animating: mount.screen ? mount.screen.animating : false
-            onClose: if (mount.screen) mount.screen.vm.closeLayers()
+            animating: mount.screen ? mount.screen.animating : false // qmllint disable unqualified
+            onClose: if (mount.screen) mount.screen.vm.closeLayers() // qmllint disable unqualified
         }
     }
     Component {
         id: mixerPanel
         PlayerMixerView {
-            onClose: if (mount.screen) mount.screen.vm.closeMixer()
+            onClose: if (mount.screen) mount.screen.vm.closeMixer() // qmllint disable unqualified
         }
     }
     Component {
         id: pulsePanel
         PulseView {
-            viewModel: mount.pulseModel
-            onClose: if (mount.screen) mount.screen.vm.closePulse()
+            viewModel: mount.pulseModel // qmllint disable unqualified
+            onClose: if (mount.screen) mount.screen.vm.closePulse() // qmllint disable unqualified
         }
     }
 }

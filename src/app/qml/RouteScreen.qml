@@ -15,6 +15,7 @@ Item {
     readonly property string toolbarKind: dressed && route.toolbar ? route.toolbar : "none"
     readonly property bool fades: dressed && route.fades === true
     readonly property alias screenItem: content.item
+    property bool screenHandlesEscape: false
 
     Item {
         id: toolbar
@@ -77,10 +78,11 @@ Item {
             text: visible ? Strings.localized(screen.route.titleKey || "") : ""
         }
 
-        // Escape goes back wherever the back arrow shows.
+        // Escape goes back wherever the back arrow shows, unless the screen handles it itself (two
+        // shortcuts on one key would both stay silent).
         Shortcut {
             sequence: "Escape"
-            enabled: back.visible && screen.visible && toolbar.visible
+            enabled: back.visible && screen.visible && toolbar.visible && !screen.screenHandlesEscape
             onActivated: Router.pop()
         }
     }
@@ -96,12 +98,13 @@ Item {
                 item.route = Qt.binding(() => screen.route)
             if (item && "message" in item)
                 item.message = Strings.localized(screen.route.messageKey || "")
+            screen.screenHandlesEscape = item !== null && "handlesEscape" in item
             if (item && "onboardingPanel" in item)
                 item.onboardingPanel = onboardingPanel
         }
     }
 
-    PlayerPanelMount { target: content.item }
+    PlayerPanelMount { target: content.item as Item }
 
     // The player screen's first-run wizard layer.
     Component {
