@@ -91,20 +91,27 @@ TEST_F(PlayerEndToEnd, ASignedInListenerHearsTheSoundscapeAndUsesTheKeys)
     ASSERT_TRUE(harness.key(*window, QStringLiteral("Up")));
     ASSERT_TRUE(waitFor([&] { return volume() > lowered + 0.01; }, 10000)) << volume();
 
-    // T opens the sleep timer at 5 minutes; Start runs it and the bar counts down. The panel is told
-    // from the background by the middle of the window, measured against the background of the hour
-    // (at night it is dark too).
+    // T opens the sleep timer at 5 minutes; Start runs it and the bar counts down. The panel is told by
+    // its large white time in the middle of the window, which the player screen never shows there (a
+    // shade of grey would depend on the hour: the night's background is as dark as the panel's card).
     const QImage beforeTimer = screenshot(*window, QStringLiteral("before-timer"));
     ASSERT_FALSE(beforeTimer.isNull());
     const int background = qGray(beforeTimer.pixel(250, 300));
+    const auto whiteInTime = [](const QImage &image) {
+        int count = 0;
+        for (int y = 365; y < 405; ++y)
+            for (int x = 180; x < 320; ++x)
+                count += qGray(image.pixel(x, y)) > 200 ? 1 : 0;
+        return count;
+    };
     ASSERT_TRUE(harness.key(*window, QStringLiteral("t")));
     QImage panel, previous;
     ASSERT_TRUE(waitFor([&] {
         previous = panel;
         panel = screenshot(*window, QStringLiteral("timer"));
-        // The panel's dark card fills the middle of the window, and it has stopped moving in.
-        return !panel.isNull() && qGray(panel.pixel(250, 300)) < std::min(45, background - 8) && panel == previous;
-    }, 15000)) << "background " << background << ", panel " << (panel.isNull() ? -1 : qGray(panel.pixel(250, 300)));
+        // The time is drawn, and the panel has stopped moving in.
+        return !panel.isNull() && whiteInTime(panel) > 300 && panel == previous;
+    }, 15000)) << "white pixels of the time: " << (panel.isNull() ? -1 : whiteInTime(panel));
     // Start sits at the bottom right of the 300 x 300 panel in the middle of the window.
     ASSERT_TRUE(harness.click(*window, 350, 518));
     auto counting = [&](const QImage &image) {

@@ -286,10 +286,13 @@ TEST_F(PanelsTest, TheRandomButtonPlaysALayerOfARandomCategory)
 {
     PlayerLayerViewModel vm(services());
     vm.randomTapped();
-    ASSERT_TRUE(waitUntil([&] { drainEvents(); return selectedIds().size() == 1 && !vm.busy(); }, 20000));
-    const QString category = layers->selectedCategoryId();
-    EXPECT_NE(category, QStringLiteral("0"));
-    EXPECT_EQ(layers->layerById(QString::number(selectedIds().first())).categoryId, category);
+    // The selection the listener had is replaced in a later turn: wait for a layer of the chosen category.
+    ASSERT_TRUE(waitUntil([&] {
+        drainEvents();
+        return selectedIds().size() == 1 && !vm.busy()
+               && layers->layerById(QString::number(selectedIds().first())).categoryId == layers->selectedCategoryId();
+    }, 20000)) << selectedIds().size();
+    EXPECT_NE(layers->selectedCategoryId(), QStringLiteral("0"));
 }
 
 // Mixer: a burst of moves sends one push 2.0 s after the last one, with the first selected layer and
