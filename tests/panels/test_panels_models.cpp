@@ -286,11 +286,17 @@ TEST_F(PanelsTest, TheRandomButtonPlaysALayerOfARandomCategory)
 {
     PlayerLayerViewModel vm(services());
     vm.randomTapped();
-    // The selection the listener had is replaced in a later turn: wait for a layer of the chosen category.
+    // The selection the listener had is replaced in a later turn: wait for one of the layers the chosen
+    // category lists.
+    const auto listed = [&] {
+        for (const auto &layer : layers->layersForSelectedCategory())
+            if (layer.id == QString::number(selectedIds().first()))
+                return true;
+        return false;
+    };
     ASSERT_TRUE(waitUntil([&] {
         drainEvents();
-        return selectedIds().size() == 1 && !vm.busy()
-               && layers->layerById(QString::number(selectedIds().first())).categoryId == layers->selectedCategoryId();
+        return selectedIds().size() == 1 && !vm.busy() && listed();
     }, 20000)) << selectedIds().size();
     EXPECT_NE(layers->selectedCategoryId(), QStringLiteral("0"));
 }
