@@ -81,11 +81,34 @@ public:
     }
 
     std::optional<T> toOptional() const { return has_value() ? std::optional<T>(value()) : std::nullopt; }
+    // The value, or `fallback` when there is none.
+    T value_or(T fallback) const { return has_value() ? value() : std::move(fallback); }
 
     bool operator==(const ServiceResult &) const = default;
 
 private:
     std::variant<T, ServiceError> m_state;
+};
+
+// The result of a call that has no value to give: done, or the error that stopped it.
+template<>
+class ServiceResult<void> {
+public:
+    static ServiceResult done() { return ServiceResult(); }
+    ServiceResult(ServiceError error) : m_error(std::move(error)) {}
+
+    bool has_value() const { return !m_error.has_value(); }
+    explicit operator bool() const { return has_value(); }
+
+    // The error; only when the call was not done.
+    const ServiceError &error() const { return m_error.value(); }
+    const std::optional<ServiceError> &errorIfAny() const { return m_error; }
+
+    bool operator==(const ServiceResult &) const = default;
+
+private:
+    ServiceResult() = default;
+    std::optional<ServiceError> m_error;
 };
 
 } // namespace sv
