@@ -209,8 +209,8 @@ void AccountResetPasswordViewModel::changePassword()
         const QString email = configuration->userEmail();
         const QVariantMap settings = accountSettings(*configuration);
         co_await auth->signOut();
-        const bool signedIn = co_await auth->signIn(email, newPassword);
-        if (signedIn) {
+        const auto signedIn = co_await auth->signIn(email, newPassword);
+        if (signedIn.value_or(false)) {
             restoreAccountSettings(*configuration, settings);
             if (self)
                 self->setIsLoading(false);

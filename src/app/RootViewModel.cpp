@@ -80,10 +80,10 @@ void RootViewModel::handleConnectivityIssue()
 QCoro::Task<> RootViewModel::checkSession()
 {
     QPointer self(this);
-    const bool valid = co_await m_services.validateSession();
+    const auto valid = co_await m_services.validateSession();
     if (!self)
         co_return;
-    if (valid) {
+    if (valid.value_or(false)) {
         if (!(m_services.locationAuthorized && m_services.locationAuthorized()))
             m_services.configuration->setEnablePreciseLocation(false);
         m_services.router->setRoot(Route::make(Route::Kind::home));

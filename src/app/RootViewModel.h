@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/ServiceError.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -22,7 +24,8 @@ class RootViewModel : public QObject {
                    isShowingConnectionIssueChanged)
 public:
     struct Services {
-        std::function<QCoro::Task<bool>()> validateSession;
+        // True when the stored session holds; false or an error sends the listener to the welcome screen.
+        std::function<QCoro::Task<ServiceResult<bool>>()> validateSession;
         std::function<bool()> locationAuthorized;
         std::function<bool()> isConnected;
         std::function<bool()> isApplicationActive;

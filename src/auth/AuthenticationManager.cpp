@@ -98,7 +98,6 @@ QCoro::Task<std::optional<TokenSet>> AuthenticationManager::sessionTokens(const 
         // Our client has no session kind other than the user pool's, so "no user-pool tokens" cannot
         // come up; every failure is one of the session fetch or of its tokens, and both are recorded.
         CrashlyticsManager::shared().record(errorInfo(tokens.error()));
-        noteError(tokens.error());
         co_return std::nullopt;
     }
     if (tokens.value().idToken.isEmpty() && tokens.value().accessToken.isEmpty()) {
@@ -128,15 +127,15 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> AuthenticationManager::g
     co_return std::make_pair(tokens->idToken, tokens->accessToken);
 }
 
-QCoro::Task<bool> AuthenticationManager::validateSession()
+QCoro::Task<ServiceResult<bool>> AuthenticationManager::validateSession()
 {
     QPointer self(this);
     const auto tokens = co_await m_client->fetchTokens(true);
     if (!self)
-        co_return false;
+        co_return ServiceError::offline();
     if (!tokens) {
-        noteError(tokens.error());
-        if (tokens.error().rejectsSession()) {
+        const ServiceError error = sessionError(tokens.error());
+        if (error.kind == ServiceErrorKind::signedOut) {
             m_logger.debug(QStringLiteral("session is not valid! User was signed out"));
             co_await signOut();
         } else {
@@ -145,32 +144,31 @@ QCoro::Task<bool> AuthenticationManager::validateSession()
             m_logger.debug(QStringLiteral("session could not be checked, kept for the next try: ") +
                            tokens.error().text());
         }
-        co_return false;
+        co_return error;
     }
     m_logger.debug(QStringLiteral("session is valid!"));
     co_return !tokens.value().idToken.isEmpty();
 }
 
-QCoro::Task<std::optional<SignInResult>> AuthenticationManager::passwordSignIn(QString email, QString password)
+QCoro::Task<ServiceResult<SignInResult>> AuthenticationManager::passwordSignIn(QString email, QString password)
 {
     QPointer self(this);
     const auto result = co_await m_client->signIn(std::move(email), std::move(password));
     if (!self)
-        co_return std::nullopt;
+        co_return ServiceError::offline();
     if (!result) {
         m_logger.fault(QStringLiteral("sign in error ") + result.error().text());
         CrashlyticsManager::shared().record(errorInfo(result.error()));
-        noteError(result.error());
-        co_return std::nullopt;
+        co_return serviceError(result.error());
     }
     co_return result.value();
 }
 
-QCoro::Task<bool> AuthenticationManager::signIn(QString email, QString password)
+QCoro::Task<ServiceResult<bool>> AuthenticationManager::signIn(QString email, QString password)
 {
     const auto result = co_await passwordSignIn(std::move(email), std::move(password));
     if (!result)
-        co_return false;
+        co_return result.error();
     const QString step = signInStepDescription(*result);
     m_logger.info(QStringLiteral("next step?, ") + step);
     m_logger.info(QStringLiteral("is signed in?, ") + boolText(result->isSignedIn()));
@@ -180,11 +178,12 @@ QCoro::Task<bool> AuthenticationManager::signIn(QString email, QString password)
     co_return result->isSignedIn();
 }
 
-QCoro::Task<SignInOutcome> AuthenticationManager::signInCheckingConfirmation(QString email, QString password)
+QCoro::Task<ServiceResult<SignInOutcome>> AuthenticationManager::signInCheckingConfirmation(QString email,
+                                                                                            QString password)
 {
     const auto result = co_await passwordSignIn(std::move(email), std::move(password));
     if (!result)
-        co_return SignInOutcome::failed;
+        co_return result.error();
     handleSignInResult(*result);
     switch (result->step) {
     case SignInStep::done:
@@ -201,33 +200,32 @@ QCoro::Task<SignInOutcome> AuthenticationManager::signInCheckingConfirmation(QSt
     co_return SignInOutcome::failed;
 }
 
-QCoro::Task<bool> AuthenticationManager::webSignIn(IdentityProvider provider, QString operation)
+QCoro::Task<ServiceResult<bool>> AuthenticationManager::webSignIn(IdentityProvider provider, QString operation)
 {
     QPointer self(this);
     const auto result = co_await m_client->signInWithWeb(provider);
     if (!self)
-        co_return false;
+        co_return ServiceError::offline();
     if (!result) {
         m_logger.fault(operation + QStringLiteral(" Unexpected error: ") + result.error().text());
-        noteError(result.error());
-        co_return false;
+        co_return serviceError(result.error());
     }
     m_logger.info(operation + QStringLiteral(": ") + boolText(result.value().isSignedIn()));
     handleSignInResult(result.value());
     co_return result.value().isSignedIn();
 }
 
-QCoro::Task<bool> AuthenticationManager::amazonSignIn()
+QCoro::Task<ServiceResult<bool>> AuthenticationManager::amazonSignIn()
 {
     co_return co_await webSignIn(IdentityProvider::Amazon, QStringLiteral("amazonSignIn"));
 }
 
-QCoro::Task<bool> AuthenticationManager::googleSignIn()
+QCoro::Task<ServiceResult<bool>> AuthenticationManager::googleSignIn()
 {
     co_return co_await webSignIn(IdentityProvider::Google, QStringLiteral("googleSignIn"));
 }
 
-QCoro::Task<bool> AuthenticationManager::appleSignIn()
+QCoro::Task<ServiceResult<bool>> AuthenticationManager::appleSignIn()
 {
     co_return co_await webSignIn(IdentityProvider::Apple, QStringLiteral("appleSignIn"));
 }
@@ -252,55 +250,53 @@ void AuthenticationManager::handleSignInResult(const SignInResult &result)
         Qt::QueuedConnection);
 }
 
-QCoro::Task<std::optional<QString>> AuthenticationManager::resetPassword(QString email)
+QCoro::Task<ServiceResult<std::optional<QString>>> AuthenticationManager::resetPassword(QString email)
 {
     QPointer self(this);
     const auto result = co_await m_client->resetPassword(email);
     if (!self)
-        co_return std::nullopt;
+        co_return ServiceError::offline();
     if (!result) {
         platform::console(QStringLiteral("resetPassword error ") + result.error().text());
-        noteError(result.error());
-        co_return std::nullopt;
+        co_return serviceError(result.error());
     }
     const std::optional<CodeDeliveryDetails> &details = result.value();
     if (!details)
-        co_return email;
+        co_return std::optional<QString>(email);
     // The destination is the service's masked form of the address.
     platform::console(QStringLiteral("Delivery details: ") + details->text());
     if (details->medium != CodeDeliveryDetails::Medium::Email)
-        co_return std::nullopt;
-    co_return details->destination.isEmpty() ? email : details->destination;
+        co_return std::optional<QString>();
+    co_return std::optional<QString>(details->destination.isEmpty() ? email : details->destination);
 }
 
-QCoro::Task<std::optional<QString>> AuthenticationManager::confirmResetPassword(QString code, QString email,
-                                                                                QString newPassword)
+QCoro::Task<ServiceResult<void>> AuthenticationManager::confirmResetPassword(QString code, QString email,
+                                                                             QString newPassword)
 {
     QPointer self(this);
     const auto status = co_await m_client->confirmResetPassword(std::move(email), std::move(newPassword), std::move(code));
     if (!self)
-        co_return QStringLiteral("error");
+        co_return ServiceError::offline();
     if (status)
-        co_return std::nullopt;
-    noteError(status.error());
+        co_return ServiceResult<void>::done();
     if (status.error().isService()) {
         platform::console(QStringLiteral("Reset password failed with error ") + status.error().text());
-        co_return QStringLiteral("code");
+    } else {
+        platform::console(QStringLiteral("Unexpected error: ") + status.error().text());
     }
-    platform::console(QStringLiteral("Unexpected error: ") + status.error().text());
-    co_return QStringLiteral("error");
+    // Every error of the service's own is a refusal; no other is.
+    co_return serviceError(status.error());
 }
 
-QCoro::Task<bool> AuthenticationManager::resendSignUpCode(QString email)
+QCoro::Task<ServiceResult<bool>> AuthenticationManager::resendSignUpCode(QString email)
 {
     QPointer self(this);
     const auto result = co_await m_client->resendSignUpCode(std::move(email));
     if (!self)
-        co_return false;
+        co_return ServiceError::offline();
     if (!result) {
         platform::console(result.error().text());
-        noteError(result.error());
-        co_return false;
+        co_return serviceError(result.error());
     }
     co_return result.value().medium == CodeDeliveryDetails::Medium::Email;
 }
@@ -310,27 +306,20 @@ bool AuthenticationManager::handleRedirect(const QUrl &url) { return m_client->h
 ServiceError AuthenticationManager::serviceError(const IdentityError &error)
 {
     switch (error.kind) {
+    case IdentityError::Kind::Service: return ServiceError::refused(error.httpStatus, error.name);
     case IdentityError::Kind::SignedOut: return ServiceError::signedOut(error.httpStatus);
     case IdentityError::Kind::Transport:
-    case IdentityError::Kind::Storage: return ServiceError::offline();
-    case IdentityError::Kind::Service:
-        if (error.rejectsSession())
-            return ServiceError::signedOut(error.httpStatus);
-        return ServiceError::refused(error.httpStatus, error.name);
-    case IdentityError::Kind::Configuration: return ServiceError::refused(0, error.name);
+    case IdentityError::Kind::Storage:
+    case IdentityError::Kind::Configuration: return ServiceError::offline();
     }
     return ServiceError::offline();
 }
 
-void AuthenticationManager::noteError(const IdentityError &error)
+ServiceError AuthenticationManager::sessionError(const IdentityError &error)
 {
-    m_lastError = serviceError(error);
-    Q_EMIT lastErrorChanged();
-}
-
-QString AuthenticationManager::lastErrorKind() const
-{
-    return m_lastError ? serviceErrorKindName(m_lastError->kind) : QString();
+    if (error.rejectsSession())
+        return ServiceError::signedOut(error.httpStatus);
+    return serviceError(error);
 }
 
 } // namespace sv

@@ -3,8 +3,10 @@
 // The one object through which the application talks to the identity service: password and web
 // sign-in, the session check at start, the tokens of every backend call, sign-out, password reset and
 // its confirmation, and the resend of the sign-up code. It keeps ConfigurationService::isUserSignedIn
-// in step with the service. No operation throws: each returns a flag, an optional value or a
-// SignInOutcome. Lives on the main thread; callers co_await its operations there.
+// in step with the service. No operation throws: each request answers with its own ServiceResult, the
+// flag, text or SignInOutcome it yields or the ServiceError that stands in for it (signed out, offline,
+// refused), so two requests that overlap never see each other's failure. Lives on the main thread;
+// callers co_await its operations there.
 
 #include "platform/Logger.h"
 #include "platform/identity/IdentityClient.h"
@@ -32,10 +34,6 @@ enum class SignInOutcome : std::uint8_t {
 
 class AuthenticationManager : public QObject, public TokenProvider {
     Q_OBJECT
-    // Why the last identity operation failed ("signedOut", "offline", "refused"); empty before any
-    // failure. The service's error name, when it gave one, is `lastErrorName`.
-    Q_PROPERTY(QString lastError READ lastErrorKind NOTIFY lastErrorChanged)
-    Q_PROPERTY(QString lastErrorName READ lastErrorName NOTIFY lastErrorChanged)
 public:
     // The application's instance, as the composition root built it: the settings store and an identity
     // client configured from the build settings (tokens in the Secret Service, the default browser for
@@ -54,52 +52,55 @@ public:
     QCoro::Task<std::optional<QString>> fetchToken() override;
     // (ID token, access token) of the session, with the same guards.
     QCoro::Task<std::optional<std::pair<QString, QString>>> getTokenInfo() override;
-    // Refreshes the session at the service. False when there is no usable session. The listener is
-    // signed out only when the service turns the session down; a session that could not be checked
-    // (no network, server trouble) is kept for the next try.
-    virtual QCoro::Task<bool> validateSession();
-    virtual QCoro::Task<bool> signIn(QString email, QString password);
-    virtual QCoro::Task<SignInOutcome> signInCheckingConfirmation(QString email, QString password);
-    virtual QCoro::Task<bool> amazonSignIn();
-    virtual QCoro::Task<bool> googleSignIn();
-    virtual QCoro::Task<bool> appleSignIn();
+    // Refreshes the session at the service: true when it yields an ID token, false for a session without
+    // one. An error when the session could not be had: "signedOut" when the service turned it down or
+    // there is none (the listener is then signed out), "offline" or "refused" when it could not be
+    // checked (no network, server trouble): that session is kept for the next try.
+    virtual QCoro::Task<ServiceResult<bool>> validateSession();
+    // Password sign-in: true when it is done, false when the service asks for another step first; an
+    // error ("refused" for a wrong password or an unknown account) when it failed.
+    virtual QCoro::Task<ServiceResult<bool>> signIn(QString email, QString password);
+    // The same exchange, told as an outcome: `failed` is a next step this application cannot finish;
+    // a failed exchange is the error.
+    virtual QCoro::Task<ServiceResult<SignInOutcome>> signInCheckingConfirmation(QString email, QString password);
+    // Web sign-in with a provider: true when it is done; an error when it failed, timed out or was
+    // closed.
+    virtual QCoro::Task<ServiceResult<bool>> amazonSignIn();
+    virtual QCoro::Task<ServiceResult<bool>> googleSignIn();
+    virtual QCoro::Task<ServiceResult<bool>> appleSignIn();
     // Marks the listener signed in when the sign-in is done; set before the caller resumes.
     virtual void handleSignInResult(const platform::identity::SignInResult &result);
 
-    // The address the reset code went to (or `email` when the reset needed no code); absent on failure
-    // or when the code went to a phone.
-    QCoro::Task<std::optional<QString>> resetPassword(QString email);
-    // Absent on success; "code" when the service refused (wrong or expired code, weak password, ...),
-    // "error" for any other failure.
-    QCoro::Task<std::optional<QString>> confirmResetPassword(QString code, QString email, QString newPassword);
-    // True when a new code went to an e-mail address.
-    QCoro::Task<bool> resendSignUpCode(QString email);
+    // The address the reset code went to (or `email` when the reset needed no code); absent when the
+    // code went to a phone; the error when the reset could not be started.
+    QCoro::Task<ServiceResult<std::optional<QString>>> resetPassword(QString email);
+    // Done when the new password is set. A refusal of the service (wrong or expired code, weak
+    // password, unknown account, ...) is a "refused" error; any other failure has another kind.
+    QCoro::Task<ServiceResult<void>> confirmResetPassword(QString code, QString email, QString newPassword);
+    // True when a new code went to an e-mail address, false when it went elsewhere; the error when
+    // none was sent.
+    QCoro::Task<ServiceResult<bool>> resendSignUpCode(QString email);
 
     // A "tidewood://auth?..." address handed to the application; true when a pending web sign-in took it.
     bool handleRedirect(const QUrl &url);
 
     platform::identity::IdentityClient &client() { return *m_client; }
 
-    const std::optional<ServiceError> &lastError() const { return m_lastError; }
-    QString lastErrorKind() const;
-    QString lastErrorName() const { return m_lastError ? m_lastError->message : QString(); }
-    // The kind a screen tells an identity failure by.
+    // The kind a screen tells the failure of an identity request by: every refusal of the service is
+    // "refused", a missing session "signedOut", no answer (or a client that could not send, its settings
+    // being unusable) "offline".
     static ServiceError serviceError(const platform::identity::IdentityError &error);
-
-Q_SIGNALS:
-    void lastErrorChanged();
+    // The same for a session fetch, where a refusal that ends the session is "signedOut".
+    static ServiceError sessionError(const platform::identity::IdentityError &error);
 
 private:
     struct TokenLines;
     QCoro::Task<std::optional<platform::identity::TokenSet>> sessionTokens(const TokenLines &lines);
-    QCoro::Task<bool> webSignIn(platform::identity::IdentityProvider provider, QString operation);
-    QCoro::Task<std::optional<platform::identity::SignInResult>> passwordSignIn(QString email, QString password);
+    QCoro::Task<ServiceResult<bool>> webSignIn(platform::identity::IdentityProvider provider, QString operation);
+    QCoro::Task<ServiceResult<platform::identity::SignInResult>> passwordSignIn(QString email, QString password);
 
     ConfigurationService &m_configuration;
-    void noteError(const platform::identity::IdentityError &error);
-
     platform::Logger m_logger{"AuthenticationManager", "authentication"};
-    std::optional<ServiceError> m_lastError;
     std::unique_ptr<platform::identity::IdentityClient> m_client;
 };
 

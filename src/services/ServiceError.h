@@ -94,7 +94,13 @@ private:
 template<>
 class ServiceResult<void> {
 public:
-    static ServiceResult done() { return ServiceResult(); }
+    static ServiceResult done()
+    {
+        ServiceResult result;
+        result.m_error.reset();
+        return result;
+    }
+    ServiceResult() : m_error(ServiceError{}) {} // no answer yet
     ServiceResult(ServiceError error) : m_error(std::move(error)) {}
 
     bool has_value() const { return !m_error.has_value(); }
@@ -107,7 +113,6 @@ public:
     bool operator==(const ServiceResult &) const = default;
 
 private:
-    ServiceResult() = default;
     std::optional<ServiceError> m_error;
 };
 

@@ -81,27 +81,29 @@ void WebSignInViewModel::amazonSignIn() { webSignIn(Provider::amazon); }
 void WebSignInViewModel::googleSignIn() { webSignIn(Provider::google); }
 void WebSignInViewModel::appleSignIn() { webSignIn(Provider::apple); }
 
+QCoro::Task<ServiceResult<bool>> WebSignInViewModel::startWebSignIn(AuthenticationManager &auth, Provider provider)
+{
+    switch (provider) {
+    case Provider::amazon:
+        return auth.amazonSignIn();
+    case Provider::google:
+        return auth.googleSignIn();
+    case Provider::apple:
+        break;
+    }
+    return auth.appleSignIn();
+}
+
 void WebSignInViewModel::webSignIn(Provider provider)
 {
     if (!beginRequest(ErrorRow::clear))
         return;
     spawnGuarded([this, provider](QPointer<SignedOutViewModel> alive) -> QCoro::Task<> {
-        AuthenticationManager &auth = m_auth;
-        bool signedIn = false;
-        switch (provider) {
-        case Provider::amazon:
-            signedIn = co_await auth.amazonSignIn();
-            break;
-        case Provider::google:
-            signedIn = co_await auth.googleSignIn();
-            break;
-        case Provider::apple:
-            signedIn = co_await auth.appleSignIn();
-            break;
-        }
+        const auto signedIn = co_await startWebSignIn(m_auth, provider);
         if (!alive)
             co_return;
-        if (signedIn) {
+        // Every failure, whatever its kind, and a sign-in that is not complete tell the same.
+        if (signedIn.value_or(false)) {
             m_analytics.send(AnalyticEvent::login);
             navigateHome();
         } else {
@@ -198,10 +200,11 @@ void LoginViewModel::login(const QString &email, const QString &password, bool r
     if (!beginRequest(ErrorRow::clear))
         return;
     spawnGuarded([this, email, password, remember](QPointer<SignedOutViewModel> alive) -> QCoro::Task<> {
-        const SignInOutcome outcome = co_await m_auth.signInCheckingConfirmation(email, password);
+        const auto signIn = co_await m_auth.signInCheckingConfirmation(email, password);
         if (!alive)
             co_return;
-        switch (outcome) {
+        // A failed exchange, whatever its kind, is told as a sign-in this application cannot finish.
+        switch (signIn.value_or(SignInOutcome::failed)) {
         case SignInOutcome::signedIn:
             m_analytics.send(AnalyticEvent::login);
             storeRememberedEmail(remember, email);
@@ -322,10 +325,10 @@ void SignUpVerificationViewModel::confirmCode(const QString &code, const QString
             setIsLoadingVerification(false);
             co_return;
         }
-        const bool signedIn = co_await m_auth.signIn(email, password);
+        const auto signedIn = co_await m_auth.signIn(email, password);
         if (!alive)
             co_return;
-        if (signedIn)
+        if (signedIn.value_or(false))
             navigateHome();
         else
             showError(kOopsTitle);
@@ -338,10 +341,10 @@ void SignUpVerificationViewModel::resendCode(const QString &email)
     if (m_isLoadingVerification || !beginRequest(ErrorRow::clear))
         return;
     spawnGuarded([this, email](QPointer<SignedOutViewModel> alive) -> QCoro::Task<> {
-        const bool sent = co_await m_auth.resendSignUpCode(email);
+        const auto sent = co_await m_auth.resendSignUpCode(email);
         if (!alive)
             co_return;
-        if (sent)
+        if (sent.value_or(false))
             setTime(kResendSeconds);
         else
             showError(kOopsTitle);
@@ -366,7 +369,7 @@ void ResetPasswordViewModel::sendResetCode()
         if (!alive)
             co_return;
         setIsLoading(false);
-        if (destination) {
+        if (destination.value_or(std::nullopt)) {
             m_analytics.send(AnalyticEvent::resetPasswordDone);
             m_router.push(Route::codeVerification(email));
         } else {
@@ -389,10 +392,10 @@ void CodeVerificationViewModel::confirmReset(const QString &email)
     if (!beginRequest(ErrorRow::keep))
         return;
     spawnGuarded([this, code, email, password](QPointer<SignedOutViewModel> alive) -> QCoro::Task<> {
-        const auto failure = co_await m_auth.confirmResetPassword(code, email, password);
+        const auto reset = co_await m_auth.confirmResetPassword(code, email, password);
         if (!alive)
             co_return;
-        if (!failure)
+        if (reset)
             m_router.push(Route::make(Route::Kind::passwordChanged));
         else
             showError(kOopsTitle);
@@ -409,7 +412,7 @@ void CodeVerificationViewModel::resendCode(const QString &email)
         if (!alive)
             co_return;
         setIsLoading(false);
-        if (destination)
+        if (destination.value_or(std::nullopt))
             setTime(kResendSeconds);
         else
             showError(kOopsTitle);
@@ -430,14 +433,15 @@ void NewPasswordViewModel::saveNewPassword(int codeHandle, const QString &email)
     if (!beginRequest(ErrorRow::keep))
         return;
     spawnGuarded([this, code, email, password](QPointer<SignedOutViewModel> alive) -> QCoro::Task<> {
-        const auto failure = co_await m_auth.confirmResetPassword(code, email, password);
+        const auto reset = co_await m_auth.confirmResetPassword(code, email, password);
         if (!alive)
             co_return;
-        if (!failure) {
+        if (reset) {
             m_router.push(Route::make(Route::Kind::passwordChanged));
-        } else if (*failure == QLatin1String("code")) {
-            // Back to the reset-code step for the same address; on a stack that held only this
-            // screen the router pushes it instead of replacing nothing.
+        } else if (reset.error().kind == ServiceErrorKind::refused) {
+            // The service refused the code or the password: back to the reset-code step for the
+            // same address; on a stack that held only this screen the router pushes it instead of
+            // replacing nothing.
             m_router.pop();
             m_router.replaceLastOrPush(Route::codeVerification(email));
         } else {

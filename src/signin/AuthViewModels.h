@@ -12,8 +12,10 @@
 #include "platform/Clock.h"
 #include "platform/MainThread.h"
 #include "playback/MusicManager.h"
+#include "services/ServiceError.h"
 #include "services/telemetry/AnalyticManager.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -106,6 +108,7 @@ protected:
 private:
     enum class Provider { amazon, google, apple };
     void webSignIn(Provider provider);
+    static QCoro::Task<ServiceResult<bool>> startWebSignIn(AuthenticationManager &auth, Provider provider);
 };
 
 // The welcome screen's model: one built-in song, started on the first appearance when the main player

@@ -389,7 +389,7 @@ TEST_F(AccountTest, AChangedPasswordSignsInAgainWithItAndNothingReadableHoldsIt)
     ASSERT_EQ(bodies.size(), 1);
     EXPECT_EQ(bodies.first().json().value(QStringLiteral("new_password")).toString(), fresh);
     EXPECT_FALSE(bodies.first().json().value(QStringLiteral("access_token")).toString().isEmpty());
-    EXPECT_TRUE(runTask(auth->signIn(kEmail, fresh))); // the identity service holds the new one
+    EXPECT_EQ(runTask(auth->signIn(kEmail, fresh)), true); // the identity service holds the new one
 }
 
 TEST_F(AccountTest, ARefusedChangeShowsTheErrorAndKeepsTheSession)

@@ -175,7 +175,7 @@ TEST(CompositionRoot, QmlReadsTheRootsManagersAndCallsTheirActions)
             property bool metric: ConfigurationService.usesMetricSystem
             property int categories: LayerManager.categories.count
             property bool countdownPaused: TaskManager.isPaused
-            property string signInError: AuthenticationManager.lastError
+            property QtObject authentication: AuthenticationManager
             property int depth: Router.depth
             property bool square: AppStorage.isSquareWindow
             property var pulse: PulseViewModel {}
@@ -189,7 +189,9 @@ TEST(CompositionRoot, QmlReadsTheRootsManagersAndCallsTheirActions)
     EXPECT_EQ(object->property("ready").toBool(), root.player().isReady());
     EXPECT_EQ(object->property("categories").toInt(), root.layer().categories().size());
     EXPECT_GT(object->property("categories").toInt(), 0);
-    EXPECT_EQ(object->property("signInError").toString(), QString());
+    // The root's own authentication manager: a request's failure comes back with its result, so QML
+    // reads no error state of it.
+    EXPECT_EQ(object->property("authentication").value<QObject *>(), &root.authentication());
     EXPECT_EQ(object->property("depth").toInt(), root.router().depth());
     EXPECT_EQ(object->property("square").toBool(), root.appStorage().isSquareWindow());
 

@@ -384,7 +384,7 @@ TEST(RootViewModel, RoutesBySession)
 {
     struct Case {
         const char *name;
-        bool valid;
+        ServiceResult<bool> valid;
         bool locationAuthorized;
         K expected;
         bool preciseAfter;
@@ -392,8 +392,9 @@ TEST(RootViewModel, RoutesBySession)
     const QList<Case> cases = {
         {"valid, location authorised", true, true, K::home, true},
         {"valid, location denied", true, false, K::home, false},
-        {"invalid", false, true, K::welcome, true},
-        {"offline (not confirmed)", false, false, K::welcome, true},
+        {"no ID token", false, true, K::welcome, true},
+        {"signed out", ServiceError::signedOut(), true, K::welcome, true},
+        {"offline (not confirmed)", ServiceError::offline(), false, K::welcome, true},
     };
     for (const auto &c : cases) {
         QTemporaryDir dir;
@@ -402,8 +403,8 @@ TEST(RootViewModel, RoutesBySession)
         configuration.setEnablePreciseLocation(true);
         Router router;
         RootViewModel::Services services;
-        const bool valid = c.valid;
-        services.validateSession = [valid]() -> QCoro::Task<bool> { co_return valid; };
+        const ServiceResult<bool> valid = c.valid;
+        services.validateSession = [valid]() -> QCoro::Task<ServiceResult<bool>> { co_return valid; };
         const bool authorized = c.locationAuthorized;
         services.locationAuthorized = [authorized] { return authorized; };
         services.configuration = &configuration;

@@ -16,6 +16,7 @@
 #include <QUrlQuery>
 
 #include <cstdio>
+#include <functional>
 
 using namespace sv;
 using namespace sv::platform::identity;
@@ -202,26 +203,27 @@ TEST_F(AuthenticationManagerTest, PasswordSignInOutcomes)
     addUser(QStringLiteral("odd@example.com"), kPassword, {{QStringLiteral("challenge"), QStringLiteral("NEW_KIND")}});
     secrets << QStringLiteral("Wr0ngPassword");
 
+    // A failed exchange comes back as its error; a step this application cannot finish as `failed`.
     const struct {
         QString email;
         QString password;
-        SignInOutcome outcome;
+        ServiceResult<SignInOutcome> outcome;
         const char *line;   // a log line the outcome writes
         const char *record; // what crash reporting records, if anything
     } cases[] = {
         {QStringLiteral("unconfirmed@example.com"), kPassword, SignInOutcome::confirmationNeeded, "confirmSignUp", ""},
-        {kEmail, QStringLiteral("Wr0ngPassword"), SignInOutcome::failed,
+        {kEmail, QStringLiteral("Wr0ngPassword"), ServiceError::refused(400, QStringLiteral("NotAuthorizedException")),
          "sign in error NotAuthorizedException: Incorrect username or password.", "NotAuthorizedException"},
         {QStringLiteral("reset@example.com"), kPassword, SignInOutcome::failed, "next step?, resetPassword: nil", ""},
-        {QStringLiteral("odd@example.com"), kPassword, SignInOutcome::failed, "sign in error UnsupportedChallenge",
+        {QStringLiteral("odd@example.com"), kPassword, ServiceError::offline(), "sign in error UnsupportedChallenge",
          "UnsupportedChallenge"},
         {kEmail, kPassword, SignInOutcome::signedIn, "", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.email.toStdString());
         const int reportsBefore = int(crashOps(QStringLiteral("record")).size());
-        EXPECT_EQ(runTask(manager->signInCheckingConfirmation(c.email, c.password)), c.outcome);
-        EXPECT_EQ(configuration.isUserSignedIn(), c.outcome == SignInOutcome::signedIn);
+        EXPECT_TRUE(runTask(manager->signInCheckingConfirmation(c.email, c.password)) == c.outcome);
+        EXPECT_EQ(configuration.isUserSignedIn(), c.outcome.value_or(SignInOutcome::failed) == SignInOutcome::signedIn);
         if (*c.line) {
             EXPECT_TRUE(std::any_of(logs.lines().cbegin(), logs.lines().cend(), [&](const QString &l) {
                 return l.startsWith(kCategory + QLatin1String(c.line));
@@ -241,11 +243,11 @@ TEST_F(AuthenticationManagerTest, PasswordSignInOutcomes)
 
     // signIn: the same exchange as a flag; a step left over is reported.
     runTask(manager->signOut());
-    EXPECT_FALSE(runTask(manager->signIn(QStringLiteral("unconfirmed@example.com"), kPassword)));
+    EXPECT_EQ(runTask(manager->signIn(QStringLiteral("unconfirmed@example.com"), kPassword)), false);
     EXPECT_EQ(crashOps(QStringLiteral("log")).filter(QStringLiteral("User not logged in. Next step: ")),
               QStringList{QStringLiteral("User not logged in. Next step: confirmSignUp")});
     EXPECT_FALSE(configuration.isUserSignedIn());
-    EXPECT_TRUE(runTask(manager->signIn(kEmail, kPassword)));
+    EXPECT_EQ(runTask(manager->signIn(kEmail, kPassword)), true);
     EXPECT_TRUE(configuration.isUserSignedIn());
     EXPECT_TRUE(logged(QStringLiteral("next step?, done")));
     EXPECT_TRUE(logged(QStringLiteral("is signed in?, true")));
@@ -309,7 +311,7 @@ TEST_F(AuthenticationManagerTest, SessionCheckSignsOutOnlyWhenTheServiceRejectsT
     ASSERT_TRUE(runTask(manager->signIn(kEmail, kPassword)));
     storedTokens();
     configuration.setUserEmail(kEmail);
-    EXPECT_TRUE(runTask(manager->validateSession()));
+    EXPECT_EQ(runTask(manager->validateSession()), true);
     EXPECT_TRUE(logged(QStringLiteral("session is valid!")));
     storedTokens();
 
@@ -321,21 +323,23 @@ TEST_F(AuthenticationManagerTest, SessionCheckSignsOutOnlyWhenTheServiceRejectsT
     failing.status = 500;
     failing.body = R"({"__type":"InternalErrorException","message":"try later"})";
     standin().script(QStringLiteral("POST"), QStringLiteral("/identity/"), failing);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_FALSE(runTask(manager->validateSession()));
+    for (const ServiceErrorKind kind : {ServiceErrorKind::offline, ServiceErrorKind::refused}) {
+        const auto checked = runTask(manager->validateSession());
+        ASSERT_FALSE(checked);
+        EXPECT_EQ(checked.error().kind, kind);
         EXPECT_TRUE(configuration.isUserSignedIn());
         EXPECT_EQ(configuration.userEmail(), kEmail);
         EXPECT_TRUE(store->holdsSession());
     }
     EXPECT_FALSE(logged(QStringLiteral("session is not valid! User was signed out")));
-    EXPECT_TRUE(runTask(manager->validateSession()));
+    EXPECT_EQ(runTask(manager->validateSession()), true);
 
     // Rejected by the service: signed out, settings cleared.
     sv::test::Standin::Answer rejected;
     rejected.status = 400;
     rejected.body = R"({"__type":"NotAuthorizedException","message":"Refresh Token has been revoked"})";
     standin().script(QStringLiteral("POST"), QStringLiteral("/identity/"), rejected);
-    EXPECT_FALSE(runTask(manager->validateSession()));
+    EXPECT_EQ(runTask(manager->validateSession()), ServiceError::signedOut(400));
     EXPECT_TRUE(logged(QStringLiteral("session is not valid! User was signed out")));
     EXPECT_TRUE(logged(QStringLiteral("Signed out")));
     EXPECT_FALSE(configuration.isUserSignedIn());
@@ -344,7 +348,7 @@ TEST_F(AuthenticationManagerTest, SessionCheckSignsOutOnlyWhenTheServiceRejectsT
 
     // No session at all: the same.
     configuration.setIsUserSignedIn(true);
-    EXPECT_FALSE(runTask(manager->validateSession()));
+    EXPECT_EQ(runTask(manager->validateSession()), ServiceError::signedOut());
     EXPECT_FALSE(configuration.isUserSignedIn());
     EXPECT_TRUE(crashOps(QStringLiteral("record")).isEmpty());
 }
@@ -365,7 +369,7 @@ TEST_F(AuthenticationManagerTest, SessionCheckKeepsTheSessionWhenTheSecretStoreD
     *answering = false;
     manager = makeManager(config(), std::make_unique<FlakyTokenStore>(entry, answering));
     const int requests = int(standin().requests(QStringLiteral("/identity/")).size());
-    EXPECT_FALSE(runTask(manager->validateSession()));
+    EXPECT_EQ(runTask(manager->validateSession()), ServiceError::offline());
     EXPECT_TRUE(configuration.isUserSignedIn());
     EXPECT_EQ(configuration.userEmail(), kEmail);
     EXPECT_TRUE(entry->holdsSession());
@@ -380,7 +384,7 @@ TEST_F(AuthenticationManagerTest, SessionCheckKeepsTheSessionWhenTheSecretStoreD
     // Later in the run the store answers, and the session is there.
     *answering = true;
     EXPECT_EQ(runTask(manager->fetchToken()), tokens.idToken);
-    EXPECT_TRUE(runTask(manager->validateSession()));
+    EXPECT_EQ(runTask(manager->validateSession()), true);
     storedTokens();
 
     // Signed out while the store is away: the session does not come back once the store answers, and
@@ -400,7 +404,7 @@ TEST_F(AuthenticationManagerTest, SessionCheckKeepsTheSessionWhenTheSecretStoreD
     // A store that answers "no entry" is no session: signed out as before.
     runTask(entry->clear());
     manager = makeManager(config(), std::make_unique<FlakyTokenStore>(entry, answering));
-    EXPECT_FALSE(runTask(manager->validateSession()));
+    EXPECT_EQ(runTask(manager->validateSession()), ServiceError::signedOut());
     EXPECT_TRUE(logged(QStringLiteral("session is not valid! User was signed out")));
     EXPECT_FALSE(configuration.isUserSignedIn());
     EXPECT_TRUE(configuration.userEmail().isEmpty());
@@ -414,10 +418,11 @@ TEST_F(AuthenticationManagerTest, ForgotConfirmAndResend)
     addUser(QStringLiteral("newphone@example.com"), kPassword,
             {{QStringLiteral("confirmed"), false}, {QStringLiteral("deliveryMedium"), QStringLiteral("SMS")}});
 
-    EXPECT_EQ(runTask(manager->resetPassword(kEmail)), QStringLiteral("l***@e***"));
+    EXPECT_EQ(runTask(manager->resetPassword(kEmail)).value_or(std::nullopt), QStringLiteral("l***@e***"));
     EXPECT_TRUE(console->lines().contains(
         QStringLiteral("Delivery details: CodeDeliveryDetails(destination: email(l***@e***), attributeKey: email)")));
-    EXPECT_FALSE(runTask(manager->resetPassword(QStringLiteral("phone@example.com"))));
+    // A code sent to a phone is no failure of the request, but gives no address.
+    EXPECT_EQ(runTask(manager->resetPassword(QStringLiteral("phone@example.com"))), std::optional<QString>());
     EXPECT_FALSE(runTask(manager->resetPassword(QStringLiteral("nobody@example.com"))));
     EXPECT_TRUE(console->lines().contains(
         QStringLiteral("resetPassword error UserNotFoundException: Username/client id combination not found.")));
@@ -426,34 +431,39 @@ TEST_F(AuthenticationManagerTest, ForgotConfirmAndResend)
     const QString wrong = resetCode0 == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
     const QString newPassword = QStringLiteral("N3wPassword");
     secrets << newPassword;
-    // Every refusal of the service is "code".
-    EXPECT_EQ(runTask(manager->confirmResetPassword(wrong, kEmail, newPassword)), QStringLiteral("code"));
-    EXPECT_EQ(runTask(manager->confirmResetPassword(resetCode0, kEmail, QStringLiteral("weak"))), QStringLiteral("code"));
-    EXPECT_EQ(runTask(manager->confirmResetPassword(resetCode0, QStringLiteral("nobody@example.com"), newPassword)),
-              QStringLiteral("code"));
+    const auto kindOf = [](const ServiceResult<void> &result) {
+        return result ? QStringLiteral("done") : serviceErrorKindName(result.error().kind);
+    };
+    // Every refusal of the service is "refused", an unknown account among them.
+    EXPECT_EQ(kindOf(runTask(manager->confirmResetPassword(wrong, kEmail, newPassword))), QStringLiteral("refused"));
+    EXPECT_EQ(kindOf(runTask(manager->confirmResetPassword(resetCode0, kEmail, QStringLiteral("weak")))),
+              QStringLiteral("refused"));
+    EXPECT_EQ(kindOf(runTask(manager->confirmResetPassword(resetCode0, QStringLiteral("nobody@example.com"), newPassword))),
+              QStringLiteral("refused"));
     EXPECT_TRUE(console->lines().contains(QStringLiteral(
         "Reset password failed with error CodeMismatchException: Invalid verification code provided, please try again.")));
-    // No answer: "error".
+    // No answer: "offline".
     sv::test::Standin::Answer dropped;
     dropped.drop = true;
     standin().script(QStringLiteral("POST"), QStringLiteral("/identity/"), dropped);
-    EXPECT_EQ(runTask(manager->confirmResetPassword(resetCode0, kEmail, newPassword)), QStringLiteral("error"));
+    EXPECT_EQ(kindOf(runTask(manager->confirmResetPassword(resetCode0, kEmail, newPassword))), QStringLiteral("offline"));
     EXPECT_EQ(console->lines().filter(QStringLiteral("Unexpected error: ")).size(), 1);
 
-    EXPECT_EQ(runTask(manager->confirmResetPassword(resetCode0, kEmail, newPassword)), std::nullopt);
+    EXPECT_EQ(kindOf(runTask(manager->confirmResetPassword(resetCode0, kEmail, newPassword))), QStringLiteral("done"));
     EXPECT_FALSE(runTask(manager->signIn(kEmail, kPassword)));
-    EXPECT_TRUE(runTask(manager->signIn(kEmail, newPassword)));
+    EXPECT_EQ(runTask(manager->signIn(kEmail, newPassword)), true);
     storedTokens();
     // An expired code is refused by the service too.
     ASSERT_TRUE(runTask(manager->resetPassword(kEmail)));
     const QString resetCode1 = resetCode(kEmail);
     standin().post(QStringLiteral("/__standin/identity/expire-codes"), R"({"email":"listener@example.com"})");
-    EXPECT_EQ(runTask(manager->confirmResetPassword(resetCode1, kEmail, QStringLiteral("N3werPassword"))), QStringLiteral("code"));
+    EXPECT_EQ(kindOf(runTask(manager->confirmResetPassword(resetCode1, kEmail, QStringLiteral("N3werPassword")))),
+              QStringLiteral("refused"));
     EXPECT_EQ(console->lines().filter(QStringLiteral("ExpiredCodeException")).size(), 1);
 
-    EXPECT_TRUE(runTask(manager->resendSignUpCode(QStringLiteral("new@example.com"))));
+    EXPECT_EQ(runTask(manager->resendSignUpCode(QStringLiteral("new@example.com"))), true);
     secrets << code(QStringLiteral("new@example.com"), "signup");
-    EXPECT_FALSE(runTask(manager->resendSignUpCode(QStringLiteral("newphone@example.com"))));
+    EXPECT_EQ(runTask(manager->resendSignUpCode(QStringLiteral("newphone@example.com"))), false);
     EXPECT_FALSE(runTask(manager->resendSignUpCode(kEmail)));
     EXPECT_TRUE(console->lines().contains(QStringLiteral("InvalidParameterException: User is already confirmed.")));
 }
@@ -461,7 +471,7 @@ TEST_F(AuthenticationManagerTest, ForgotConfirmAndResend)
 TEST_F(AuthenticationManagerTest, WebSignIn)
 {
     // The hosted page approves at once.
-    EXPECT_TRUE(runTask(manager->googleSignIn()));
+    EXPECT_EQ(runTask(manager->googleSignIn()), true);
     EXPECT_TRUE(configuration.isUserSignedIn());
     EXPECT_TRUE(logged(QStringLiteral("googleSignIn: true")));
     const TokenSet tokens = storedTokens();
@@ -470,7 +480,7 @@ TEST_F(AuthenticationManagerTest, WebSignIn)
 
     // A forged redirect handed over first is ignored; the listener's own completes the sign-in.
     browser->mode = Browser::Mode::forgedFirst;
-    EXPECT_TRUE(runTask(manager->amazonSignIn()));
+    EXPECT_EQ(runTask(manager->amazonSignIn()), true);
     EXPECT_TRUE(configuration.isUserSignedIn());
     EXPECT_TRUE(logged(QStringLiteral("amazonSignIn: true")));
     EXPECT_TRUE(logs.contains(QStringLiteral("does not belong to the waiting sign-in was ignored")));
@@ -479,7 +489,7 @@ TEST_F(AuthenticationManagerTest, WebSignIn)
 
     // The hosted page answers with an error.
     browser->mode = Browser::Mode::errorCallback;
-    EXPECT_FALSE(runTask(manager->appleSignIn()));
+    EXPECT_EQ(runTask(manager->appleSignIn()), ServiceError::refused(0, QStringLiteral("access_denied")));
     EXPECT_FALSE(configuration.isUserSignedIn());
     EXPECT_TRUE(logged(QStringLiteral("appleSignIn Unexpected error: access_denied: denied")))
         << logs.lines().join(QLatin1Char('\n')).toStdString();
@@ -488,7 +498,7 @@ TEST_F(AuthenticationManagerTest, WebSignIn)
     browser->mode = Browser::Mode::silent;
     auto waiting = manager->googleSignIn();
     clock.clock.advance(WebSignIn::kTimeoutMs);
-    EXPECT_FALSE(runTask(std::move(waiting)));
+    EXPECT_EQ(runTask(std::move(waiting)), ServiceError::offline());
     EXPECT_TRUE(logs.contains(kCategory + QStringLiteral("googleSignIn Unexpected error: TimedOut: No answer from the sign-in page in time.")));
     EXPECT_FALSE(configuration.isUserSignedIn());
     // A late redirect finds nothing pending.
@@ -511,8 +521,113 @@ TEST_F(AuthenticationManagerTest, UnusableConfigurationIsReportedOnceAtCreation)
     configuration.setIsUserSignedIn(true);
     EXPECT_FALSE(runTask(other->fetchToken()));
     EXPECT_EQ(crashOps(QStringLiteral("record")).size(), 1);
-    EXPECT_FALSE(runTask(other->signIn(kEmail, kPassword)));
+    EXPECT_EQ(runTask(other->signIn(kEmail, kPassword)), ServiceError::offline());
     // A session that could not be checked is kept.
-    EXPECT_FALSE(runTask(other->validateSession()));
+    EXPECT_EQ(runTask(other->validateSession()), ServiceError::offline());
     EXPECT_TRUE(configuration.isUserSignedIn());
+}
+
+// Each request answers with the kind of its own failure.
+TEST_F(AuthenticationManagerTest, EachOperationReturnsTheKindOfItsFailure)
+{
+    addUser(kEmail, kPassword);
+    addUser(QStringLiteral("new@example.com"), kPassword, {{QStringLiteral("confirmed"), false}});
+    const QString wrongPassword = QStringLiteral("Wr0ngPassword");
+    secrets << wrongPassword;
+    using Run = std::function<QCoro::Task<std::optional<ServiceError>>()>;
+    const auto errorOf = [](auto task) -> QCoro::Task<std::optional<ServiceError>> {
+        const auto result = co_await std::move(task);
+        co_return result.errorIfAny();
+    };
+    AuthenticationManager &m = *manager;
+    const Run signIn = [&] { return errorOf(m.signIn(kEmail, wrongPassword)); };
+    const Run checkingConfirmation = [&] { return errorOf(m.signInCheckingConfirmation(kEmail, wrongPassword)); };
+    const Run reset = [&] { return errorOf(m.resetPassword(QStringLiteral("nobody@example.com"))); };
+    const Run confirmReset = [&] { return errorOf(m.confirmResetPassword(QStringLiteral("000000"), kEmail, wrongPassword)); };
+    const Run resend = [&] { return errorOf(m.resendSignUpCode(kEmail)); };
+    const Run validate = [&] { return errorOf(m.validateSession()); };
+    const Run webSignIn = [&] { return errorOf(m.appleSignIn()); };
+
+    enum class Failure { none, dropped, serverError, sessionRevoked, pageDenies };
+    const struct {
+        const char *what;
+        Run run;
+        Failure failure;
+        std::optional<ServiceErrorKind> kind;
+    } cases[] = {
+        {"validateSession without a session", validate, Failure::none, ServiceErrorKind::signedOut},
+        {"signIn, wrong password", signIn, Failure::none, ServiceErrorKind::refused},
+        {"signIn, no answer", signIn, Failure::dropped, ServiceErrorKind::offline},
+        {"signInCheckingConfirmation, wrong password", checkingConfirmation, Failure::none, ServiceErrorKind::refused},
+        {"signInCheckingConfirmation, no answer", checkingConfirmation, Failure::dropped, ServiceErrorKind::offline},
+        {"resetPassword, unknown account", reset, Failure::none, ServiceErrorKind::refused},
+        {"resetPassword, no answer", reset, Failure::dropped, ServiceErrorKind::offline},
+        {"confirmResetPassword, wrong code", confirmReset, Failure::none, ServiceErrorKind::refused},
+        {"confirmResetPassword, server error", confirmReset, Failure::serverError, ServiceErrorKind::refused},
+        {"confirmResetPassword, no answer", confirmReset, Failure::dropped, ServiceErrorKind::offline},
+        {"resendSignUpCode, already confirmed", resend, Failure::none, ServiceErrorKind::refused},
+        {"resendSignUpCode, no answer", resend, Failure::dropped, ServiceErrorKind::offline},
+        {"web sign-in, the page says no", webSignIn, Failure::pageDenies, ServiceErrorKind::refused},
+        {"validateSession, signed in", validate, Failure::none, std::nullopt},
+        {"validateSession, no answer", validate, Failure::dropped, ServiceErrorKind::offline},
+        {"validateSession, server error", validate, Failure::serverError, ServiceErrorKind::refused},
+        {"validateSession, session revoked", validate, Failure::sessionRevoked, ServiceErrorKind::signedOut},
+    };
+    bool signedIn = false;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.kind && !signedIn) {
+            ASSERT_EQ(runTask(manager->signIn(kEmail, kPassword)), true);
+            storedTokens();
+            signedIn = true;
+        }
+        sv::test::Standin::Answer answer;
+        switch (c.failure) {
+        case Failure::none:
+            break;
+        case Failure::dropped:
+            answer.drop = true;
+            break;
+        case Failure::serverError:
+            answer.status = 500;
+            answer.body = R"({"__type":"InternalErrorException","message":"try later"})";
+            break;
+        case Failure::sessionRevoked:
+            answer.status = 400;
+            answer.body = R"({"__type":"NotAuthorizedException","message":"Refresh Token has been revoked"})";
+            break;
+        case Failure::pageDenies:
+            browser->mode = Browser::Mode::errorCallback;
+            break;
+        }
+        if (c.failure != Failure::none && c.failure != Failure::pageDenies)
+            standin().script(QStringLiteral("POST"), QStringLiteral("/identity/"), answer);
+        const std::optional<ServiceError> error = runTask(c.run());
+        EXPECT_EQ(error ? std::optional(error->kind) : std::nullopt, c.kind)
+            << (error ? serviceErrorKindName(error->kind).toStdString() : "no error");
+        browser->mode = Browser::Mode::follow;
+    }
+    EXPECT_FALSE(configuration.isUserSignedIn()); // the revoked session is gone
+}
+
+// Two requests that overlap: each gets its own failure, whichever ends last.
+TEST_F(AuthenticationManagerTest, OverlappingRequestsKeepTheirOwnErrors)
+{
+    addUser(kEmail, kPassword);
+    const QString wrongPassword = QStringLiteral("Wr0ngPassword");
+    secrets << wrongPassword;
+
+    // A web sign-in waits for a browser that never comes back; meanwhile a password sign-in is
+    // refused; then the web sign-in runs out of time.
+    browser->mode = Browser::Mode::silent;
+    auto web = manager->googleSignIn();
+    const auto password = runTask(manager->signIn(kEmail, wrongPassword));
+    clock.clock.advance(WebSignIn::kTimeoutMs);
+    const auto timedOut = runTask(std::move(web));
+
+    ASSERT_FALSE(password);
+    EXPECT_EQ(password.error().kind, ServiceErrorKind::refused);
+    EXPECT_EQ(password.error().message, QStringLiteral("NotAuthorizedException"));
+    ASSERT_FALSE(timedOut);
+    EXPECT_EQ(timedOut.error().kind, ServiceErrorKind::offline);
 }

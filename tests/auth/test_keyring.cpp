@@ -325,7 +325,7 @@ TEST_F(KeyringTest, SignOutWhileLockedIsFinishedWhenTheKeyringAnswersAgain)
 {
     addUser(kEmail, kPassword);
     auto manager = launch();
-    ASSERT_TRUE(runTask(manager->signIn(kEmail, kPassword)));
+    ASSERT_EQ(runTask(manager->signIn(kEmail, kPassword)), true);
     configuration.setUserEmail(kEmail);
     const auto stored = runTask(keychain().load());
     ASSERT_TRUE(stored.ok() && stored.value());
@@ -335,7 +335,7 @@ TEST_F(KeyringTest, SignOutWhileLockedIsFinishedWhenTheKeyringAnswersAgain)
     // nothing is wiped.
     ASSERT_TRUE(secrets().lock());
     manager = launch();
-    EXPECT_FALSE(runTask(manager->validateSession()));
+    EXPECT_EQ(runTask(manager->validateSession()), ServiceError::offline());
     EXPECT_TRUE(configuration.isUserSignedIn());
     EXPECT_EQ(configuration.userEmail(), kEmail);
     EXPECT_EQ(entries(), 1);
@@ -355,14 +355,14 @@ TEST_F(KeyringTest, SignOutWhileLockedIsFinishedWhenTheKeyringAnswersAgain)
 
     // A launch while still locked: still signed out, still waiting.
     manager = launch();
-    EXPECT_FALSE(runTask(manager->validateSession()));
+    EXPECT_EQ(runTask(manager->validateSession()), ServiceError::signedOut());
     EXPECT_EQ(entries(), 1);
     EXPECT_EQ(revocationsOf(refreshToken), 0);
 
     // Unlocked: the next launch finds no session, removes the entry and revokes its refresh token.
     ASSERT_TRUE(secrets().unlock());
     manager = launch();
-    EXPECT_FALSE(runTask(manager->validateSession()));
+    EXPECT_EQ(runTask(manager->validateSession()), ServiceError::signedOut());
     EXPECT_FALSE(configuration.isUserSignedIn());
     EXPECT_EQ(entries(), 0);
     EXPECT_EQ(revocationsOf(refreshToken), 1);
@@ -374,10 +374,10 @@ TEST_F(KeyringTest, SignOutWhileLockedIsFinishedWhenTheKeyringAnswersAgain)
     EXPECT_EQ(reuse.error().name, QStringLiteral("NotAuthorizedException"));
 
     // A sign-in afterwards is stored as usual.
-    ASSERT_TRUE(runTask(manager->signIn(kEmail, kPassword)));
+    ASSERT_EQ(runTask(manager->signIn(kEmail, kPassword)), true);
     EXPECT_EQ(entries(), 1);
     manager = launch();
-    EXPECT_TRUE(runTask(manager->validateSession()));
+    EXPECT_EQ(runTask(manager->validateSession()), true);
     for (const QString &line : logs.lines())
         EXPECT_FALSE(line.contains(refreshToken)) << line.toStdString();
 }

@@ -40,8 +40,10 @@ int main(int argc, char **argv)
                                                   platform::identity::IdentityConfig::fromBuildSettings(),
                                                   std::make_unique<platform::identity::KeychainTokenStore>(),
                                                   std::make_unique<platform::identity::DesktopUrlOpener>()));
-    if (!QCoro::waitFor(auth.signIn(email, password))) {
-        std::fputs("the identity service turned the sign-in down\n", stderr);
+    const auto signedIn = QCoro::waitFor(auth.signIn(email, password));
+    if (!signedIn.value_or(false)) {
+        const QString why = signedIn ? QStringLiteral("a next step is left") : serviceErrorKindName(signedIn.error().kind);
+        std::fprintf(stderr, "the identity service turned the sign-in down (%s)\n", qPrintable(why));
         return 1;
     }
     // The settings are written once the sign-in's answers are in.

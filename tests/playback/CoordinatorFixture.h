@@ -72,7 +72,7 @@ protected:
                                {QStringLiteral("password"), kPassword},
                                {QStringLiteral("given_name"), QStringLiteral("Ada")}};
         standin->post(QStringLiteral("/__standin/identity/users"), QJsonDocument(user).toJson(QJsonDocument::Compact));
-        ASSERT_TRUE(runTask(auth->signIn(kEmail, kPassword)));
+        ASSERT_EQ(runTask(auth->signIn(kEmail, kPassword)), true);
         drainEvents();
         ASSERT_TRUE(config.isUserSignedIn());
         ASSERT_TRUE(store->holdsSession());

@@ -435,7 +435,7 @@ TEST_F(AuthViewModelTest, ForgottenPasswordResetAndNewPassword)
     reset->confirmReset(kEmail);
     waitIdle(*reset);
     EXPECT_EQ(stacks, QStringList{QStringLiteral("welcome > login > resetPassword > codeVerification > passwordChanged")});
-    EXPECT_TRUE(runTask(webAuth->signIn(kEmail, newPassword)));
+    EXPECT_EQ(runTask(webAuth->signIn(kEmail, newPassword)), true);
     runTask(webAuth->signOut());
 
     // The new-password step with a refused code goes back to the reset-code step for the address;
@@ -452,14 +452,24 @@ TEST_F(AuthViewModelTest, ForgottenPasswordResetAndNewPassword)
     EXPECT_FALSE(router.credentials().contains(refused));
     EXPECT_EQ(fresh->error(), QString());
 
-    // With a valid code it pushes the success message.
+    // No answer is no refusal of the code: the error row, and the listener stays where they are.
     runTask(webAuth->resetPassword(kEmail));
     const CredentialHandle valid = router.credentials().hold(identityCode(kEmail, "reset"));
     startAt({Route::make(K::welcome), Route::make(K::login), Route::newPassword(valid, kEmail)});
+    Standin::Answer dropped;
+    dropped.drop = true;
+    standin->script(QStringLiteral("POST"), QStringLiteral("/identity/"), dropped);
+    fresh->saveNewPassword(valid, kEmail);
+    waitIdle(*fresh);
+    EXPECT_EQ(fresh->error(), localized(QStringLiteral("oops:title")));
+    EXPECT_TRUE(stacks.isEmpty());
+    EXPECT_TRUE(router.credentials().contains(valid));
+
+    // With a valid code it pushes the success message.
     fresh->saveNewPassword(valid, kEmail);
     waitIdle(*fresh);
     EXPECT_EQ(stacks, QStringList{QStringLiteral("welcome > login > newPassword > passwordChanged")});
-    EXPECT_TRUE(runTask(webAuth->signIn(kEmail, kPassword)));
+    EXPECT_EQ(runTask(webAuth->signIn(kEmail, kPassword)), true);
 }
 
 TEST_F(AuthViewModelTest, WebSignInThroughTheBrowser)
