@@ -145,19 +145,6 @@ void MusicManager::setIsCrossfading(bool value)
     Q_EMIT isCrossfadingChanged();
 }
 
-void MusicManager::setLastServiceError(std::optional<ServiceError> error)
-{
-    if (m_lastServiceError == error)
-        return;
-    m_lastServiceError = std::move(error);
-    Q_EMIT lastServiceErrorChanged();
-}
-
-QString MusicManager::lastServiceErrorKind() const
-{
-    return m_lastServiceError ? serviceErrorKindName(m_lastServiceError->kind) : QString();
-}
-
 void MusicManager::setSession(std::optional<PlayerSession> session)
 {
     m_session = std::move(session);
@@ -511,7 +498,6 @@ QCoro::Task<ServiceResult<SonvaleUserRequestModel>> MusicManager::requestNextTra
     auto answer = co_await answerOf(m_sonvaleRepository.requestTrack());
     if (!self)
         co_return answer;
-    setLastServiceError(answer.errorIfAny());
     if (answer && answer->userData) {
         std::optional<QString> weatherName;
         if (answer->soundscapes)

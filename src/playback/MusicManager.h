@@ -47,9 +47,6 @@ class MusicManager final : public QObject {
     Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
     Q_PROPERTY(bool isPausedIndicator READ isPausedIndicator NOTIFY isPausedIndicatorChanged)
     Q_PROPERTY(bool isCrossfading READ isCrossfading WRITE setIsCrossfading NOTIFY isCrossfadingChanged)
-    // Why the last next-track request gave no track ("signedOut", "offline", "refused", "deactivated",
-    // "badAnswer"); empty after one that did.
-    Q_PROPERTY(QString lastServiceError READ lastServiceErrorKind NOTIFY lastServiceErrorChanged)
 public:
     // Where the present playback was started: the player screen's start-up (backend tracks) or the
     // signed-out welcome screen (built-in songs).
@@ -144,11 +141,8 @@ public:
     // the tasks wait for on the clock is not counted.
     bool hasRequestInFlight() const { return m_requestsInFlight > 0; }
 
-    // The main track.
+    // The main track: the backend's answer, or why it gave none (each request's own).
     QCoro::Task<ServiceResult<SonvaleUserRequestModel>> requestNextTrack();
-    // Why the last next-track request gave no track; none after one that did.
-    const std::optional<ServiceError> &lastServiceError() const { return m_lastServiceError; }
-    QString lastServiceErrorKind() const;
     QCoro::Task<std::optional<QUrl>> fetchNextTrackURL();
     // The listener's refresh: a new track at once, with a crossfade.
     Q_INVOKABLE void crossfadeToNewTrack();
@@ -174,7 +168,6 @@ Q_SIGNALS:
     void isPausedIndicatorChanged();
     void isCrossfadingChanged();
     void sessionChanged();
-    void lastServiceErrorChanged();
     // An automatic change has begun: the main player asked for the track that follows its current one.
     void nextTrackRequested();
     // Every new state of the main stream player, for the screen that shows the player.
@@ -186,7 +179,6 @@ private:
     void setIsReady(bool value);
     void setIsPaused(bool value);
     void setIsPausedIndicator(bool value);
-    void setLastServiceError(std::optional<ServiceError> error);
     bool mainIsPausedOrStopped() const;
     QCoro::Task<> runLayerDiff(QList<LayerSelectedModel> layers);
     QCoro::Task<> refillQueue();
@@ -221,7 +213,6 @@ private:
 
     Source m_source = Source::main;
     std::optional<PlayerSession> m_session;
-    std::optional<ServiceError> m_lastServiceError;
     bool m_isReady = false;
     bool m_isPaused = true;
     bool m_isPausedIndicator = true;

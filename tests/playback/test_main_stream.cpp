@@ -351,3 +351,37 @@ TEST_F(MainStreamTest, StartsAtATenthAndForgetsAListenerThatHasGone)
     Q_EMIT fresh.nextTrackNeeded(); // nobody left to hear it, and nothing touches what went
     EXPECT_EQ(heard, 1);
 }
+
+// Each next-track request answers with its own failure, told by kind; nothing of it stays on the
+// manager for a later request to read.
+TEST_F(MainStreamTest, EachNextTrackRequestAnswersWithItsOwnFailure)
+{
+    const auto answer = [](int status, const char *body, bool drop = false) {
+        Standin::Answer a;
+        a.status = status;
+        a.body = body;
+        a.drop = drop;
+        return a;
+    };
+    const char *const track = R"({"success":true,"message":"ok","soundscapes":{"main":"http://127.0.0.1:1/a.mp3",)"
+                              R"("layer":"calm","song_name":"A","artist_name":"B","frequency":432}})";
+    const struct {
+        const char *what;
+        Standin::Answer answer;
+        std::optional<ServiceErrorKind> kind;
+    } cases[] = {
+        {"no answer", answer(200, "", true), ServiceErrorKind::offline},
+        {"401", answer(401, R"({"success":false,"message":"expired"})"), ServiceErrorKind::signedOut},
+        {"server error page", answer(502, "<html>bad gateway</html>"), ServiceErrorKind::refused},
+        {"deactivated", answer(403, R"({"success":false,"message":"deactivated"})"), ServiceErrorKind::deactivated},
+        {"undecodable 200", answer(200, R"({"success":"true"})"), ServiceErrorKind::badAnswer},
+        {"a track", answer(200, track), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        standin->script(QStringLiteral("POST"), QStringLiteral("/sonvale"), c.answer);
+        const auto result = runTask(music->requestNextTrack());
+        EXPECT_EQ(result ? std::nullopt : std::optional(result.error().kind), c.kind);
+    }
+    settle();
+}
