@@ -18,7 +18,9 @@
 //
 // Options: --seconds S (60 per state), --short (15 s per state), --env NAME=VALUE (for the program;
 // repeatable, for example QT_QUICK_BACKEND=software), --app-log FILE (the player run's output, at the
-// end), --only player|signed-out|first-sound (one part).
+// end; the first-sound runs' output up to the sound, stamped with the seconds since the launch, in
+// FILE.first-sound-answered and FILE.first-sound-not-answered), --only player|signed-out|first-sound
+// (one part).
 #include "E2eHarness.h"
 
 #include <QCoreApplication>
@@ -183,9 +185,41 @@ std::optional<Figures> engineAlone(double seconds)
     return fig;
 }
 
+// The program's output lines, each marked with the seconds from `launchedAt` at which it was read
+// (within the polling step of the caller).
+class StampedLog {
+public:
+    explicit StampedLog(double launchedAt) : m_launchedAt(launchedAt) {}
+    void take(sv::e2e::ChildProcess &program)
+    {
+        const double at = now() - m_launchedAt;
+        takeLines(program.output(), m_outRead, "out", at);
+        takeLines(program.errorOutput(), m_errRead, "err", at);
+    }
+    void mark(const QString &what) { m_text += QStringLiteral("%1 --- %2\n").arg(now() - m_launchedAt, 7, 'f', 3).arg(what).toUtf8(); }
+    const QByteArray &text() const { return m_text; }
+
+private:
+    void takeLines(const QByteArray &all, qsizetype &read, const char *channel, double at)
+    {
+        const qsizetype end = all.lastIndexOf('\n');
+        if (end < read)
+            return;
+        for (const QByteArray &line : all.mid(read, end - read).split('\n'))
+            m_text += QStringLiteral("%1 %2 ").arg(at, 7, 'f', 3).arg(QLatin1String(channel)).toUtf8() + line + '\n';
+        read = end + 1;
+    }
+
+    double m_launchedAt;
+    qsizetype m_outRead = 0, m_errRead = 0;
+    QByteArray m_text;
+};
+
 // The seconds from `launchedAt` to the first 50 ms of the WAV output louder than -60 dBFS, watched as
-// the output is written; nothing when none comes within `timeoutMs`.
-std::optional<double> firstSound(const sv::e2e::E2eHarness &desktop, double launchedAt, int timeoutMs)
+// the output is written; nothing when none comes within `timeoutMs`. The program's output is stamped
+// into `log` meanwhile.
+std::optional<double> firstSound(const sv::e2e::E2eHarness &desktop, sv::e2e::ChildProcess &program, StampedLog &log,
+                                 double launchedAt, int timeoutMs)
 {
     constexpr qint64 kHeader = 44;
     constexpr qint64 kSampleBytes = 4;
@@ -214,17 +248,22 @@ std::optional<double> firstSound(const sv::e2e::E2eHarness &desktop, double laun
                 if (std::sqrt(sum / double(kBlockSamples)) > kThreshold) {
                     // Output written after the block was already there when it was seen.
                     const double ahead = double(size - offset) / double(kSampleBytes * 2) / double(kRate);
+                    log.take(program);
+                    log.mark(QStringLiteral("first sound at %1 s").arg(seen - ahead - launchedAt, 0, 'f', 3));
                     return seen - ahead - launchedAt;
                 }
             }
         }
+        log.take(program);
         idle(5);
     }
     return std::nullopt;
 }
 
 // One launch of a program signed in with a stored session on a fresh desktop: the first sound's delay.
-std::optional<double> measureFirstSound(bool onboardingAnswered, const QProcessEnvironment &extra)
+// With `logFile`, the program's output up to the first sound goes there, each line with the seconds
+// since the launch at which it was read.
+std::optional<double> measureFirstSound(bool onboardingAnswered, const QProcessEnvironment &extra, const QString &logFile)
 {
     const QString email = QStringLiteral("listener@example.org");
     sv::e2e::E2eHarness desktop;
@@ -232,8 +271,14 @@ std::optional<double> measureFirstSound(bool onboardingAnswered, const QProcessE
         return std::nullopt;
     const double launchedAt = now();
     sv::e2e::ChildProcess &program = desktop.launch({}, extra);
-    const auto seconds = firstSound(desktop, launchedAt, 60000);
+    StampedLog log(launchedAt);
+    const auto seconds = firstSound(desktop, program, log, launchedAt, 60000);
     program.stop(SIGTERM);
+    if (!logFile.isEmpty()) {
+        QFile file(logFile);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(log.text());
+    }
     return seconds;
 }
 
@@ -329,7 +374,10 @@ int main(int argc, char **argv)
 
     if (only.isEmpty() || only == QLatin1String("first-sound")) {
         for (const bool answered : {true, false}) {
-            const auto delay = measureFirstSound(answered, extra);
+            const QString logFile = appLog.isEmpty() ? QString()
+                                                     : appLog + (answered ? QStringLiteral(".first-sound-answered")
+                                                                          : QStringLiteral(".first-sound-not-answered"));
+            const auto delay = measureFirstSound(answered, extra, logFile);
             if (delay)
                 std::printf("first sound, first-run questions %s: %.2f s from launch\n", answered ? "answered" : "not answered", *delay);
             else

@@ -147,6 +147,9 @@ void PlayerViewModel::startActionChecking()
 {
     m_drainTimer.stop();
     m_drainTimer.start(kDrainIntervalMs, [this] { checkActionQueue(); });
+    // The configuration run has just prepared the players: the first action goes at once rather than a
+    // second later, then one a second as each is reported done.
+    checkActionQueue();
 }
 
 void PlayerViewModel::checkActionQueue()

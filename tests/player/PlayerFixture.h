@@ -119,7 +119,8 @@ protected:
         drainEvents();
     }
 
-    // The start-up run of a first appearance, until the drain runs.
+    // The start-up run of a first appearance, until the drain runs and its first check has run (which
+    // starts playback).
     void startUp()
     {
         // A listener who answered the onboarding: playback and the tips are queued.
@@ -128,6 +129,7 @@ protected:
         vm->appear();
         ASSERT_TRUE(waitUntil([&] { return vm->isDraining(); }, 20000));
         ASSERT_TRUE(music->isReady());
+        drainEvents();
     }
 
     SleepTimerModel &timer() { return *vm->sleepTimer(); }

@@ -16,19 +16,16 @@ using namespace sv::test;
 TEST_F(PlayerModelTest, TheStartUpActionsRunOneASecondOnceReadyAndTheDrainEnds)
 {
     startUp();
-    ASSERT_EQ(queue.actionsQueue().size(), 2);
-    EXPECT_FALSE(vm->canShowControls());
-
-    advance(999);
-    EXPECT_EQ(queue.actionsQueue().size(), 2); // nothing before the first tick
-    advance(1);
-    // "showMainPlayerAndPlay": playback starts, the controls show, the action is reported.
+    // The first action goes as the configuration run ends, the players ready: "showMainPlayerAndPlay"
+    // starts playback, shows the controls and is reported.
     EXPECT_TRUE(vm->canShowControls());
     EXPECT_FALSE(music->isPaused());
     ASSERT_EQ(queue.actionsQueue().size(), 1);
     EXPECT_EQ(queue.actionsQueue().first()->id(), QStringLiteral("showTooltip"));
 
-    advance(1000); // "showTooltip": every tip shows 0.3 s later, all go 10 s after that
+    advance(999);
+    EXPECT_EQ(queue.actionsQueue().size(), 1); // the next one waits for the next tick
+    advance(1); // "showTooltip": every tip shows 0.3 s later, all go 10 s after that
     EXPECT_TRUE(queue.actionsQueue().isEmpty());
     EXPECT_TRUE(vm->isDraining());
     advance(300);
@@ -40,14 +37,25 @@ TEST_F(PlayerModelTest, TheStartUpActionsRunOneASecondOnceReadyAndTheDrainEnds)
     EXPECT_EQ(tips.log.count(QStringLiteral("dismissAll")), 1);
 }
 
+// The drain's first check comes as it starts: with nothing queued (a run without a next-track answer)
+// it ends there and then.
+TEST_F(PlayerModelTest, TheDrainEndsAtOnceWithNothingQueued)
+{
+    vm->startActionChecking();
+    drainEvents();
+    EXPECT_FALSE(vm->isDraining());
+    EXPECT_FALSE(queue.currentAction());
+}
+
 TEST_F(PlayerModelTest, AnOnboardingShownAtStartUpHoldsPlaybackUntilItIsClosed)
 {
-    startUp();
-    queue.clear();
+    runTask(music->preparePlayers(QUrl(media("tone-440.mp3")), {}, std::nullopt, std::nullopt, std::nullopt,
+                                  std::nullopt, MusicManager::Source::main));
     queue.add(std::make_shared<ShowOnboardingAction>());
     queue.add(std::make_shared<ShowMainPlayerAndPlayAction>());
-    advance(1000);
-    EXPECT_EQ(phase(PlayerPanels::Onboarding), PlayerPanels::Open);
+    vm->startActionChecking();
+    drainEvents();
+    EXPECT_EQ(phase(PlayerPanels::Onboarding), PlayerPanels::Open); // the first check, at once
     advance(5000);
     EXPECT_FALSE(vm->canShowControls()); // still waiting for the wizard
     EXPECT_TRUE(music->isPaused());
@@ -77,15 +85,18 @@ TEST_P(PlayerAfterSignInTest, ThePlayActionStartsTheMusicWhateverPlayedBefore)
     scriptNextTrack(nextTrackBody(media("tone-440.mp3"), preferences(0.6, 0.4, 0.3, true, wizard)));
     vm->appear();
     ASSERT_TRUE(waitUntil([&] { return vm->isDraining() && music->isReady(); }, 20000));
-    ASSERT_EQ(queue.actionsQueue().size(), onboardingAnswered ? 2 : 3);
+    drainEvents(); // the drain's first check, as the configuration run ends
 
     if (!onboardingAnswered) {
-        advance(1000); // "showOnboarding", closed by the screen at once
+        // "showOnboarding" first; playback waits for the wizard and the next tick.
         ASSERT_EQ(phase(PlayerPanels::Onboarding), PlayerPanels::Open);
+        ASSERT_EQ(queue.actionsQueue().size(), 3);
+        EXPECT_FALSE(vm->canShowControls());
         vm->onboardingClosed();
+        advance(1000); // "showMainPlayerAndPlay", within the pause's one-second fade
     }
-    advance(1000); // "showMainPlayerAndPlay", within the pause's one-second fade
     EXPECT_TRUE(vm->canShowControls());
+    EXPECT_EQ(queue.actionsQueue().size(), 1); // "showTooltip" waits for its tick
     advance(5000);
     EXPECT_EQ(music->mainStreamPlayer().state(), audio::MusicPlayerState::playing);
     EXPECT_EQ(music->mainStreamPlayer().stateForUI(), audio::MusicPlayerState::playing);
