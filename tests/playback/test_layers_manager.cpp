@@ -147,15 +147,20 @@ TEST(LayerModels, IntFromStringAndCatalogueDecoding)
     EXPECT_FALSE(LayerManager::readCatalogue(QStringLiteral("/nonexistent/layersdb.json")));
 }
 
-TEST_F(LayerManagerTest, ShippedCatalogueCoversEveryCategory)
+// The shipped catalogue lists layers under every category but the favourites ("0"), each under the
+// category its id belongs to: a layer the panel selects opens the category that lists it.
+TEST_F(LayerManagerTest, ShippedCatalogueCoversEveryCategoryAndListsEachLayerUnderItsIdsCategory)
 {
     const auto records = LayerManager::readCatalogue(resource(QStringLiteral("layersdb.json")));
     ASSERT_TRUE(records);
-    QSet<QString> categories;
-    for (const auto &r : *records)
-        categories.insert(r.categoryId);
-    EXPECT_EQ(categories.size(), 9);
     auto manager = make();
+    QSet<QString> categories;
+    for (const auto &r : *records) {
+        categories.insert(r.categoryId);
+        EXPECT_EQ(r.categoryId, manager->categoryOfLayer(r.id.toLongLong()).id) << r.id.toStdString();
+    }
+    EXPECT_EQ(categories.size(), 8);
+    EXPECT_FALSE(categories.contains(QStringLiteral("0")));
     EXPECT_EQ(manager->categories().size(), 9);
     EXPECT_EQ(manager->layerById(QStringLiteral("101")).categoryId, QStringLiteral("1"));
     EXPECT_EQ(manager->categoryOfLayer(101).id, QStringLiteral("1"));
