@@ -50,7 +50,8 @@ Item {
         objectName: "blurredCopy"
         anchors.fill: parent
         visible: root.blurring
-        property var source: across
+        // Set once the pass draws into its layer: an item read before it had one is not read again.
+        property var source: across.layer.enabled ? across : null
         property point delta: Qt.point(0, root.tapStep / Math.max(1, root.height))
         fragmentShader: "shaders/blur.frag.qsb"
     }

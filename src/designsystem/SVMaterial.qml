@@ -62,7 +62,8 @@ Item {
         objectName: "materialBlur"
         anchors.fill: parent
         visible: root.blurring
-        property var source: across
+        // Set once the pass draws into its layer: an item read before it had one is not read again.
+        property var source: across.layer.enabled ? across : null
         property point delta: Qt.point(0, root.tapStep / Math.max(1, root.captureRect.height))
         property rect inner: Qt.rect(root.reach / Math.max(1, root.captureRect.width),
                                      root.reach / Math.max(1, root.captureRect.height),

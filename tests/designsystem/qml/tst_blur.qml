@@ -26,7 +26,7 @@ SonvaleTestCase {
             width: 300; height: 200
             Rectangle { anchors.fill: parent; color: "black" }
             Text { id: text; x: 100; y: 80; text: "Blurred"; color: "white"; font.pixelSize: 24 }
-            SVBlur { id: blur; source: text; radius: 10 }
+            SVBlur { id: blur; source: text; radius: 0 }
         }
     }
 
@@ -54,6 +54,7 @@ SonvaleTestCase {
         if (!testCase.software)
             skip("Qt Quick draws through a graphics API here; the software run covers the plain look")
         const scene = createTemporaryObject(blurScene, testCase)
+        scene.blur.radius = 10
         verify(!scene.blur.shaderPath)
         verify(!scene.blur.blurring)
         verify(!find(scene.blur, "blurredCopy").visible)
@@ -67,9 +68,13 @@ SonvaleTestCase {
     function test_graphicsApiBlursWithShaders() {
         if (testCase.software)
             skip("the software scene graph draws here; tst_designsystem_opengl runs this under Xvfb with OpenGL")
+        // Drawn sharp first, then blurred: the way the views fade into a blur.
         const scene = createTemporaryObject(blurScene, testCase)
         const copy = find(scene.blur, "blurredCopy")
         verify(scene.blur.shaderPath)
+        verify(!scene.blur.blurring)
+        waitForRendering(scene)
+        scene.blur.radius = 10
         verify(scene.blur.blurring)
         verify(copy.visible)
         tryCompare(copy, "status", ShaderEffect.Compiled)
@@ -100,8 +105,18 @@ SonvaleTestCase {
         compare(material.captureRect, Qt.rect(40 + 60 - 30, 30 + 30 - 30, 34 + 60, 34 + 60))
         shot(material.parent.parent, "material-opengl")
         // Without a backdrop the material is its tint alone.
+        const surface = material.backdrop
         material.backdrop = null
         verify(!material.blurring)
         verify(find(material, "materialTint").visible)
+        // Given one again, it draws the tinted copy: lighter than the surface beside it.
+        material.backdrop = surface
+        verify(material.blurring)
+        const scene2 = material.parent.parent
+        waitForRendering(scene2)
+        const picture = grabImage(scene2)
+        const brightness = (x, y) => picture.red(x, y) + picture.green(x, y) + picture.blue(x, y)
+        verify(brightness(40 + 60 + 17, 30 + 30 + 17) > brightness(40 + 60 - 10, 30 + 30 + 17) + 10,
+               "the material is not drawn")
     }
 }
