@@ -14,7 +14,8 @@ export LC_ALL=C
 out="$1/images"
 mkdir -p "$out"
 
-run() { ffmpeg -nostdin -v error -y -filter_threads 1 "$@"; }
+# shellcheck source=../drawing.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../drawing.sh"
 
 # Cards: 360 x 100, drawn 720 x 200. name | left colour (r g b) | right colour (r g b) | motif (0..1)
 row="floor(Y/28)"
@@ -33,9 +34,7 @@ for c in "${CARDS[@]}"; do
   # The gradient across, a motif lighter on it, and a soft shade behind the title in the middle.
   shade="(1-0.22*exp(-hypot((X-360)/4,Y-100)/90))"
   ch() { echo "clip(($1+($2-$1)*X/W+95*($motif))*$shade,0,255)"; }
-  run -f lavfi -i "color=c=black:s=720x200:d=1,format=rgba" -frames:v 1 \
-    -vf "geq=r='$(ch "$l0" "$r0")':g='$(ch "$l1" "$r1")':b='$(ch "$l2" "$r2")':a='255*$corners',scale=360:100:flags=area" \
-    "$out/${name}Image.png"
+  draw 720x200 360x100 "$(ch "$l0" "$r0")" "$(ch "$l1" "$r1")" "$(ch "$l2" "$r2")" "255*$corners" "$out/${name}Image.png"
   run -i "$out/${name}Image.png" -frames:v 1 -vf "hue=s=0" "$out/${name}ImageGrey.png"
 done
 
@@ -51,9 +50,8 @@ halo="exp(-abs($d-196)/14)*gt($d,180)"
 l1="between(((X-150)+(Y-250))/1.414,-10,82)*lt(abs((X-150)-(Y-250))/1.414,15)"
 l2="between((X-208)*0.6727-(Y-308)*0.7399,-12,190)*lt(abs((X-208)*0.7399+(Y-308)*0.6727),15)"
 check="bitor($l1,$l2)"
-run -f lavfi -i "color=c=black@0:s=480x480:d=1,format=rgba" -frames:v 1 \
-  -vf "geq=r='if($check*$disc,255,253)':g='if($check*$disc,255,186-77*X/480)':b='if($check*$disc,255,102+11*X/480)':a='clip(255*$disc+120*$halo,0,255)',scale=120:120:flags=area" \
-  "$out/onboardingDoneIcon.png"
+draw 480x480 120x120 "if($check*$disc,255,253)" "if($check*$disc,255,186-77*X/480)" "if($check*$disc,255,102+11*X/480)" \
+  "clip(255*$disc+120*$halo,0,255)" "$out/onboardingDoneIcon.png"
 
 # Not smiling: a ring with two eyes and a downturned mouth, in the warm gradient. 96 x 96, drawn 384.
 d="hypot(X-192,Y-192)"
@@ -61,6 +59,4 @@ ring="lt(abs($d-165),11)"
 eyes="bitor(lt(hypot(X-135,Y-155),19),lt(hypot(X-249,Y-155),19))"
 mouth="lt(abs(hypot(X-192,Y-345)-110),10)*lt(Y,272)*between(X,110,274)"
 face="bitor($ring,bitor($eyes,$mouth))"
-run -f lavfi -i "color=c=black@0:s=384x384:d=1,format=rgba" -frames:v 1 \
-  -vf "geq=r='$warm_r':g='$warm_g':b='$warm_b':a='255*$face',scale=96:96:flags=area" \
-  "$out/notSmileIcon.png"
+draw 384x384 96x96 "$warm_r" "$warm_g" "$warm_b" "255*$face" "$out/notSmileIcon.png"

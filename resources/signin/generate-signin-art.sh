@@ -15,7 +15,8 @@ out="$1/images"
 font="$2"
 mkdir -p "$out"
 
-run() { ffmpeg -nostdin -v error -y -filter_threads 1 "$@"; }
+# shellcheck source=../drawing.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../drawing.sh"
 
 # Google: a four-colour ring open at the upper right, with the blue bar into its middle.
 # Drawn 384 x 384, centre 192, outer radius 176, inner 108.
@@ -28,9 +29,8 @@ g_green="between($g_ang,50,138)*$g_ring"
 g_yellow="bitor(gt($g_ang,138),lt($g_ang,-158))*$g_ring"
 g_red="between($g_ang,-158,-1)*$g_ring*not($g_bar)"
 pick() { echo "if($g_blue,$1,if($g_green,$2,if($g_yellow,$3,if($g_red,$4,0))))"; }
-run -f lavfi -i "color=c=black@0:s=384x384:d=1,format=rgba" -frames:v 1 \
-  -vf "geq=r='$(pick 66 52 251 234)':g='$(pick 133 168 188 67)':b='$(pick 244 83 5 53)':a='255*bitor(bitor($g_blue,$g_green),bitor($g_yellow,$g_red))',scale=96:96:flags=area" \
-  "$out/googlelogo.png"
+draw 384x384 96x96 "$(pick 66 52 251 234)" "$(pick 133 168 188 67)" "$(pick 244 83 5 53)" \
+  "255*bitor(bitor($g_blue,$g_green),bitor($g_yellow,$g_red))" "$out/googlelogo.png"
 
 # Amazon: a white "a" over an orange smile that ends in a small hook to the right.
 # The smile is a band along the lower part of a circle; the hook a short stroke up from its end.
@@ -39,9 +39,8 @@ a_smile="lt(abs($a_d-420),15)*between(X,62,318)*gt(Y,200)"
 a_hook="lt(abs((X-318)*0.6+(Y-262)*0.8),13)*between((X-318)*0.8-(Y-262)*0.6,-8,46)"
 a_hook2="lt(abs((X-318)*0.94-(Y-262)*0.34),13)*between((X-318)*0.34+(Y-262)*0.94,-40,6)"
 a_mark="bitor($a_smile,bitor($a_hook,$a_hook2))"
-run -f lavfi -i "color=c=black@0:s=384x384:d=1,format=rgba" -frames:v 1 \
-  -vf "drawtext=fontfile='$font':text='a':fontsize=300:fontcolor=white:x=(w-text_w)/2-4:y=10,geq=r='if($a_mark,255,r(X,Y))':g='if($a_mark,153,g(X,Y))':b='if($a_mark,0,b(X,Y))':a='if($a_mark,255,alpha(X,Y))',scale=96:96:flags=area" \
-  "$out/amazonlogo.png"
+draw 384x384 96x96 "if($a_mark,255,r(X,Y))" "if($a_mark,153,g(X,Y))" "if($a_mark,0,b(X,Y))" "if($a_mark,255,alpha(X,Y))" \
+  "$out/amazonlogo.png" "drawtext=fontfile='$font':text='a':fontsize=300:fontcolor=white:x=(w-text_w)/2-4:y=10"
 
 # Portraits: a made-up listener as a soft figure (hair, face, shoulders) on a glowing backdrop.
 # backdrop top | backdrop bottom | skin | hair | clothes | hair length (px below the crown)
@@ -64,18 +63,16 @@ for p in "${PEOPLE[@]}"; do
   ch() { # backdrop-top backdrop-bottom skin hair clothes
     echo "if($body,$5,if($hair,$4,if(bitor($head,$neck),$3*(1-0.18*gt(Y,470)),clip($1+($2-$1)*Y/H+60*$glow,0,255))))"
   }
-  run -f lavfi -i "color=c=black:s=800x800:d=1,format=rgb24" -frames:v 1 \
-    -vf "geq=r='$(ch "$t0" "$b0" "$s0" "$h0" "$c0")':g='$(ch "$t1" "$b1" "$s1" "$h1" "$c1")':b='$(ch "$t2" "$b2" "$s2" "$h2" "$c2")',scale=200:200:flags=area" \
-    "$out/testimonial$i.png"
+  draw 800x800 200x200 "$(ch "$t0" "$b0" "$s0" "$h0" "$c0")" "$(ch "$t1" "$b1" "$s1" "$h1" "$c1")" \
+    "$(ch "$t2" "$b2" "$s2" "$h2" "$c2")" "" "$out/testimonial$i.png"
 done
 
 # The carousel's backdrop: two broad glows, violet and coral, on near-black; already soft, and fading
 # out towards its top edge so that it melts into the screen above it.
 bg="exp(-hypot((X-130)/1.6,Y-90)/90)"
 bg2="exp(-hypot((X-400)/1.6,Y-170)/100)"
-run -f lavfi -i "color=c=black:s=500x280:d=1,format=rgba" -frames:v 1 \
-  -vf "geq=r='clip(12+70*$bg+90*$bg2,0,255)':g='clip(12+45*$bg+40*$bg2,0,255)':b='clip(18+140*$bg+60*$bg2,0,255)':a='255*pow(clip(Y/90,0,1),1.5)'" \
-  "$out/TestimonialBackground.png"
+draw 500x280 500x280 "clip(12+70*$bg+90*$bg2,0,255)" "clip(12+45*$bg+40*$bg2,0,255)" "clip(18+140*$bg+60*$bg2,0,255)" \
+  "255*pow(clip(Y/90,0,1),1.5)" "$out/TestimonialBackground.png"
 
 # Success: a disc on the accent gradient with a white check mark, in a faint halo.
 d="hypot(X-400,Y-400)"
@@ -86,6 +83,5 @@ check="bitor($seg1,$seg2)"
 # The halo dies out before the picture's edge, so no square shows around it.
 halo="exp(-($d-300)/40)*gt($d,300)*clip((395-$d)/70,0,1)"
 grad() { echo "($1+($2-$1)*clip((X-100)/300,0,1)+($3-$2)*clip((X-400)/300,0,1))"; }
-run -f lavfi -i "color=c=black@0:s=800x800:d=1,format=rgba" -frames:v 1 \
-  -vf "geq=r='if($check*$disc,255,$(grad 133 255 255))':g='if($check*$disc,255,$(grad 112 112 173))':b='if($check*$disc,255,$(grad 255 112 112))':a='if($disc,255,110*$halo)',scale=200:200:flags=area" \
-  "$out/illustrationSuccessCheck.png"
+draw 800x800 200x200 "if($check*$disc,255,$(grad 133 255 255))" "if($check*$disc,255,$(grad 112 112 173))" \
+  "if($check*$disc,255,$(grad 255 112 112))" "if($disc,255,110*$halo)" "$out/illustrationSuccessCheck.png"

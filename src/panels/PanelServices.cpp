@@ -19,6 +19,15 @@ PanelServices PanelServices::shared()
     return s;
 }
 
+PanelServiceMembers::PanelServiceMembers(PanelServices services)
+    : m_player(platform::required(services.player, "the music manager")),
+      m_layer(platform::required(services.layer, "the layer manager")),
+      m_configuration(platform::required(services.configuration, "the configuration")),
+      m_defaults(platform::required(services.defaults, "the settings store")),
+      m_analytics(services.analytics ? std::move(*services.analytics) : AnalyticManager())
+{
+}
+
 bool upsertVolume(QList<LayerVolumeInfo> &infos, qint64 id, float volume)
 {
     for (auto &info : infos) {

@@ -31,6 +31,19 @@ struct PanelServices {
     static PanelServices shared();
 };
 
+// The services a panel's view model works with, taken from PanelServices, each required one checked
+// once (a missing one ends the process, naming it). A view model derives from it after QObject.
+class PanelServiceMembers {
+protected:
+    explicit PanelServiceMembers(PanelServices services);
+
+    MusicManager &m_player;
+    LayerManager &m_layer;
+    ConfigurationService &m_configuration;
+    platform::UserDefaults &m_defaults;
+    AnalyticManager m_analytics;
+};
+
 // The volume a panel shows for one layer; at most one entry per layer id in a panel's list.
 struct LayerVolumeInfo {
     qint64 id = 0;

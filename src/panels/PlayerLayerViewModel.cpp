@@ -29,11 +29,7 @@ PlayerLayerViewModel::PlayerLayerViewModel(QObject *parent) : PlayerLayerViewMod
 
 PlayerLayerViewModel::PlayerLayerViewModel(PanelServices services, QObject *parent)
     : QObject(parent),
-      m_player(platform::required(services.player, "the music manager")),
-      m_layer(platform::required(services.layer, "the layer manager")),
-      m_configuration(platform::required(services.configuration, "the configuration")),
-      m_defaults(platform::required(services.defaults, "the settings store")),
-      m_analytics(services.analytics ? std::move(*services.analytics) : AnalyticManager()),
+      PanelServiceMembers(std::move(services)),
       m_selectedRows(new RowListModel({"layerId", "imageName", "color", "isDisabled", "volume"}, this)),
       m_tiles(new RowListModel({"layerId", "layerNumber", "imageName", "isSelected", "isFavorite", "isInProgress",
                                 "isCached", "ringColor", "isBlinking", "canAdd", "canRemove"},

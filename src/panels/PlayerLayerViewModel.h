@@ -18,7 +18,7 @@ namespace sv {
 // selected layers with their volumes, the change-layer question and the detail page. The selection,
 // categories and catalogue stay with the layer manager; the panel keeps the volumes its sliders show
 // (`layerVolumeInfos`) in step with the layer players. Created by the panel; main thread only.
-class PlayerLayerViewModel : public QObject {
+class PlayerLayerViewModel : public QObject, protected PanelServiceMembers {
     Q_OBJECT
     QML_ELEMENT
     // The grid's columns, 3 or 2, stored under "colomnCount".
@@ -127,12 +127,6 @@ private:
     void saveSelection() const;
     std::optional<SonvaleLayerModel> layerOf(const QString &layerId) const;
     void startSelect(qint64 layerId);
-
-    MusicManager &m_player;
-    LayerManager &m_layer;
-    ConfigurationService &m_configuration;
-    platform::UserDefaults &m_defaults;
-    AnalyticManager m_analytics;
 
     int m_colomnAmount = 3;
     std::optional<qint64> m_initialLayerId;

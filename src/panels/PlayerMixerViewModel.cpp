@@ -2,7 +2,6 @@
 
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "core/NotificationNames.h"
-#include "platform/Installed.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "playback/LayerManager.h"
@@ -15,11 +14,7 @@ PlayerMixerViewModel::PlayerMixerViewModel(QObject *parent) : PlayerMixerViewMod
 
 PlayerMixerViewModel::PlayerMixerViewModel(PanelServices services, QObject *parent)
     : QObject(parent),
-      m_player(platform::required(services.player, "the music manager")),
-      m_layer(platform::required(services.layer, "the layer manager")),
-      m_configuration(platform::required(services.configuration, "the configuration")),
-      m_defaults(platform::required(services.defaults, "the settings store")),
-      m_analytics(services.analytics ? std::move(*services.analytics) : AnalyticManager()),
+      PanelServiceMembers(std::move(services)),
       m_layers(new RowListModel({"layerId", "imageName", "color", "isDisabled", "volume"}, this))
 {
     auto &center = platform::NotificationCenter::defaultCenter();

@@ -17,7 +17,7 @@ namespace sv {
 // the weather-sync rule (on 0.3 s after the last move of the weather slider). A push or rule still
 // waiting when the panel goes runs then, so the last move is never lost. Created by the panel; main
 // thread only.
-class PlayerMixerViewModel : public QObject {
+class PlayerMixerViewModel : public QObject, protected PanelServiceMembers {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(double soundscapeVolume READ soundscapeVolume NOTIFY volumesChanged)
@@ -77,11 +77,6 @@ private:
     void readSoundscape();
     void readWeather();
 
-    MusicManager &m_player;
-    LayerManager &m_layer;
-    ConfigurationService &m_configuration;
-    platform::UserDefaults &m_defaults;
-    AnalyticManager m_analytics;
     const platform::Logger m_logger{"com.sonvale", "PlayerMixerView"};
 
     float m_soundscapeVolume = 0;

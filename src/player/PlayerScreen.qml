@@ -346,14 +346,13 @@ Item {
     }
 
     // 14. The first-run wizard. It shows until it sets its `showOnboarding` false; then it goes and the
-    // start-up action is reported done.
+    // start-up action is reported done. The wizard keeps its own fixed frame (500 x 800, or 500 x 500 in
+    // the square window), which is larger than the layer's 780, so it is centred on the window and its
+    // backdrop covers the player screen from edge to edge.
     Loader {
         id: onboardingLayer
         objectName: "onboarding"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        width: 500
-        height: root.isSquareWindow ? 500 : 780
+        anchors.centerIn: parent
         z: 4
         active: model.panels.phases[PlayerPanels.Onboarding] !== PlayerPanels.Closed && root.onboardingPanel !== null
         sourceComponent: root.onboardingPanel

@@ -5,7 +5,6 @@
 #include "AccountFixture.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QQmlComponent>
@@ -109,25 +108,11 @@ protected:
         return {};
     }
 
-    // Waits until the picture stands still (animations run on real time), then saves it.
+    // Saves the picture once it stands still (animations run on real time).
     void shot(const QString &name)
     {
-        drainEvents();
-        QImage last;
-        QElapsedTimer sinceLast;
-        sinceLast.start();
-        waitUntil([&] {
-            if (!last.isNull() && sinceLast.elapsed() < 50)
-                return false;
-            sinceLast.restart();
-            QImage image = window->grabWindow();
-            const bool still = image == last;
-            last = std::move(image);
-            return still;
-        }, 2000);
-        const QString folder = QStringLiteral(SONVALE_SCREENSHOTS_DIR);
-        QDir().mkpath(folder);
-        ASSERT_TRUE(last.save(folder + QStringLiteral("/account-") + name + QStringLiteral(".png")));
+        const QImage picture = stillPicture([this] { return window->grabWindow(); });
+        ASSERT_TRUE(saveScreenshot(picture, QStringLiteral("account-") + name));
     }
 
     std::unique_ptr<QQmlEngine> engine;

@@ -44,26 +44,11 @@ inline double maxStep(const std::vector<float> &s)
     return m;
 }
 
-// Waits (in real time) until each player's item has told the main thread its status and, when it
-// plays, holds `seconds` of decoded sound (or the rest of the item) for the next render; then runs
-// what the status reports set off. The next render and the players' timers then depend on the manual
-// clock alone, not on how fast the decoders happened to be.
+// waitForDecoder for each of `players`.
 inline void waitForDecoders(std::initializer_list<audio::StreamPlayer *> players, double seconds = 0.15)
 {
-    for (auto *p : players) {
-        // A queued item decodes only once it plays: nothing to wait for before that.
-        if (!p || !p->hasItem() || !p->isLoading() || p->status() == audio::ItemStatus::failed)
-            continue;
-        const bool ready = waitUntil(
-            [&] {
-                return p->status() == audio::ItemStatus::failed ||
-                       (p->status() == audio::ItemStatus::readyToPlay &&
-                        (p->bufferedSeconds() >= seconds || p->isFullyBuffered()));
-            },
-            30000);
-        EXPECT_TRUE(ready) << "no decoded sound from " << p->itemLocation().toStdString();
-    }
-    settle();
+    for (auto *p : players)
+        waitForDecoder(p, seconds);
 }
 
 // The level of the `hz` tone in a fixture file as decoded (the generator's 1/8 of full scale, less

@@ -699,6 +699,12 @@ QStringList E2eHarness::busNames()
     return bus.interface() ? bus.interface()->registeredServiceNames().value() : QStringList();
 }
 
+QVariant E2eHarness::mediaPlayerProperty(const QString &name)
+{
+    return busProperty(QStringLiteral("org.mpris.MediaPlayer2.sonvale"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                       QStringLiteral("org.mpris.MediaPlayer2.Player"), name);
+}
+
 QVariant E2eHarness::busProperty(const QString &service, const QString &path, const QString &interface,
                                  const QString &name)
 {

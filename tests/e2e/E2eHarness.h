@@ -272,6 +272,9 @@ public:
     // A property of an object on the private session bus (for example MPRIS's PlaybackStatus); invalid
     // when there is no answer.
     QVariant busProperty(const QString &service, const QString &path, const QString &interface, const QString &name);
+    // A property of the program's media player as a desktop panel reads it (MPRIS: "PlaybackStatus",
+    // "Volume", ...); invalid when the program does not answer.
+    QVariant mediaPlayerProperty(const QString &name);
 
     // Starts the real binary with `arguments`; the harness keeps it and ends it at the end.
     ChildProcess &launch(const QStringList &arguments = {}, const QProcessEnvironment &extra = {});

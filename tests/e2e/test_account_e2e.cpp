@@ -5,7 +5,7 @@
 // new password and deletes the account. Screenshots go to the build's screenshots folder
 // ("account-e2e-*.png").
 
-#include "E2eHarness.h"
+#include "SignedInEndToEnd.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -36,14 +36,9 @@ struct At {
     static constexpr int loginEmail = 196, loginPassword = 280;
 };
 
-class AccountEndToEnd : public ::testing::Test {
+class AccountEndToEnd : public SignedInEndToEnd {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(harness.isReady()) << harness.failure().toStdString();
-        const QString problem = harness.signIn(kEmail, kPassword);
-        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
-    }
+    AccountEndToEnd() : SignedInEndToEnd(kEmail, kPassword) {}
 
     QByteArray log() { return m_app ? m_app->output() + m_app->errorOutput() : QByteArray(); }
     bool shows(const QString &stack, int occurrence = 1)
@@ -75,7 +70,6 @@ protected:
         return bodies;
     }
     int tracksStarted() { return log().count("Main track state changed to: playing"); }
-    E2eHarness harness;
     ChildProcess *m_app = nullptr;
     std::optional<qulonglong> m_window;
 };

@@ -24,8 +24,7 @@ protected:
     // MPRIS's playback state, as a desktop panel reads it; invalid when the program does not answer.
     QVariant playbackStatus()
     {
-        return harness.busProperty(kMpris, QStringLiteral("/org/mpris/MediaPlayer2"),
-                                   QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("PlaybackStatus"));
+        return harness.mediaPlayerProperty(QStringLiteral("PlaybackStatus"));
     }
 
     E2eHarness harness;

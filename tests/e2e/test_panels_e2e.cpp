@@ -5,7 +5,7 @@
 // push reaches the stand-in 2 s later and the settings file; the pulse button opens the pulse panel,
 // whose arrows and stop button act on the beat. Screenshots: the build's screenshots folder, "panel-*.png".
 
-#include "E2eHarness.h"
+#include "SignedInEndToEnd.h"
 
 #include <QFile>
 #include <QImage>
@@ -21,26 +21,8 @@ using namespace sv::e2e;
 
 namespace {
 
-const QString kEmail = QStringLiteral("listener@example.org");
-const QString kPassword = QStringLiteral("Passw0rd1");
-
-class PanelsEndToEnd : public ::testing::Test {
+class PanelsEndToEnd : public SignedInEndToEnd {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(harness.isReady()) << harness.failure().toStdString();
-        const QString problem = harness.signIn(kEmail, kPassword);
-        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
-    }
-
-    QString status()
-    {
-        return harness
-            .busProperty(QStringLiteral("org.mpris.MediaPlayer2.sonvale"), QStringLiteral("/org/mpris/MediaPlayer2"),
-                         QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("PlaybackStatus"))
-            .toString();
-    }
-
     // A still picture: two grabs in a row that are equal (the panels have stopped moving).
     QImage still(qulonglong window, const QString &name)
     {
@@ -77,8 +59,6 @@ protected:
         }
         return bodies;
     }
-
-    E2eHarness harness;
 };
 
 // Where the controls are in the 500 x 800 window (the layer panel is 470 x 780 in its middle, the mixer

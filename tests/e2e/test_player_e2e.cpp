@@ -4,7 +4,7 @@
 // "Paused", Up and Down move the volume, and a sleep timer of 5 minutes counts down on the bar.
 // Screenshots of the window go to the build's screenshots folder ("player-e2e-*.png").
 
-#include "E2eHarness.h"
+#include "SignedInEndToEnd.h"
 
 #include <QFile>
 
@@ -21,34 +21,15 @@ using namespace sv::e2e;
 
 namespace {
 
-const QString kEmail = QStringLiteral("listener@example.org");
-const QString kPassword = QStringLiteral("Passw0rd1");
-
-class PlayerEndToEnd : public ::testing::Test {
+class PlayerEndToEnd : public SignedInEndToEnd {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(harness.isReady()) << harness.failure().toStdString();
-        const QString problem = harness.signIn(kEmail, kPassword);
-        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
-    }
-
-    // A property of the program's media session (org.mpris.MediaPlayer2.Player).
-    QVariant mpris(const QString &property)
-    {
-        return harness.busProperty(QStringLiteral("org.mpris.MediaPlayer2.sonvale"), QStringLiteral("/org/mpris/MediaPlayer2"),
-                                   QStringLiteral("org.mpris.MediaPlayer2.Player"), property);
-    }
-    QString status() { return mpris(QStringLiteral("PlaybackStatus")).toString(); }
-    double volume() { return mpris(QStringLiteral("Volume")).toDouble(); }
+    double volume() { return harness.mediaPlayerProperty(QStringLiteral("Volume")).toDouble(); }
 
     QImage screenshot(qulonglong window, const QString &name)
     {
         const QString path = harness.screenshot(window, QStringLiteral("player-e2e-") + name);
         return path.isEmpty() ? QImage() : QImage(path);
     }
-
-    E2eHarness harness;
 };
 
 } // namespace

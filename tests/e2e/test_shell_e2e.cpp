@@ -256,11 +256,8 @@ TEST_F(ShellE2e, TheWindowsKeysBeforeThePlayerIsReadyOnlyMoveTheVolume)
     const auto window = launchToWelcome(app, QStringLiteral("shell-keys"));
     ASSERT_TRUE(window) << diagnostics(*app);
 
-    const QString service = QStringLiteral("org.mpris.MediaPlayer2.sonvale");
-    const QString path = QStringLiteral("/org/mpris/MediaPlayer2");
-    const QString player = QStringLiteral("org.mpris.MediaPlayer2.Player");
-    const auto volume = [&] { return harness.busProperty(service, path, player, QStringLiteral("Volume")); };
-    const auto status = [&] { return harness.busProperty(service, path, player, QStringLiteral("PlaybackStatus")).toString(); };
+    const auto volume = [&] { return harness.mediaPlayerProperty(QStringLiteral("Volume")); };
+    const auto status = [&] { return harness.mediaPlayerProperty(QStringLiteral("PlaybackStatus")).toString(); };
     ASSERT_TRUE(waitFor([&] { return volume().isValid(); })) << diagnostics(*app);
     const QString statusBefore = status();
     const double before = volume().toDouble();

@@ -64,25 +64,6 @@ inline double rms(const std::vector<float> &s, std::size_t fromFrame = 0, std::s
     return rmsLeft(s, fromFrame, toFrame);
 }
 
-// Waits (in real time) until the player's item has told the main thread its status and, when it
-// plays, holds `seconds` of decoded sound (or the rest of the item) for the next renders; then runs
-// what the status report set off.
-inline void waitForDecoder(audio::StreamPlayer *p, double seconds = 0.3)
-{
-    // A queued item decodes only once it plays: nothing to wait for before that.
-    if (!p || !p->hasItem() || !p->isLoading()) {
-        settle();
-        return;
-    }
-    const bool ready = waitUntil(
-        [&] {
-            return p->status() == audio::ItemStatus::failed ||
-                   (p->status() == audio::ItemStatus::readyToPlay &&
-                    (p->bufferedSeconds() >= seconds || p->isFullyBuffered()));
-        },
-        30000);
-    EXPECT_TRUE(ready) << "no decoded sound from " << p->itemLocation().toStdString();
-    settle();
-}
+inline void waitForDecoder(audio::StreamPlayer *p) { waitForDecoder(p, 0.3); }
 
 } // namespace sv::test

@@ -3,8 +3,6 @@
 // screenshots folder ("player-*.png", at twice the point size) for a person to look at.
 #include "PlayerFixture.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QTest>
@@ -115,26 +113,11 @@ protected:
 
     PlayerPanels::Phase phase(PlayerPanels::Panel panel) const { return model->panels()->phaseOf(panel); }
 
-    // Waits until the picture stands still (animations done, which run on real time): two pictures
-    // taken an animation step or more apart are equal; at most two seconds. Then saves it.
+    // Saves the picture once it stands still (animations run on real time).
     void shot(const QString &name)
     {
-        drainEvents();
-        QImage last;
-        QElapsedTimer sinceLast;
-        sinceLast.start();
-        waitUntil([&] {
-            if (!last.isNull() && sinceLast.elapsed() < 50)
-                return false;
-            sinceLast.restart();
-            QImage image = window->grabWindow();
-            const bool still = image == last;
-            last = std::move(image);
-            return still;
-        }, 2000);
-        const QString folder = QStringLiteral(SONVALE_SCREENSHOTS_DIR);
-        QDir().mkpath(folder);
-        ASSERT_TRUE(last.save(folder + QStringLiteral("/player-") + name + QStringLiteral(".png")));
+        const QImage picture = stillPicture([this] { return window->grabWindow(); });
+        ASSERT_TRUE(saveScreenshot(picture, QStringLiteral("player-") + name));
     }
 
     std::unique_ptr<QQmlEngine> engine;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QMutex>
@@ -32,6 +33,30 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+QImage stillPicture(const std::function<QImage()> &grab, int timeoutMs)
+{
+    settle();
+    QImage last;
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    waitUntil([&] {
+        if (!last.isNull() && sinceLast.elapsed() < 50)
+            return false;
+        sinceLast.restart();
+        QImage image = grab();
+        const bool still = image == last;
+        last = std::move(image);
+        return still;
+    }, timeoutMs);
+    return last;
+}
+
+bool saveScreenshot(const QImage &picture, const QString &name)
+{
+    const QString folder = QStringLiteral(SONVALE_SCREENSHOTS_DIR);
+    return QDir().mkpath(folder) && picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 QJsonObject Request::json() const { return QJsonDocument::fromJson(body).object(); }

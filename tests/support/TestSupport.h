@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QByteArray>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -22,6 +23,12 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
 // a later turn, and whatever that posts in turn, has run. Work that waits for another thread (a
 // decoder, a network answer) is not waited for; a test waits for it by its own condition.
 void settle();
+
+// Grabs pictures until two taken an animation step (50 ms) or more apart are equal, the moving parts
+// having come to rest, or `timeoutMs` of real time pass; returns the last picture.
+QImage stillPicture(const std::function<QImage()> &grab, int timeoutMs = 2000);
+// Saves a picture of a screen into the build's screenshots folder as `name`.png; false when it cannot.
+bool saveScreenshot(const QImage &picture, const QString &name);
 
 // Drives a coroutine to completion on a nested event loop and returns its result.
 template<typename Task>
