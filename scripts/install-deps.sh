@@ -8,6 +8,7 @@ packages=(
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-tools-dev
   qt6-networkauth-dev qt6-positioning-dev libqt6positioning6-plugins qt6-lottie-dev qt6-svg-dev
+  qt6-shadertools-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtqml-models
   qml6-module-qttest qml6-module-qtquick-shapes qml6-module-qt-labs-lottieqt qml6-module-qtpositioning

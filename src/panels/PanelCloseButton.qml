@@ -1,17 +1,20 @@
 import QtQuick
 import Sonvale.DesignSystem
 
-// The panels' close button: an "xmark" in white at 0.66 on a round material, 10 points around it.
+// The panels' close button: an "xmark" in white at 0.66 on the round ultra-thin material over
+// `backdrop` (the panel's surface), 10 points around it.
 PanelButton {
     id: control
+    property Item backdrop: null
     implicitWidth: 34
     implicitHeight: 34
     text: Strings.localized("panels:close")
 
-    Rectangle {
+    SVMaterial {
         anchors.fill: parent
-        radius: width / 2
-        color: control.hovered ? ColorTokens.whiteFaint : ColorTokens.materialFill
+        backdrop: control.backdrop
+        cornerRadius: width / 2
+        tint: control.hovered ? ColorTokens.whiteFaint : ColorTokens.materialFill
     }
     SVIcon {
         anchors.centerIn: parent

@@ -13,7 +13,7 @@ Rectangle {
     readonly property alias vm: layerModel
     signal close()
 
-    color: ColorTokens.background
+    color: "transparent"
     radius: Radii.panel
     clip: true
     Accessible.role: Accessible.Pane
@@ -27,6 +27,14 @@ Rectangle {
         Haptics.perform()
         layerModel.closePanel()
         panel.close()
+    }
+
+    // The panel's surface, apart from what lies on it: the close button's material blurs it.
+    Rectangle {
+        id: surface
+        anchors.fill: parent
+        radius: panel.radius
+        color: ColorTokens.background
     }
 
     // Clicks on the panel stay with the panel.
@@ -92,6 +100,7 @@ Rectangle {
             PanelCloseButton {
                 id: closeButton
                 objectName: "layerPanelClose"
+                backdrop: surface
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                 onClicked: panel.closePanel()
             }

@@ -13,10 +13,8 @@ Rectangle {
     readonly property alias vm: mixer
     signal close()
 
-    color: ColorTokens.background
+    color: "transparent"
     radius: Radii.popup
-    border.width: 1
-    border.color: ColorTokens.border
     clip: true
     Accessible.role: Accessible.Pane
     Accessible.name: Strings.localized("sub_menu:mixer:name")
@@ -26,6 +24,16 @@ Rectangle {
     Component.onDestruction: mixer.disappear()
 
     readonly property var hourEntry: SVDynamicBackgroundViewModel.currentBackground()
+
+    // The panel's surface, apart from what lies on it: the close button's material blurs it.
+    Rectangle {
+        id: surface
+        anchors.fill: parent
+        radius: panel.radius
+        color: ColorTokens.background
+        border.width: 1
+        border.color: ColorTokens.border
+    }
 
     MouseArea { anchors.fill: parent }
 
@@ -53,6 +61,7 @@ Rectangle {
         }
         PanelCloseButton {
             objectName: "mixerClose"
+            backdrop: surface
             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
             onClicked: panel.close()
         }

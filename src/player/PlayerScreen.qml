@@ -88,49 +88,66 @@ Item {
         // Below the toolbar: 10 points under it in the square window, 80 from the top otherwise.
         anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: root.isSquareWindow ? toolbar.height + 10 : 80 }
         width: parent.width; height: titleColumn.implicitHeight
-        SVCircleWave {
-            objectName: "waitingWave"
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: titleColumn.placeY
-            width: 32; height: 32
+        // The two layers cross-fade and blur into each other (radius 10) as the session comes and goes.
+        Item {
+            id: waveLayer
+            anchors.fill: parent
+            property real blurRadius: model.hasSession ? 10 : 0
             opacity: model.hasSession ? 0 : 1
             visible: opacity > 0
-            running: !model.hasSession && root.animating
             Behavior on opacity { NumberAnimation { duration: Motion.fade } }
+            Behavior on blurRadius { NumberAnimation { duration: Motion.fade } }
+            SVCircleWave {
+                id: waitingWave
+                objectName: "waitingWave"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: titleColumn.placeY
+                width: 32; height: 32
+                running: !model.hasSession && root.animating
+            }
+            SVBlur { objectName: "waitingWaveBlur"; source: waitingWave; radius: waveLayer.blurRadius }
         }
-        Column {
-            id: titleColumn
-            readonly property real placeY: locationTip.visible ? locationTip.height + spacing : 0
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 4
+        Item {
+            id: titleLayer
+            anchors.fill: parent
+            property real blurRadius: model.hasSession ? 0 : 10
             opacity: model.hasSession ? 1 : 0
+            visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: Motion.fade } }
-            TipAnimatableTextView {
-                id: locationTip
-                visible: root.showsTip("location")
+            Behavior on blurRadius { NumberAnimation { duration: Motion.fade } }
+            SVBlur { objectName: "titleBlur"; source: titleColumn; radius: titleLayer.blurRadius }
+            Column {
+                id: titleColumn
+                readonly property real placeY: locationTip.visible ? locationTip.height + spacing : 0
                 anchors.horizontalCenter: parent.horizontalCenter
-                title: Strings.localized("location:permission:precise")
-                running: visible && root.animating
-            }
-            Row {
-                objectName: "placeRow"
-                visible: model.hasSession
-                anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 10
-                SVText { text: model.locationName; face: FontFace.Regular; size: 20; color: ColorTokens.white }
-                SVIcon { name: "location.fill"; size: 14; anchors.verticalCenter: parent.verticalCenter }
-                TapHandler { onTapped: model.checkLocation() }
-                HoverHandler { cursorShape: Qt.PointingHandCursor }
-                Accessible.role: Accessible.Button
-                Accessible.name: model.locationName
-            }
-            SVText {
-                objectName: "temperature"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: model.temperatureText
-                face: FontFace.Light; size: 14; color: ColorTokens.white
-                TapHandler { enabled: model.hasSession; onTapped: model.switchTemperatureUnit() }
-                HoverHandler { cursorShape: Qt.PointingHandCursor }
+                spacing: 4
+                TipAnimatableTextView {
+                    id: locationTip
+                    visible: root.showsTip("location")
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    title: Strings.localized("location:permission:precise")
+                    running: visible && root.animating
+                }
+                Row {
+                    objectName: "placeRow"
+                    visible: model.hasSession
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 10
+                    SVText { text: model.locationName; face: FontFace.Regular; size: 20; color: ColorTokens.white }
+                    SVIcon { name: "location.fill"; size: 14; anchors.verticalCenter: parent.verticalCenter }
+                    TapHandler { onTapped: model.checkLocation() }
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: model.locationName
+                }
+                SVText {
+                    objectName: "temperature"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: model.temperatureText
+                    face: FontFace.Light; size: 14; color: ColorTokens.white
+                    TapHandler { enabled: model.hasSession; onTapped: model.switchTemperatureUnit() }
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                }
             }
         }
     }

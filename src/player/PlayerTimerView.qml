@@ -12,16 +12,24 @@ Rectangle {
     property int minutes: 5
     readonly property int selectedSeconds: (hours * 60 + minutes) * 60
     readonly property bool counting: timer.countdownText !== ""
-    color: ColorTokens.background
+    color: "transparent"
     radius: Radii.panel
+    // The panel's surface, apart from what lies on it: the buttons' material blurs it.
+    Rectangle { id: surface; anchors.fill: parent; radius: root.radius; color: ColorTokens.background }
     MouseArea { anchors.fill: parent }
 
-    component TextButton: Rectangle {
+    component TextButton: Item {
         id: button
         property string label
+        property Item backdrop: null
         signal triggered()
-        width: caption.implicitWidth + 20; height: caption.implicitHeight + 10; radius: 5
-        color: enabled ? ColorTokens.materialFill : ColorTokens.materialFillDisabled
+        width: caption.implicitWidth + 20; height: caption.implicitHeight + 10
+        SVMaterial {
+            anchors.fill: parent
+            backdrop: button.backdrop
+            cornerRadius: 5
+            tint: button.enabled ? ColorTokens.materialFill : ColorTokens.materialFillDisabled
+        }
         SVText { id: caption; anchors.centerIn: parent; text: button.label; size: 16; color: ColorTokens.white; opacity: button.enabled ? 1 : 0.4 }
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: button.triggered() }
         Accessible.role: Accessible.Button; Accessible.name: label
@@ -35,30 +43,61 @@ Rectangle {
             AssetIcon { name: "Timer"; size: 30 }
             SVText { text: Strings.localized("sub_menu:timer:name"); face: FontFace.Medium; size: 24; color: ColorTokens.white; anchors.verticalCenter: parent.verticalCenter }
         }
-        Rectangle {
+        Item {
             anchors { right: parent.right; top: parent.top }
-            width: 34; height: 34; radius: 17; color: ColorTokens.materialFill
+            width: 34; height: 34
+            SVMaterial { anchors.fill: parent; backdrop: surface; cornerRadius: 17 }
             SVIcon { anchors.centerIn: parent; name: "xmark"; size: 14; color: ColorTokens.closeIcon }
             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.close() }
             Accessible.role: Accessible.Button; Accessible.name: Strings.localized("a11y:close")
         }
         Item {
             anchors { left: parent.left; right: parent.right; top: titleRow.bottom; bottom: buttons.top }
-            SVTimePicker {
-                anchors.centerIn: parent
-                visible: !root.counting
-                hours: root.hours; minutes: root.minutes
-                onHoursChanged: root.hours = hours
-                onMinutesChanged: root.minutes = minutes
+            // The picker and the countdown replace each other blurring: the one leaving blurs, shrinks
+            // and fades, the one coming grows out of a blur.
+            Item {
+                id: pickerSlot
+                readonly property bool shown: !root.counting
+                property real blurRadius: shown ? 0 : 10
+                anchors.fill: parent
+                enabled: shown
+                opacity: shown ? 1 : 0
+                scale: shown ? 1 : 0.8
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
+                Behavior on scale { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
+                Behavior on blurRadius { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
+                SVTimePicker {
+                    id: picker
+                    anchors.centerIn: parent
+                    hours: root.hours; minutes: root.minutes
+                    onHoursChanged: root.hours = hours
+                    onMinutesChanged: root.minutes = minutes
+                }
+                SVBlur { source: picker; radius: pickerSlot.blurRadius }
             }
-            SVText { anchors.centerIn: parent; visible: root.counting; text: root.timer.countdownText; face: FontFace.Medium; size: 48; color: ColorTokens.white }
+            Item {
+                id: countdownSlot
+                readonly property bool shown: root.counting
+                property real blurRadius: shown ? 0 : 10
+                anchors.fill: parent
+                opacity: shown ? 1 : 0
+                scale: shown ? 1 : 0.8
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
+                Behavior on scale { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
+                Behavior on blurRadius { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
+                SVText { id: countdown; anchors.centerIn: parent; text: root.timer.countdownText; face: FontFace.Medium; size: 48; color: ColorTokens.white }
+                SVBlur { source: countdown; radius: countdownSlot.blurRadius }
+            }
         }
         Item {
             id: buttons
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             height: 30
-            TextButton { label: Strings.localized("sub_menu:timer:cancel"); onTriggered: { root.hours = 0; root.minutes = 0; root.timer.cancelSleepTimer() } }
+            TextButton { backdrop: surface; label: Strings.localized("sub_menu:timer:cancel"); onTriggered: { root.hours = 0; root.minutes = 0; root.timer.cancelSleepTimer() } }
             TextButton {
+                backdrop: surface
                 anchors.right: parent.right
                 visible: !root.counting
                 enabled: root.selectedSeconds > 0
@@ -66,6 +105,7 @@ Rectangle {
                 onTriggered: root.timer.startSleepTimer(root.selectedSeconds)
             }
             TextButton {
+                backdrop: surface
                 anchors.right: parent.right
                 visible: root.counting
                 label: Strings.localized(root.timer.isPausedTimer ? "sub_menu:timer:resume" : "sub_menu:timer:pause")
