@@ -80,12 +80,9 @@ constexpr int kPulseStopX = 97, kPulseStopY = 670;
 
 TEST_F(PanelsEndToEnd, TheListenerShapesTheSoundInTheThreePanels)
 {
-    ChildProcess &app = harness.launch();
-    const auto log = [&] { return QByteArray(app.output() + app.errorOutput()).toStdString(); };
-    ASSERT_TRUE(app.waitForOutput("sonvale configuration completed", 60000)) << log();
-    ASSERT_TRUE(waitFor([&] { return status() == QLatin1String("Playing"); }, 30000)) << log();
-    const auto window = harness.waitForWindow(app.pid());
-    ASSERT_TRUE(window) << log();
+    ASSERT_TRUE(launchPlaying()) << appLog();
+    ChildProcess &app = launchedApp();
+    const auto window = launchedWindow();
     ASSERT_TRUE(waitFor([&] { return harness.recentLoudness() > 0.01; }, 30000));
     // Whatever happens below, the panels' QML reports no error.
     struct QmlClean {
@@ -107,7 +104,7 @@ TEST_F(PanelsEndToEnd, TheListenerShapesTheSoundInTheThreePanels)
     if (kWeatherSliderY > 0) {
         ASSERT_TRUE(harness.click(*window, kMixerSliderLeft, kWeatherSliderY));
     }
-    ASSERT_TRUE(waitFor([&] { return updates().size() > pushesBefore; }, 15000)) << log();
+    ASSERT_TRUE(waitFor([&] { return updates().size() > pushesBefore; }, 15000)) << appLog();
     const QJsonObject pushed = updates().last();
     EXPECT_LT(pushed.value(QStringLiteral("last_main_vol")).toDouble(), 0.05);
     EXPECT_EQ(pushed.value(QStringLiteral("user_layer_sonvale")).toInt(), 101);
@@ -119,7 +116,7 @@ TEST_F(PanelsEndToEnd, TheListenerShapesTheSoundInTheThreePanels)
 
     // L: the layer panel on the first layer's category. "+" on the second tile adds its layer: louder.
     ASSERT_TRUE(harness.key(*window, QStringLiteral("l")));
-    ASSERT_TRUE(app.waitForOutput("PlayerLayerView init", 15000)) << log();
+    ASSERT_TRUE(app.waitForOutput("PlayerLayerView init", 15000)) << appLog();
     ASSERT_FALSE(still(*window, QStringLiteral("layers")).isNull());
     ASSERT_TRUE(harness.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(*window),
                                  QString::number(kAddX), QString::number(kAddY)}).ok());
@@ -159,7 +156,7 @@ TEST_F(PanelsEndToEnd, TheListenerShapesTheSoundInTheThreePanels)
     ASSERT_TRUE(harness.click(*window, kPulseButtonX, kBarY));
     const QImage pulseA = still(*window, QStringLiteral("pulse"));
     ASSERT_FALSE(pulseA.isNull());
-    ASSERT_TRUE(app.waitForOutput("Pulse started", 15000)) << log();
+    ASSERT_TRUE(app.waitForOutput("Pulse started", 15000)) << appLog();
     ASSERT_TRUE(harness.click(*window, kPulseNextX, kPulseArrowY));
     // The preset tile now reads "B".
     const QRect tile(kPulseNextX - 60, kPulseArrowY - 22, 44, 44);
@@ -168,7 +165,7 @@ TEST_F(PanelsEndToEnd, TheListenerShapesTheSoundInTheThreePanels)
         return !next.isNull() && next.copy(tile) != pulseA.copy(tile);
     }, 15000));
     ASSERT_TRUE(harness.click(*window, kPulseStopX, kPulseStopY));
-    ASSERT_TRUE(app.waitForOutput("Pulse stopped", 15000)) << log();
+    ASSERT_TRUE(app.waitForOutput("Pulse stopped", 15000)) << appLog();
 
     EXPECT_TRUE(app.stop(SIGTERM, 15000));
 }

@@ -36,20 +36,17 @@ protected:
 
 TEST_F(PlayerEndToEnd, ASignedInListenerHearsTheSoundscapeAndUsesTheKeys)
 {
-    ChildProcess &app = harness.launch();
-    const auto log = [&] { return QByteArray(app.output() + app.errorOutput()).toStdString(); };
     // The stored session takes the listener to the player; the start-up actions start the music.
-    ASSERT_TRUE(app.waitForOutput("sonvale configuration completed", 60000)) << log();
-    ASSERT_TRUE(waitFor([&] { return status() == QLatin1String("Playing"); }, 30000)) << log();
-    const auto window = harness.waitForWindow(app.pid());
-    ASSERT_TRUE(window) << log();
+    ASSERT_TRUE(launchPlaying()) << appLog();
+    ChildProcess &app = launchedApp();
+    const auto window = launchedWindow();
     const qint64 before = harness.audioBytes();
     ASSERT_TRUE(waitFor([&] { return harness.audioBytes() > before + 48000 * 8 && harness.recentLoudness() > 0.01; }, 30000))
         << "rms " << harness.recentLoudness();
     EXPECT_FALSE(screenshot(*window, QStringLiteral("playing")).isNull());
     // The window draws with the software renderer here (OpenGL rasterises in software on this X
     // server), and the OpenGL driver that answered that question is not kept in the program.
-    ASSERT_TRUE(app.waitForOutput("drawing with Qt Quick's software renderer", 10000)) << log();
+    ASSERT_TRUE(app.waitForOutput("drawing with Qt Quick's software renderer", 10000)) << appLog();
     QFile maps(QStringLiteral("/proc/%1/maps").arg(app.pid()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
