@@ -29,14 +29,19 @@ FocusScope {
             model.backOrSkipTapped()
     }
 
-    // The wizard's steps in the log, for the person reading it (page names only, never an answer).
+    // The wizard's steps in the log, for the person reading it (page names only, never an answer). A
+    // page is reported once the pages have stopped sliding, when what the listener sees is that page.
     OnboardingViewModel {
         id: model
         onCloseRequested: root.closeWizard()
-        onCurrentPageChanged: console.info("onboarding: page " + ["list", "dot", "square"][currentPage])
         onIsCompletedOnboardingChanged: console.info("onboarding: completed")
         onIsSkippedViewPresentedChanged: if (isSkippedViewPresented) console.info("onboarding: skip question")
     }
+
+    // The current page has come to rest in place (the first one is in place from the start).
+    readonly property bool pageInPlace: [listPage, dotPage, squarePage][model.currentPage].x === 0
+                                        && !xAnimation.running && !dotAnimation.running && !squareAnimation.running
+    onPageInPlaceChanged: if (pageInPlace) console.info("onboarding: page " + ["list", "dot", "square"][model.currentPage])
 
     function closeWizard() {
         console.info("onboarding: closed")
@@ -119,6 +124,7 @@ FocusScope {
                 }
             }
             Item {
+                id: dotPage
                 objectName: "dotPage"
                 width: pager.width; height: pager.height
                 x: pager.width * (1 - model.currentPage)
@@ -145,6 +151,7 @@ FocusScope {
                 }
             }
             Item {
+                id: squarePage
                 objectName: "squarePage"
                 width: pager.width; height: pager.height
                 x: pager.width * (2 - model.currentPage)
