@@ -4,19 +4,13 @@
 #include "appcore/AppStorage.h"
 #include "appcore/Router.h"
 #include "appcore/SessionManager.h"
-#include "audio/players/CrossfadeMusicPlayer.h"
 #include "designsystem/kit/Localization.h"
 #include "designsystem/kit/TextUtils.h"
 #include "platform/BuildSettings.h"
 #include "platform/Installed.h"
 #include "platform/MainThread.h"
-#include "playback/LayerManager.h"
-#include "playback/LayerPlayerManager.h"
-#include "playback/MainPlayerManager.h"
-#include "playback/MusicManager.h"
-#include "playback/WeatherPlayerManager.h"
+#include "playback/UserSettings.h"
 #include "services/ConfigurationService.h"
-#include "services/repository/SonvaleRepository.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -26,20 +20,16 @@ namespace sv {
 AccountViewModel::AccountViewModel(QObject *parent)
     : QObject(parent),
       m_router(Router::shared()),
-      m_player(MusicManager::shared()),
-      m_layerManager(m_player.layer()),
-      m_sonvale(platform::Installed<SonvaleRepository>::get()),
       m_configuration(ConfigurationService::shared()),
       m_storage(AppStorage::shared()),
       m_session(SessionManager::shared()),
-      m_desktop(AccountDesktop::shared())
+      m_desktop(AccountDesktop::shared()),
+      m_settings(UserSettings::shared())
 {
     connect(&m_configuration, &ConfigurationService::userEmailChanged, this, &AccountViewModel::headerChanged);
     connect(&m_configuration, &ConfigurationService::userSignedAtChanged, this, &AccountViewModel::headerChanged);
-    connect(&m_configuration, &ConfigurationService::usesMetricSystemChanged, this,
-            &AccountViewModel::usesMetricSystemChanged);
-    connect(&m_configuration, &ConfigurationService::enableWeatherSyncChanged, this,
-            &AccountViewModel::enableWeatherSyncChanged);
+    connect(&m_settings, &UserSettings::usesMetricSystemChanged, this, &AccountViewModel::usesMetricSystemChanged);
+    connect(&m_settings, &UserSettings::enableWeatherSyncChanged, this, &AccountViewModel::enableWeatherSyncChanged);
     connect(&m_configuration, &ConfigurationService::hideFromTheDockChanged, this,
             &AccountViewModel::hideFromTheDockChanged);
     connect(&m_storage, &AppStorage::showMenuBarExtraChanged, this, &AccountViewModel::hideFromMenuBarChanged);
@@ -56,8 +46,8 @@ QString AccountViewModel::memberSinceText() const
     return text.replace(QStringLiteral("%@"), mediumDateText(m_configuration.userSignedAt()));
 }
 
-bool AccountViewModel::usesMetricSystem() const { return m_configuration.usesMetricSystem(); }
-bool AccountViewModel::enableWeatherSync() const { return m_configuration.enableWeatherSync(); }
+bool AccountViewModel::usesMetricSystem() const { return m_settings.usesMetricSystem(); }
+bool AccountViewModel::enableWeatherSync() const { return m_settings.enableWeatherSync(); }
 bool AccountViewModel::hideFromTheDock() const { return m_configuration.hideFromTheDock(); }
 bool AccountViewModel::hideFromMenuBar() const { return !m_storage.showMenuBarExtra(); }
 bool AccountViewModel::isSquareWindow() const { return m_storage.isSquareWindow(); }
@@ -135,14 +125,14 @@ void AccountViewModel::disappeared()
 
 void AccountViewModel::setUsesMetricSystem(bool metric)
 {
-    if (m_configuration.usesMetricSystem() == metric)
+    if (m_settings.usesMetricSystem() == metric)
         return;
-    m_configuration.setUsesMetricSystem(metric);
+    m_settings.setUsesMetricSystem(metric);
     m_analytics.send(AnalyticEvent::tempUnits(metric));
     platform::spawnLater(this, [this]() -> QCoro::Task<> { co_await updateUserSettings(); });
 }
 
-void AccountViewModel::setEnableWeatherSync(bool enabled) { m_configuration.setEnableWeatherSync(enabled); }
+void AccountViewModel::setEnableWeatherSync(bool enabled) { m_settings.setEnableWeatherSync(enabled); }
 
 void AccountViewModel::setLaunchAtLogin(bool enabled)
 {
@@ -225,31 +215,8 @@ void AccountViewModel::logout()
 
 QCoro::Task<> AccountViewModel::updateUserSettings()
 {
-    m_logger.debug(QStringLiteral("updateUserSettings"));
-    const QList<LayerSelectedModel> &selected = m_layerManager.selectedLayerModels();
-    if (selected.isEmpty()) {
-        m_logger.info(QStringLiteral("❌ updateUserSettings aborted: layer is nil"));
-        co_return;
-    }
-    const qint64 layerId = selected.first().id;
-    const float mainVolume = m_player.mainPlayer().player().volume();
-    const float layerVolume = m_player.layerPlayer().volumeForLayer(layerId);
-    const float weatherVolume = m_player.weatherPlayer().player().volume();
-    const bool metric = m_configuration.usesMetricSystem();
-    const bool weatherSync = m_configuration.enableWeatherSync();
-    m_logger.debug(QStringLiteral("updateUserSettings: layer %1, metric %2, weather sync %3, volumes %4 %5 %6")
-                       .arg(layerId)
-                       .arg(metric)
-                       .arg(weatherSync)
-                       .arg(double(mainVolume))
-                       .arg(double(layerVolume))
-                       .arg(double(weatherVolume)));
-    m_configuration.setTrackVolume(mainVolume);
-    m_configuration.setWeatherVolume(weatherVolume);
-    m_configuration.setLayerVolume(layerVolume);
-    // The repository outlives this model; nothing here is touched after the answer.
-    SonvaleRepository &sonvale = m_sonvale;
-    co_await sonvale.saveUserSettings(layerId, metric, weatherSync, mainVolume, layerVolume, weatherVolume);
+    UserSettings *settings = &m_settings; // the application's: it outlives the screen
+    co_await settings->push();
 }
 
 } // namespace sv

@@ -20,11 +20,9 @@ namespace sv {
 class AccountDesktop;
 class AppStorage;
 class ConfigurationService;
-class LayerManager;
-class MusicManager;
 class Router;
 class SessionManager;
-class SonvaleRepository;
+class UserSettings;
 
 class AccountViewModel : public QObject {
     Q_OBJECT
@@ -90,8 +88,8 @@ public:
 
     // Signs out and goes back to the welcome screen; the row is disabled while it runs.
     Q_INVOKABLE void logout();
-    // Stores the three live volumes and sends them with the first selected layer, the unit and weather
-    // sync to the backend; nothing without a selected layer.
+    // The listener's settings pushed now: the three live volumes stored and sent with the first selected
+    // layer, the unit and weather sync; nothing without a selected layer.
     QCoro::Task<> updateUserSettings();
 
 Q_SIGNALS:
@@ -113,13 +111,11 @@ private:
     void setErrorMessage(const QString &value);
 
     Router &m_router;
-    MusicManager &m_player;
-    LayerManager &m_layerManager;
-    SonvaleRepository &m_sonvale;
     ConfigurationService &m_configuration;
     AppStorage &m_storage;
     SessionManager &m_session;
     AccountDesktop &m_desktop;
+    UserSettings &m_settings;
     AnalyticManager m_analytics;
     platform::Logger m_logger{"Sonvale", "account"};
 

@@ -44,6 +44,7 @@
 #include "playback/PlaybackManager.h"
 #include "playback/SonvaleConfigurationManager.h"
 #include "playback/TaskManager.h"
+#include "playback/UserSettings.h"
 #include "services/ConfigurationService.h"
 #include "services/TokenProvider.h"
 #include "services/device/CachedImageLoader.h"
@@ -188,8 +189,8 @@ public:
     void playAll() override { m_root.player().playAll(); }
     void refreshAfterFailure() override { m_root.player().refreshAfterFailure(); }
     void logRefresh() override { shellLog().debug(QStringLiteral("refreshing main player")); }
-    float mainVolume() const override { return m_root.player().mainPlayer().player().volume(); }
-    void setMainVolume(float volume) override { m_root.player().mainPlayer().setVolume(volume); }
+    float mainVolume() const override { return m_root.userSettings().soundscapeVolume(); }
+    void setMainVolume(float volume) override { m_root.userSettings().setSoundscapeVolume(volume); }
     void track(const QString &event) override
     {
         if (event == QLatin1String("refresh"))
@@ -305,6 +306,7 @@ struct CompositionRoot::Parts {
     std::unique_ptr<TaskManager> scheduler;
     std::unique_ptr<platform::MediaSession> mediaSession;
     std::unique_ptr<MusicManager> player;
+    std::unique_ptr<UserSettings> userSettings;
     std::unique_ptr<audio::CacheManager> cache;
     std::unique_ptr<SVActionQueueService> actionQueue;
     std::unique_ptr<SonvaleConfigurationManager> sonvaleConfigureManager;
@@ -436,6 +438,9 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     services.pulseAnalytics = &pulseAnalytics;
     services.crash = &crashReporting;
     auto &player = p.keep<MusicManager>(p.player, std::make_unique<MusicManager>(std::move(services)));
+    // The values the listener sets, over the players and the store; the screens read and set them here.
+    p.keep<UserSettings>(p.userSettings,
+                         std::make_unique<UserSettings>(UserSettings::Services{&player, &layer, &configuration, &defaults}));
 
     p.keep<audio::CacheManager>(p.cache, std::make_unique<audio::CacheManager>());
     auto &actionQueue = p.keep<SVActionQueueService>(p.actionQueue, std::make_unique<SVActionQueueService>());
@@ -604,6 +609,7 @@ LayerManager &CompositionRoot::layer() const { return *m->layer; }
 TaskManager &CompositionRoot::scheduler() const { return *m->scheduler; }
 platform::MediaSession &CompositionRoot::mediaSession() const { return *m->mediaSession; }
 MusicManager &CompositionRoot::player() const { return *m->player; }
+UserSettings &CompositionRoot::userSettings() const { return *m->userSettings; }
 audio::CacheManager &CompositionRoot::cache() const { return *m->cache; }
 SVActionQueueService &CompositionRoot::actionQueue() const { return *m->actionQueue; }
 SonvaleConfigurationManager &CompositionRoot::sonvaleConfigureManager() const { return *m->sonvaleConfigureManager; }

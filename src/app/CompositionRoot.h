@@ -58,6 +58,7 @@ class SonvaleTrackLocationService;
 class SVActionQueueService;
 class TaskManager;
 class TipManager;
+class UserSettings;
 class Router;
 
 // Where the composition root gets what the machine provides. The application passes the real ones;
@@ -126,6 +127,7 @@ public:
     TaskManager &scheduler() const;
     platform::MediaSession &mediaSession() const;
     MusicManager &player() const;
+    UserSettings &userSettings() const;
     audio::CacheManager &cache() const;
     SVActionQueueService &actionQueue() const;
     SonvaleConfigurationManager &sonvaleConfigureManager() const;

@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "playback/LayerManager.h"
 #include "playback/MusicManager.h"
+#include "playback/UserSettings.h"
 #include "services/ConfigurationService.h"
 
 namespace sv {
@@ -16,6 +17,7 @@ PanelServices PanelServices::shared()
     s.layer = &LayerManager::shared();
     s.configuration = &ConfigurationService::shared();
     s.defaults = &platform::UserDefaults::standard();
+    s.settings = &UserSettings::shared();
     return s;
 }
 
@@ -24,6 +26,7 @@ PanelServiceMembers::PanelServiceMembers(PanelServices services)
       m_layer(platform::required(services.layer, "the layer manager")),
       m_configuration(platform::required(services.configuration, "the configuration")),
       m_defaults(platform::required(services.defaults, "the settings store")),
+      m_settings(platform::required(services.settings, "the listener's settings")),
       m_analytics(services.analytics ? std::move(*services.analytics) : AnalyticManager())
 {
 }
@@ -46,12 +49,6 @@ float volumeOf(const QList<LayerVolumeInfo> &infos, qint64 id)
         if (info.id == id)
             return info.volume;
     return 0;
-}
-
-void saveSelectedLayers(ConfigurationService &configuration, platform::UserDefaults &defaults, const QList<qint64> &ids)
-{
-    configuration.setSelectedLayers(ids);
-    defaults.setIntegerList(QStringLiteral("selectedLayers"), ids);
 }
 
 } // namespace sv

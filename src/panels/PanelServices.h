@@ -13,6 +13,7 @@ namespace sv {
 class ConfigurationService;
 class LayerManager;
 class MusicManager;
+class UserSettings;
 
 namespace platform {
 class UserDefaults;
@@ -25,6 +26,7 @@ struct PanelServices {
     LayerManager *layer = nullptr;
     ConfigurationService *configuration = nullptr;
     platform::UserDefaults *defaults = nullptr;
+    UserSettings *settings = nullptr;
     std::optional<AnalyticManager> analytics;
 
     // The application's instances.
@@ -41,6 +43,7 @@ protected:
     LayerManager &m_layer;
     ConfigurationService &m_configuration;
     platform::UserDefaults &m_defaults;
+    UserSettings &m_settings;
     AnalyticManager m_analytics;
 };
 
@@ -54,9 +57,6 @@ struct LayerVolumeInfo {
 bool upsertVolume(QList<LayerVolumeInfo> &infos, qint64 id, float volume);
 // The volume of the first entry with `id`; 0 when there is none.
 float volumeOf(const QList<LayerVolumeInfo> &infos, qint64 id);
-
-// Writes the ids of the selected layers where the next start reads them ("selectedLayers").
-void saveSelectedLayers(ConfigurationService &configuration, platform::UserDefaults &defaults, const QList<qint64> &ids);
 
 // One diagnostic line on standard output.
 inline void panelTrace(const QString &text) { std::cout << text.toStdString() << std::endl; }

@@ -2,12 +2,10 @@
 
 #include "platform/Installed.h"
 
-#include "core/NotificationNames.h"
 #include "platform/MainThread.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
 #include "playback/LayerManager.h"
 #include "playback/MusicManager.h"
+#include "playback/UserSettings.h"
 #include "services/ConfigurationService.h"
 
 namespace sv {
@@ -36,9 +34,7 @@ PlayerLayerViewModel::PlayerLayerViewModel(PanelServices services, QObject *pare
                                this))
 {
     panelTrace(QStringLiteral("PlayerLayerView init"));
-    if (m_defaults.isStored(kColomnCountKey))
-        m_colomnAmount = int(m_defaults.integer(kColomnCountKey));
-
+    connect(&m_settings, &UserSettings::colomnCountChanged, this, &PlayerLayerViewModel::colomnAmountChanged);
     connect(&m_layer, &LayerManager::selectedCategoryChanged, this, &PlayerLayerViewModel::selectedCategoryChanged);
     connect(&m_layer, &LayerManager::layersOfSelectedCategoryChanged, this, &PlayerLayerViewModel::publishTiles);
     connect(&m_layer, &LayerManager::favoriteLayersChanged, this, &PlayerLayerViewModel::publishTiles);
@@ -62,8 +58,7 @@ PlayerLayerViewModel::PlayerLayerViewModel(PanelServices services, QObject *pare
         panelTrace(QStringLiteral("👻 layer player changed: [") + ids.join(QStringLiteral(", ")) + QLatin1Char(']'));
         handleLayerVolumes();
     });
-    platform::NotificationCenter::defaultCenter().observe(NotificationName::layerVolumeChanged, this,
-                                                          [this](const QVariantMap &) { handleLayerVolumes(); });
+    connect(&m_settings, &UserSettings::layerVolumesChanged, this, &PlayerLayerViewModel::handleLayerVolumes);
     publishSelectedRows();
     publishTiles();
 }
@@ -78,22 +73,11 @@ PlayerLayerViewModel::~PlayerLayerViewModel()
 
 void PlayerLayerViewModel::track(const AnalyticEvent &event) const { m_analytics.send(event); }
 
-void PlayerLayerViewModel::saveSelection() const
-{
-    QList<qint64> ids;
-    for (const auto &layer : m_layer.selectedLayerModels())
-        ids.append(layer.id);
-    saveSelectedLayers(m_configuration, m_defaults, ids);
-}
+void PlayerLayerViewModel::saveSelection() const { m_settings.storeSelectedLayers(); }
 
-void PlayerLayerViewModel::setColomnAmount(int value)
-{
-    if (value == m_colomnAmount && m_defaults.isStored(kColomnCountKey))
-        return;
-    m_colomnAmount = value;
-    m_defaults.setInteger(kColomnCountKey, value);
-    Q_EMIT colomnAmountChanged();
-}
+int PlayerLayerViewModel::colomnAmount() const { return m_settings.colomnCount(); }
+
+void PlayerLayerViewModel::setColomnAmount(int value) { m_settings.setColomnCount(value); }
 
 QString PlayerLayerViewModel::selectedCategoryId() const { return m_layer.selectedCategoryId(); }
 
@@ -206,7 +190,7 @@ void PlayerLayerViewModel::startSelect(qint64 layerId)
 void PlayerLayerViewModel::setLayerVolume(int layerId, double volume)
 {
     const float v = float(volume);
-    m_player.layerPlayer().setVolume(layerId, v);
+    m_settings.setLayerVolume(layerId, v);
     const bool updated = upsertVolume(m_layerVolumeInfos, layerId, v);
     trace(layerId, (updated ? QStringLiteral(" update bind volume: ") : QStringLiteral(" add bind volume: ")) +
                        volumeText(v));
@@ -440,8 +424,8 @@ PlayerLayerSelectedViewModel::PlayerLayerSelectedViewModel(QObject *parent)
 
 PlayerLayerSelectedViewModel::PlayerLayerSelectedViewModel(PanelServices services, QObject *parent)
     : QObject(parent),
-      m_player(platform::required(services.player, "the music manager")),
-      m_layer(platform::required(services.layer, "the layer manager"))
+      m_layer(platform::required(services.layer, "the layer manager")),
+      m_settings(platform::required(services.settings, "the listener's settings"))
 {
     connect(&m_layer, &LayerManager::favoriteLayersChanged, this, &PlayerLayerSelectedViewModel::favoriteChanged);
     connect(&m_layer, &LayerManager::selectedLayerModelsChanged, this, &PlayerLayerSelectedViewModel::selectionChanged);
@@ -479,8 +463,7 @@ QColor PlayerLayerSelectedViewModel::sliderColor() const
 
 void PlayerLayerSelectedViewModel::appear()
 {
-    const auto *player = m_player.layerPlayer().player(m_layerId);
-    m_volume = player ? player->volume() : 0.0f;
+    m_volume = m_settings.layerVolume(m_layerId).value_or(0.0f);
     Q_EMIT volumeChanged();
 }
 
@@ -488,7 +471,7 @@ void PlayerLayerSelectedViewModel::setVolume(double volume)
 {
     m_volume = float(volume);
     Q_EMIT volumeChanged();
-    m_player.layerPlayer().setVolume(m_layerId, m_volume);
+    m_settings.setLayerVolume(m_layerId, m_volume);
 }
 
 void PlayerLayerSelectedViewModel::toggleFavorite() { m_layer.toggleFavorite(QString::number(m_layerId)); }

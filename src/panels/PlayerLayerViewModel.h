@@ -16,8 +16,9 @@ namespace sv {
 
 // The layer panel's model: the category row, the grid of the selected category's layers, the list of
 // selected layers with their volumes, the change-layer question and the detail page. The selection,
-// categories and catalogue stay with the layer manager; the panel keeps the volumes its sliders show
-// (`layerVolumeInfos`) in step with the layer players. Created by the panel; main thread only.
+// categories and catalogue stay with the layer manager, the column count and the stored selection with
+// the listener's settings; the panel keeps the volumes its sliders show (`layerVolumeInfos`) in step
+// with the layer players. Created by the panel; main thread only.
 class PlayerLayerViewModel : public QObject, protected PanelServiceMembers {
     Q_OBJECT
     QML_ELEMENT
@@ -43,14 +44,13 @@ class PlayerLayerViewModel : public QObject, protected PanelServiceMembers {
     Q_PROPERTY(int detailLayerId READ detailLayerId NOTIFY detailChanged)
 
 public:
-    static inline const QString kColomnCountKey = QStringLiteral("colomnCount");
     static constexpr int kPopupDelayMs = 300;
 
     explicit PlayerLayerViewModel(QObject *parent = nullptr);
     explicit PlayerLayerViewModel(PanelServices services, QObject *parent = nullptr);
     ~PlayerLayerViewModel() override;
 
-    int colomnAmount() const { return m_colomnAmount; }
+    int colomnAmount() const;
     void setColomnAmount(int value);
     QString selectedCategoryId() const;
     QColor selectedCategoryColor() const;
@@ -128,7 +128,6 @@ private:
     std::optional<SonvaleLayerModel> layerOf(const QString &layerId) const;
     void startSelect(qint64 layerId);
 
-    int m_colomnAmount = 3;
     std::optional<qint64> m_initialLayerId;
     qint64 m_detailLayerId = 0;
     QList<LayerVolumeInfo> m_layerVolumeInfos;
@@ -182,8 +181,8 @@ Q_SIGNALS:
     void selectionChanged();
 
 private:
-    MusicManager &m_player;
     LayerManager &m_layer;
+    UserSettings &m_settings;
     qint64 m_layerId = 0;
     QStringList m_tags;
     float m_volume = 0;

@@ -1,11 +1,9 @@
 #include "panels/PlayerMixerViewModel.h"
 
 #include "audio/players/CrossfadeMusicPlayer.h"
-#include "core/NotificationNames.h"
-#include "platform/MainThread.h"
-#include "platform/NotificationCenter.h"
 #include "playback/LayerManager.h"
 #include "playback/MusicManager.h"
+#include "playback/UserSettings.h"
 #include "services/ConfigurationService.h"
 
 namespace sv {
@@ -17,10 +15,9 @@ PlayerMixerViewModel::PlayerMixerViewModel(PanelServices services, QObject *pare
       PanelServiceMembers(std::move(services)),
       m_layers(new RowListModel({"layerId", "imageName", "color", "isDisabled", "volume"}, this))
 {
-    auto &center = platform::NotificationCenter::defaultCenter();
-    center.observe(NotificationName::soundscapeVolumeChanged, this, [this](const QVariantMap &) { readSoundscape(); });
-    center.observe(NotificationName::weatherVolumeChanged, this, [this](const QVariantMap &) { readWeather(); });
-    center.observe(NotificationName::layerVolumeChanged, this, [this](const QVariantMap &) { handleLayerVolumes(); });
+    connect(&m_settings, &UserSettings::soundscapeVolumeChanged, this, &PlayerMixerViewModel::readSoundscape);
+    connect(&m_settings, &UserSettings::weatherVolumeChanged, this, &PlayerMixerViewModel::readWeather);
+    connect(&m_settings, &UserSettings::layerVolumesChanged, this, &PlayerMixerViewModel::handleLayerVolumes);
     connect(&m_layer, &LayerManager::selectedLayerModelsChanged, this, &PlayerMixerViewModel::publishLayers);
     connect(&m_configuration, &ConfigurationService::canShowWetherSliderInMixerChanged, this,
             &PlayerMixerViewModel::canShowWeatherChanged);
@@ -38,15 +35,7 @@ PlayerMixerViewModel::~PlayerMixerViewModel()
         m_weatherTimer.stop();
         enableWeatherSyncIfNeeded();
     }
-    if (m_settingsTimer.isActive()) {
-        m_settingsTimer.stop();
-        MusicManager *player = &m_player; // the services outlive the panels
-        LayerManager *layer = &m_layer;
-        ConfigurationService *configuration = &m_configuration;
-        platform::spawn([player, layer, configuration]() -> QCoro::Task<> {
-            co_await pushUserSettings(*player, *layer, *configuration);
-        });
-    }
+    m_settings.flushPendingPush();
     panelTrace(QStringLiteral("🗑 PlayerMixerViewModel deinit"));
 }
 
@@ -75,13 +64,13 @@ void PlayerMixerViewModel::disappear()
 
 void PlayerMixerViewModel::readSoundscape()
 {
-    m_soundscapeVolume = m_player.mainPlayer().player().volume();
+    m_soundscapeVolume = m_settings.soundscapeVolume();
     Q_EMIT volumesChanged();
 }
 
 void PlayerMixerViewModel::readWeather()
 {
-    m_weatherVolume = m_player.weatherPlayer().player().volume();
+    m_weatherVolume = m_settings.weatherVolume();
     Q_EMIT volumesChanged();
 }
 
@@ -89,13 +78,13 @@ void PlayerMixerViewModel::readWeather()
 // sliders keep their own value.
 void PlayerMixerViewModel::setSoundscapeVolume(double volume)
 {
-    m_player.mainPlayer().setVolume(float(volume));
+    m_settings.setSoundscapeVolume(float(volume));
     scheduleSettingsUpdate();
 }
 
 void PlayerMixerViewModel::setWeatherVolume(double volume)
 {
-    m_player.weatherPlayer().setVolume(float(volume));
+    m_settings.setWeatherVolume(float(volume));
     scheduleSettingsUpdate();
     weatherVolumeChanged();
 }
@@ -104,7 +93,7 @@ void PlayerMixerViewModel::setLayerVolume(int layerId, double volume)
 {
     const float v = float(volume);
     m_logger.debug(QStringLiteral("👻 Layer %1 volume changed to %2").arg(layerId).arg(double(v)));
-    m_player.layerPlayer().setVolume(layerId, v);
+    m_settings.setLayerVolume(layerId, v);
     const bool updated = upsertVolume(m_layerVolumeInfos, layerId, v);
     m_logger.debug((updated ? QStringLiteral("👻 Layer %1 volume updated to %2")
                                      : QStringLiteral("👻 Layer %1 volume added with value %2"))
@@ -118,10 +107,7 @@ void PlayerMixerViewModel::removeLayer(int layerId)
 {
     m_layer.removeLayerTrack(layerId);
     // The next start restores what the listener left.
-    QList<qint64> ids;
-    for (const auto &layer : m_layer.selectedLayerModels())
-        ids.append(layer.id);
-    saveSelectedLayers(m_configuration, m_defaults, ids);
+    m_settings.storeSelectedLayers();
 }
 
 void PlayerMixerViewModel::handleLayerVolumes()
@@ -152,18 +138,9 @@ void PlayerMixerViewModel::publishLayers()
 
 // ---- the delayed effects --------------------------------------------------------------------------
 
-void PlayerMixerViewModel::scheduleSettingsUpdate()
-{
-    const QPointer<PlayerMixerViewModel> self(this);
-    m_settingsTimer.startOnce(kSettingsDelayMs, [self] {
-        if (!self)
-            return;
-        platform::spawn([self]() -> QCoro::Task<> {
-            if (self)
-                co_await self->updateUserSettings();
-        });
-    });
-}
+void PlayerMixerViewModel::scheduleSettingsUpdate() { m_settings.schedulePush(); }
+
+bool PlayerMixerViewModel::isSettingsUpdatePending() const { return m_settings.isPushPending(); }
 
 void PlayerMixerViewModel::weatherVolumeChanged()
 {
@@ -176,46 +153,14 @@ void PlayerMixerViewModel::weatherVolumeChanged()
 
 void PlayerMixerViewModel::enableWeatherSyncIfNeeded()
 {
-    if (!m_configuration.enableWeatherSync())
-        m_configuration.setEnableWeatherSync(true);
+    if (!m_settings.enableWeatherSync())
+        m_settings.setEnableWeatherSync(true);
 }
 
 QCoro::Task<> PlayerMixerViewModel::updateUserSettings()
 {
-    MusicManager *player = &m_player;
-    LayerManager *layer = &m_layer;
-    ConfigurationService *configuration = &m_configuration;
-    co_await pushUserSettings(*player, *layer, *configuration);
-}
-
-QCoro::Task<> PlayerMixerViewModel::pushUserSettings(MusicManager &player, LayerManager &layer,
-                                                     ConfigurationService &configuration)
-{
-    panelTrace(QStringLiteral("⚡️ updateUserSettings() called from:"));
-    const auto &layers = layer.selectedLayerModels();
-    if (layers.isEmpty()) {
-        panelTrace(QStringLiteral("❌ updateUserSettings aborted: layer is nil"));
-        co_return;
-    }
-    const qint64 layerId = layers.first().id;
-    const float mixerVolume = player.mainPlayer().player().volume();
-    // A layer whose player is missing for the moment keeps the listener's stored volume, not zero.
-    const auto *layerPlayer = player.layerPlayer().player(layerId);
-    const float layerVolume = layerPlayer ? layerPlayer->volume() : configuration.layerVolume();
-    const float weatherVolume = player.weatherPlayer().player().volume();
-    const bool metric = configuration.usesMetricSystem();
-    const bool weatherSync = configuration.enableWeatherSync();
-    auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
-    panelTrace(QStringLiteral("📝 updateUserSettings values:\n- layer: ") + QString::number(layerId) +
-               QStringLiteral("\n- mixerVolume: ") + QString::number(double(mixerVolume)) +
-               QStringLiteral("\n- layerVolume: ") + QString::number(double(layerVolume)) +
-               QStringLiteral("\n- weatherVolume: ") + QString::number(double(weatherVolume)) +
-               QStringLiteral("\n- cTempUnit: ") + flag(metric) + QStringLiteral("\n- weatherSync: ") + flag(weatherSync));
-    configuration.setTrackVolume(mixerVolume);
-    configuration.setWeatherVolume(weatherVolume);
-    configuration.setLayerVolume(layerVolume);
-    co_await player.mainPlayer().sonvale().saveUserSettings(layerId, metric, weatherSync, mixerVolume, layerVolume,
-                                                            weatherVolume);
+    UserSettings *settings = &m_settings; // the application's: it outlives the panel
+    co_await settings->push();
 }
 
 } // namespace sv

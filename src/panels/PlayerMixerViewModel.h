@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Logger.h"
 #include "playback/RowListModel.h"
+#include "playback/UserSettings.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -12,8 +13,8 @@
 namespace sv {
 
 // The mixer's model: the soundscape, layer and weather volumes its sliders show, kept in step with
-// changes made elsewhere through the three volume notifications, and two delayed effects of the
-// listener's moves: the settings push (stored and sent 2.0 s after the last move of any slider) and
+// changes made elsewhere through the listener's settings' signals, and two delayed effects of the
+// listener's moves: the settings' push (stored and sent 2.0 s after the last move of any slider) and
 // the weather-sync rule (on 0.3 s after the last move of the weather slider). A push or rule still
 // waiting when the panel goes runs then, so the last move is never lost. Created by the panel; main
 // thread only.
@@ -30,7 +31,7 @@ class PlayerMixerViewModel : public QObject, protected PanelServiceMembers {
     Q_PROPERTY(int layerCount READ layerCount NOTIFY layerCountChanged)
 
 public:
-    static constexpr int kSettingsDelayMs = 2000;
+    static constexpr int kSettingsDelayMs = UserSettings::kPushDelayMs;
     static constexpr int kWeatherSyncDelayMs = 300;
 
     explicit PlayerMixerViewModel(QObject *parent = nullptr);
@@ -44,7 +45,7 @@ public:
     RowListModel *layers() const { return m_layers; }
     int layerCount() const { return m_layers->count(); }
     const QList<LayerVolumeInfo> &layerVolumeInfos() const { return m_layerVolumeInfos; }
-    bool isSettingsUpdatePending() const { return m_settingsTimer.isActive(); }
+    bool isSettingsUpdatePending() const;
 
     // The panel came on screen (fills the volumes) and left it.
     Q_INVOKABLE void appear();
@@ -60,10 +61,8 @@ public:
     void scheduleSettingsUpdate();
     void weatherVolumeChanged();
     void enableWeatherSyncIfNeeded();
+    // The listener's settings pushed now.
     QCoro::Task<> updateUserSettings();
-    // The push itself, on the services alone, so it can run after the model has gone.
-    static QCoro::Task<> pushUserSettings(MusicManager &player, LayerManager &layer,
-                                          ConfigurationService &configuration);
     void handleLayerVolumes();
 
 Q_SIGNALS:
@@ -83,7 +82,6 @@ private:
     float m_weatherVolume = 0;
     QList<LayerVolumeInfo> m_layerVolumeInfos;
     bool m_appeared = false;
-    platform::Timer m_settingsTimer;
     platform::Timer m_weatherTimer;
     RowListModel *m_layers;
 };

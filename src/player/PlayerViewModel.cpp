@@ -13,6 +13,7 @@
 #include "playback/LayerManager.h"
 #include "playback/SonvaleConfigurationManager.h"
 #include "playback/TaskManager.h"
+#include "playback/UserSettings.h"
 #include "platform/Installed.h"
 #include "services/ConfigurationService.h"
 #include "services/device/LocationManager.h"
@@ -38,6 +39,7 @@ PlayerViewModel::Services sharedServices()
     s.location = &LocationManager::shared();
     s.trackLocation = &SonvaleTrackLocationService::shared();
     s.tips = platform::Installed<PlayerTips>::find();
+    s.settings = &UserSettings::shared();
     return s;
 }
 
@@ -55,6 +57,7 @@ PlayerViewModel::PlayerViewModel(Services services, QObject *parent)
       m_configuration(platform::required(services.configuration, "the configuration")),
       m_queueActionService(platform::required(services.queueActionService, "the action queue")),
       m_sonvaleConfiguration(platform::required(services.sonvaleConfiguration, "the start-up coordinator")),
+      m_settings(platform::required(services.settings, "the listener's settings")),
       m_tips(services.tips),
       m_analytics(services.analytics ? std::move(*services.analytics) : AnalyticManager()),
       m_sleepTimer(m_player, m_scheduler, m_analytics),
@@ -65,7 +68,9 @@ PlayerViewModel::PlayerViewModel(Services services, QObject *parent)
     connect(&m_player, &MusicManager::isPausedChanged, this, &PlayerViewModel::playbackChanged);
     connect(&m_player, &MusicManager::isCrossfadingChanged, this, &PlayerViewModel::playbackChanged);
     connect(&m_player, &MusicManager::sessionChanged, this, &PlayerViewModel::sessionChanged);
-    connect(&m_configuration, &ConfigurationService::usesMetricSystemChanged, this, &PlayerViewModel::sessionChanged);
+    connect(&m_settings, &UserSettings::usesMetricSystemChanged, this, &PlayerViewModel::sessionChanged);
+    connect(&m_settings, &UserSettings::soundscapeVolumeChanged, this, &PlayerViewModel::volumesChanged);
+    connect(&m_settings, &UserSettings::layerVolumesChanged, this, &PlayerViewModel::refreshLayerVolume);
     connect(&m_player.beatsPlayer(), &audio::LocalAudioPlayerManager::volumeChanged, this,
             &PlayerViewModel::volumesChanged);
     if (m_tips)
@@ -90,8 +95,8 @@ bool PlayerViewModel::isPaused() const { return m_player.isPaused(); }
 bool PlayerViewModel::isCrossfading() const { return m_player.isCrossfading(); }
 bool PlayerViewModel::hasSession() const { return m_player.session().has_value(); }
 QString PlayerViewModel::locationName() const { return m_player.session() ? m_player.session()->location : QString(); }
-bool PlayerViewModel::usesMetricSystem() const { return m_configuration.usesMetricSystem(); }
-double PlayerViewModel::mainVolume() const { return double(m_player.mainPlayer().player().volume()); }
+bool PlayerViewModel::usesMetricSystem() const { return m_settings.usesMetricSystem(); }
+double PlayerViewModel::mainVolume() const { return double(m_settings.soundscapeVolume()); }
 bool PlayerViewModel::pulseActive() const { return m_player.beatsPlayer().volume() > 0; }
 QStringList PlayerViewModel::activeTips() const
 {
@@ -104,7 +109,7 @@ QString PlayerViewModel::temperatureText() const
     const auto &session = m_player.session();
     if (!session)
         return {};
-    return m_configuration.usesMetricSystem() ? session->weatherC : session->weatherF;
+    return m_settings.usesMetricSystem() ? session->weatherC : session->weatherF;
 }
 
 template<typename T>
@@ -260,14 +265,11 @@ void PlayerViewModel::observeNotifications()
         if (m_player.isReady())
             m_panels.toggle(PlayerPanels::Layers);
     });
-    center.observe(NotificationName::layerVolumeChanged, this, [this](const QVariantMap &) { refreshLayerVolume(); });
-    center.observe(NotificationName::soundscapeVolumeChanged, this,
-                   [this](const QVariantMap &) { Q_EMIT volumesChanged(); });
 }
 
 void PlayerViewModel::refreshLayerVolume()
 {
-    const double value = double(m_player.layerPlayer().maxLayerVolume().value_or(0.0f));
+    const double value = double(m_settings.maxLayerVolume().value_or(0.0f));
     if (value == m_layerVolume)
         return;
     m_layerVolume = value;
@@ -361,12 +363,12 @@ bool PlayerViewModel::dragVolume(double startY, double currentY, double height)
     if (!m_isPressingVolume)
         m_startDragValue = startY;
     const float delta = float((m_startDragValue - currentY) / height);
-    float volume = m_player.mainPlayer().player().volume() + delta;
+    float volume = m_settings.soundscapeVolume() + delta;
     if (volume <= 0)
         volume = 0;
     if (volume > 1)
         volume = 1;
-    m_player.mainPlayer().setVolume(volume);
+    m_settings.setSoundscapeVolume(volume);
     const QString text = percentText(volume);
     m_startDragValue = currentY;
     const bool changed = text != m_persantageVolume || !m_isPressingVolume;
@@ -433,30 +435,8 @@ void PlayerViewModel::closeLayers()
 
 QCoro::Task<> PlayerViewModel::updateUserSettings()
 {
-    printLine(QStringLiteral("⚡️ updateUserSettings() called from:"));
-    const auto &layers = m_layer.selectedLayerModels();
-    if (layers.isEmpty()) {
-        printLine(QStringLiteral("❌ updateUserSettings aborted: layer is nil"));
-        co_return;
-    }
-    const qint64 layerId = layers.first().id;
-    const float mixerVolume = m_player.mainPlayer().player().volume();
-    // A layer without a player keeps the listener's saved volume instead of zero.
-    const auto *layerPlayer = m_player.layerPlayer().player(layerId);
-    const float layerVolume = layerPlayer ? layerPlayer->volume() : m_configuration.layerVolume();
-    const float weatherVolume = m_player.weatherStreamPlayer().volume();
-    const bool metric = m_configuration.usesMetricSystem();
-    const bool weatherSync = m_configuration.enableWeatherSync();
-    auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
-    printLine(QStringLiteral("📝 updateUserSettings values:\n- layer: ") + QString::number(layerId) +
-              QStringLiteral("\n- mixerVolume: ") + QString::number(mixerVolume) + QStringLiteral("\n- layerVolume: ") +
-              QString::number(layerVolume) + QStringLiteral("\n- weatherVolume: ") + QString::number(weatherVolume) +
-              QStringLiteral("\n- cTempUnit: ") + flag(metric) + QStringLiteral("\n- weatherSync: ") + flag(weatherSync));
-    m_configuration.setTrackVolume(mixerVolume);
-    m_configuration.setWeatherVolume(weatherVolume);
-    m_configuration.setLayerVolume(layerVolume);
-    co_await m_player.mainPlayer().sonvale().saveUserSettings(layerId, metric, weatherSync, mixerVolume, layerVolume,
-                                                              weatherVolume);
+    UserSettings *settings = &m_settings; // the application's: it outlives the screen
+    co_await settings->push();
 }
 
 // ---- title and location -------------------------------------------------------------------------
@@ -471,14 +451,14 @@ void PlayerViewModel::switchTemperatureUnit()
 {
     if (m_player.isCrossfading())
         return;
-    m_configuration.setUsesMetricSystem(!m_configuration.usesMetricSystem());
+    m_settings.setUsesMetricSystem(!m_settings.usesMetricSystem());
     const QPointer<PlayerViewModel> self(this);
     platform::spawnLater(this, [self]() -> QCoro::Task<> {
         if (PlayerViewModel *model = self.data())
             co_await model->updateUserSettings();
     });
     track(AnalyticEvent::locationClicked);
-    track(AnalyticEvent::tempUnits(m_configuration.usesMetricSystem()));
+    track(AnalyticEvent::tempUnits(m_settings.usesMetricSystem()));
 }
 
 // ---- the rest of the screen ---------------------------------------------------------------------

@@ -29,6 +29,7 @@ class SonvaleRepository;
 class SonvaleTrackLocationService;
 class SVActionQueueService;
 class TaskManager;
+class UserSettings;
 
 namespace platform {
 class LocationProvider;
@@ -82,6 +83,7 @@ public:
         LocationManager *location = nullptr;
         SonvaleTrackLocationService *trackLocation = nullptr;
         PlayerTips *tips = nullptr;
+        UserSettings *settings = nullptr;
         std::optional<AnalyticManager> analytics;
     };
 
@@ -194,6 +196,7 @@ private:
     ConfigurationService &m_configuration;
     SVActionQueueService &m_queueActionService;
     SonvaleConfigurationManager &m_sonvaleConfiguration;
+    UserSettings &m_settings;
     QPointer<PlayerTips> m_tips;
     AnalyticManager m_analytics;
     const platform::Logger m_logger{"PlayerViewViewModel", "player"};

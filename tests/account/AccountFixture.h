@@ -121,7 +121,8 @@ protected:
     struct Guards {
         explicit Guards(AccountTest &t)
             : router(t.router), music(*t.music), layers(*t.layers), configuration(t.config), storage(t.storage),
-              session(*t.sessions), repository(*t.backend), auth(*t.auth), desktop(t.desktop), crash(t.crash)
+              session(*t.sessions), repository(*t.backend), auth(*t.auth), desktop(t.desktop), crash(t.crash),
+              settings(*t.settings)
         {
         }
         platform::InstallGuard<Router> router;
@@ -134,6 +135,7 @@ protected:
         platform::InstallGuard<AuthenticationManager> auth;
         platform::InstallGuard<AccountDesktop> desktop;
         platform::InstallGuard<CrashlyticsManager> crash;
+        platform::InstallGuard<UserSettings> settings;
     };
 
     Router router;

@@ -65,7 +65,7 @@ TEST_F(AccountTest, TheSettingsUpdateSendsTheFirstLayerOrNothing)
     EXPECT_TRUE(updates().isEmpty());
     EXPECT_FLOAT_EQ(config.trackVolume(), 0.7f);
 
-    // Two layers without players: the first one's id, with a layer volume of 0.
+    // Two layers without players: the first one's id, with the stored layer volume (not silence).
     layers->selectSingleLayer(207, QString());
     layers->appendSelectedLayer(208, QString());
     config.setLayerVolume(0.9f);
@@ -73,8 +73,8 @@ TEST_F(AccountTest, TheSettingsUpdateSendsTheFirstLayerOrNothing)
     ASSERT_EQ(updates().size(), 1);
     const QJsonObject update = updates().first().json().value(QStringLiteral("user_update")).toObject();
     EXPECT_EQ(update.value(QStringLiteral("user_layer_sonvale")).toInteger(), 207);
-    EXPECT_EQ(update.value(QStringLiteral("last_layer_vol")).toDouble(), 0.0);
-    EXPECT_EQ(config.layerVolume(), 0.0f);
+    EXPECT_NEAR(update.value(QStringLiteral("last_layer_vol")).toDouble(), 0.9, 1e-6);
+    EXPECT_FLOAT_EQ(config.layerVolume(), 0.9f);
 }
 
 TEST_F(AccountTest, LaunchAtLoginWritesAndRemovesTheEntryAndReportsARefusal)

@@ -23,6 +23,7 @@ protected:
         s.layer = layers.get();
         s.configuration = &config;
         s.defaults = &defaults;
+        s.settings = settings.get();
         s.analytics = recorded.manager;
         return s;
     }
@@ -230,8 +231,10 @@ TEST_F(PanelsTest, TheColumnChoiceSurvivesARestart)
     defaults.sync();
     platform::UserDefaults reopened(defaults.filePath());
     EXPECT_EQ(reopened.integer(QStringLiteral("colomnCount")), 2);
+    UserSettings restarted({music.get(), layers.get(), &config, &reopened});
     PanelServices s = services();
     s.defaults = &reopened;
+    s.settings = &restarted;
     PlayerLayerViewModel vm(s);
     EXPECT_EQ(vm.colomnAmount(), 2);
 }
@@ -360,10 +363,12 @@ TEST_F(PanelsTest, ClosingTheMixerSendsThePendingPushWithTheStoredLayerVolume)
         mixer.setSoundscapeVolume(0.25);
         advance(1000);
         EXPECT_TRUE(mixer.isSettingsUpdatePending());
+        EXPECT_TRUE(settings->isPushPending()); // the listener's settings hold the one delayed push
         // A new first layer whose player comes only on a later turn: the push must not store silence.
         layers->selectSingleLayer(106, QStringLiteral("file:///106_1200.jpg"));
         ASSERT_EQ(music->layerPlayer().player(106), nullptr);
     }
+    EXPECT_FALSE(settings->isPushPending()); // sent when the panel went, not 2.0 s later
     ASSERT_TRUE(waitForUpdates(before + 1));
     const QJsonObject sent = updates().last();
     EXPECT_EQ(sent.value(QStringLiteral("user_layer_sonvale")).toInt(), 106);

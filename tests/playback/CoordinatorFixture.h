@@ -18,6 +18,7 @@
 #include "platform/identity/WebSignIn.h"
 #include "playback/MusicManager.h"
 #include "playback/TaskManager.h"
+#include "playback/UserSettings.h"
 #include "services/device/NetworkMonitorService.h"
 #include "services/telemetry/PulseAnalyticsManager.h"
 
@@ -61,6 +62,7 @@ protected:
 
     void TearDown() override
     {
+        settings.reset();
         music.reset();
         drainEvents();
     }
@@ -91,6 +93,7 @@ protected:
 
     void makeCoordinator()
     {
+        settings.reset();
         backend = signedInRepository();
         layers = std::make_unique<LayerManager>(*backend, QString(), recorded.manager);
         MusicManager::Services s;
@@ -108,6 +111,7 @@ protected:
         s.crash = &crash;
         s.analytics = recorded.manager;
         music = std::make_unique<MusicManager>(std::move(s));
+        settings = std::make_unique<UserSettings>(UserSettings::Services{music.get(), layers.get(), &config, &defaults});
         drainEvents(); // the callbacks are wired on a later turn
     }
 
@@ -236,6 +240,8 @@ protected:
     std::unique_ptr<LayerManager> layers;
     FakePlaybackService *remote = nullptr;
     std::unique_ptr<MusicManager> music;
+    // The listener's settings over this coordinator, as the application builds them.
+    std::unique_ptr<UserSettings> settings;
 };
 
 } // namespace sv::test

@@ -88,6 +88,7 @@ protected:
         s.location = location.get();
         s.trackLocation = trackLocation.get();
         s.tips = &tips;
+        s.settings = settings.get();
         s.analytics = recorded.manager;
         vm = std::make_unique<PlayerViewModel>(std::move(s));
     }
@@ -104,6 +105,7 @@ protected:
         installed.push_back(std::make_shared<platform::InstallGuard<LocationManager>>(*location));
         installed.push_back(std::make_shared<platform::InstallGuard<SonvaleTrackLocationService>>(*trackLocation));
         installed.push_back(std::make_shared<platform::InstallGuard<PlayerTips>>(tips));
+        installed.push_back(std::make_shared<platform::InstallGuard<UserSettings>>(*settings));
     }
 
     void TearDown() override
