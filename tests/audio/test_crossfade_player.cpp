@@ -236,7 +236,7 @@ TEST_F(CrossfadePlayerTest, AFailedItemIsAnnouncedAndReported)
     runTask(p->prepare(path));
     ASSERT_TRUE(waitUntil([&] { return p->player()->status() == ItemStatus::failed; }, 10000));
     clock.clock.advance(1000); // the re-check finds it failed
-    waitUntil([&] { return refreshes > 0; }, 1000);
+    ASSERT_TRUE(waitUntil([&] { return refreshes > 0; }, 1000));
     EXPECT_EQ(refreshes, 1);
     ASSERT_EQ(reporter.messages.size(), 1);
     const QString expected = QStringLiteral("Player item failed checkStatus: Optional(") + p->player()->errorText() +

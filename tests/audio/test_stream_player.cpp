@@ -26,9 +26,10 @@ protected:
     // Waits for a definite status and, when ready, for the read-ahead to fill.
     static ItemStatus settle(StreamPlayer &player, double seconds = 1.5)
     {
-        waitUntil([&] { return player.status() != ItemStatus::unknown; }, 10000);
-        if (player.status() == ItemStatus::readyToPlay)
-            waitUntil([&] { return player.bufferedSeconds() >= seconds || player.isFullyBuffered(); }, 10000);
+        EXPECT_TRUE(waitUntil([&] { return player.status() != ItemStatus::unknown; }, 10000));
+        if (player.status() == ItemStatus::readyToPlay) {
+            EXPECT_TRUE(waitUntil([&] { return player.bufferedSeconds() >= seconds || player.isFullyBuffered(); }, 10000));
+        }
         return player.status();
     }
 
@@ -64,7 +65,7 @@ TEST_F(StreamPlayerTest, Mp3BecomesReadyAndPlaysTheToneAtItsLevelToTheEnd)
     EXPECT_NEAR(player.currentTime(), 1.0, 1e-9);
     player.play();
     for (int i = 0; i < 40 && ended.isEmpty(); ++i) {
-        waitUntil([&] { return player.bufferedSeconds() >= 0.2 || player.isFullyBuffered(); });
+        ASSERT_TRUE(waitUntil([&] { return player.bufferedSeconds() >= 0.2 || player.isFullyBuffered(); }));
         renderFrames(*engine, 4800);
     }
     EXPECT_EQ(ended.count(), 1);
@@ -138,7 +139,7 @@ TEST_F(StreamPlayerTest, AFileDeletedWhilePlayingPlaysToItsEnd)
 
     std::vector<float> all;
     for (int i = 0; i < 40 && ended.isEmpty(); ++i) {
-        waitUntil([&] { return player.bufferedSeconds() >= 0.1 || player.isFullyBuffered(); });
+        ASSERT_TRUE(waitUntil([&] { return player.bufferedSeconds() >= 0.1 || player.isFullyBuffered(); }));
         auto part = renderFrames(*engine, 4800);
         all.insert(all.end(), part.begin(), part.end());
     }
@@ -204,7 +205,7 @@ TEST_F(StreamPlayerTest, ALongItemStaysContinuousAcrossManyTurnsOfItsRing)
 
     std::vector<float> out;
     for (int chunk = 0; chunk < 24; ++chunk) {
-        waitUntil([&] { return player.bufferedSeconds() >= 1.0 || player.isFullyBuffered(); }, 10000);
+        ASSERT_TRUE(waitUntil([&] { return player.bufferedSeconds() >= 1.0 || player.isFullyBuffered(); }, 10000));
         const auto part = renderFrames(*engine, 24000);
         out.insert(out.end(), part.begin(), part.end());
     }
@@ -251,7 +252,7 @@ TEST_F(StreamPlayerTest, AnItemWhoseReadAheadFallsGoesOnInASmallerRingWithoutLos
     auto play = [&](Engine &on, StreamPlayer &player, int frames) {
         std::vector<float> out;
         for (int done = 0; done < frames; done += 24000) {
-            waitUntil([&] { return player.bufferedSeconds() >= 1.0 || player.isFullyBuffered(); }, 10000);
+            EXPECT_TRUE(waitUntil([&] { return player.bufferedSeconds() >= 1.0 || player.isFullyBuffered(); }, 10000));
             const auto part = renderFrames(on, std::min(24000, frames - done));
             out.insert(out.end(), part.begin(), part.end());
         }

@@ -43,7 +43,7 @@ QDBusMessage::MessageType callAndWait(const QDBusConnection &caller, const QStri
     QDBusPendingCall pending = caller.asyncCall(call, timeoutMs);
     QDBusPendingCallWatcher watcher(pending);
     // The answer comes through this thread's event loop, which also runs the object.
-    sv::test::waitUntil([&] { return watcher.isFinished(); }, timeoutMs + 1000);
+    EXPECT_TRUE(sv::test::waitUntil([&] { return watcher.isFinished(); }, timeoutMs + 1000));
     return watcher.isFinished() ? watcher.reply().type() : QDBusMessage::InvalidMessage;
 }
 
