@@ -173,7 +173,7 @@ public:
         return true;
     }
 
-    // A required or optional text read as it stands, unbounded (an address, an identifier).
+    // A required text read as it stands, unbounded (an address, an identifier).
     bool requiredVerbatim(const char *key, QString &out)
     {
         Verbatim text{&out};
