@@ -83,6 +83,24 @@ bool isRegularFile(const QString &path, qint64 minimumSize)
     return S_ISREG(st.st_mode) && qint64(st.st_size) >= minimumSize;
 }
 
+bool isFolderWithoutLinks(const QString &root, const QString &path)
+{
+    const QString top = absolute(root);
+    const QString full = absolute(path);
+    if (full != top && !full.startsWith(top == QLatin1String("/") ? top : top + QLatin1Char('/')))
+        return false;
+    QString current = top;
+    const QStringList below = full.mid(top.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = -1; i < below.size(); ++i) {
+        if (i >= 0)
+            current += (current.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + below.at(i);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(current).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
+    }
+    return true;
+}
+
 bool removeLink(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);

@@ -18,6 +18,10 @@ bool makePrivateDir(const QString &path, QString *error = nullptr);
 // A regular file that is not a link, of at least `minimumSize` bytes.
 bool isRegularFile(const QString &path, qint64 minimumSize = 0);
 
+// Whether `path` is a folder reached from `root` through real folders only: `root`, `path` and every
+// folder between them are folders and none is a link. False when `path` does not lie under `root`.
+bool isFolderWithoutLinks(const QString &root, const QString &path);
+
 // Removes a link at `path`, never what it points to. False when a link is there and cannot be removed.
 bool removeLink(const QString &path);
 
@@ -44,6 +48,8 @@ public:
     AtomicFile &operator=(const AtomicFile &) = delete;
 
     const QString &path() const { return m_path; }
+    // Where the bytes are while the file is open (to read them back before committing).
+    const QString &temporaryPath() const { return m_temporary; }
     bool isOpen() const { return m_fd >= 0; }
     qint64 size() const { return m_size; }
     QString errorString() const { return m_error; }

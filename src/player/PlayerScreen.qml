@@ -129,12 +129,18 @@ Item {
                     running: visible && root.animating
                 }
                 Row {
+                    id: placeRow
                     objectName: "placeRow"
                     visible: model.hasSession
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 10
-                    SVText { text: model.locationName; face: FontFace.Regular; size: 20; color: ColorTokens.white }
-                    SVIcon { name: "location.fill"; size: 14; anchors.verticalCenter: parent.verticalCenter }
+                    SVText {
+                        objectName: "placeText"
+                        text: model.locationName; face: FontFace.Regular; size: 20; color: ColorTokens.white
+                        width: Math.min(implicitWidth, root.width - 2 * Spacing.screenMargin - placeRow.spacing - placeIcon.width)
+                        elide: Text.ElideRight
+                    }
+                    SVIcon { id: placeIcon; name: "location.fill"; size: 14; anchors.verticalCenter: parent.verticalCenter }
                     TapHandler { onTapped: model.checkLocation() }
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                     Accessible.role: Accessible.Button
@@ -145,6 +151,8 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: model.temperatureText
                     face: FontFace.Light; size: 14; color: ColorTokens.white
+                    width: Math.min(implicitWidth, root.width - 2 * Spacing.screenMargin)
+                    elide: Text.ElideRight
                     TapHandler { enabled: model.hasSession; onTapped: model.switchTemperatureUnit() }
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                 }

@@ -6,12 +6,17 @@
 // exact JSON type; an optional member may be absent or null (both give no value) but fails the object
 // when present with another type. Extra members are ignored. `error` receives the first failure as
 // "<member path>: <reason>".
+// Every text is held to a length a person could read (see TextBounds.h) as it is read, except the
+// addresses and identifiers a model reads with the reader's `...Verbatim` calls: those are never drawn,
+// and cut they would name something else.
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+
+#include "services/TextBounds.h"
 
 #include <cmath>
 #include <concepts>
@@ -43,7 +48,20 @@ inline bool decodeValue(const QJsonValue &value, QString &out, QString *error)
 {
     if (!value.isString())
         return fail(error, QStringLiteral("expected a string"));
-    out = value.toString();
+    out = boundedText(value.toString());
+    return true;
+}
+
+// A text read as it stands (an address, an identifier).
+struct Verbatim {
+    QString *text;
+};
+
+inline bool decodeValue(const QJsonValue &value, Verbatim &out, QString *error)
+{
+    if (!value.isString())
+        return fail(error, QStringLiteral("expected a string"));
+    *out.text = value.toString();
     return true;
 }
 
@@ -153,6 +171,13 @@ public:
             return false;
         out = std::move(decoded);
         return true;
+    }
+
+    // A required text read as it stands, unbounded (an address, an identifier).
+    bool requiredVerbatim(const char *key, QString &out)
+    {
+        Verbatim text{&out};
+        return required(key, text);
     }
 
     const QJsonObject &object() const { return m_object; }

@@ -10,7 +10,7 @@ std::optional<SoundscapesModel> SoundscapesModel::decode(const QJsonValue &value
 {
     JsonObjectReader r(value, error);
     SoundscapesModel m;
-    if (!r.required("main", m.main) || !r.required("layer", m.layer) || !r.required("song_name", m.songName)
+    if (!r.requiredVerbatim("main", m.main) || !r.required("layer", m.layer) || !r.required("song_name", m.songName)
         || !r.required("artist_name", m.artistName) || !r.required("frequency", m.frequency)
         || !r.optional("weather", m.weather))
         return std::nullopt;
@@ -21,7 +21,7 @@ std::optional<ConditionModel> ConditionModel::decode(const QJsonValue &value, QS
 {
     JsonObjectReader r(value, error);
     ConditionModel m;
-    if (!r.required("text", m.text) || !r.required("icon", m.icon))
+    if (!r.required("text", m.text) || !r.requiredVerbatim("icon", m.icon))
         return std::nullopt;
     return m;
 }
@@ -40,7 +40,7 @@ std::optional<GeneralModel> GeneralModel::decode(const QJsonValue &value, QStrin
 {
     JsonObjectReader r(value, error);
     GeneralModel m;
-    if (!r.required("uid", m.uid) || !r.required("first_name", m.firstName) || !r.optional("last_name", m.lastName)
+    if (!r.requiredVerbatim("uid", m.uid) || !r.required("first_name", m.firstName) || !r.optional("last_name", m.lastName)
         || !r.required("created_at", m.createdAt) || !r.required("email", m.email)
         || !r.required("affiliate", m.affiliate))
         return std::nullopt;

@@ -4,6 +4,8 @@
 #include "PlayerFixture.h"
 
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QTest>
 #include <QQmlComponent>
@@ -300,4 +302,36 @@ TEST_F(PlayerScreenTest, TheSquareWindowKeepsEverythingInside)
     EXPECT_GE(find("placeRow")->mapRectToScene(find("placeRow")->boundingRect()).top(),
               find("playerToolbar")->mapRectToScene(find("playerToolbar")->boundingRect()).bottom());
     shot(QStringLiteral("square"));
+}
+
+TEST_F(PlayerScreenTest, LongTextsFromTheBackendStayInsideTheWindow)
+{
+    // A place of wide letters and a weather condition of 100,000 characters, right-to-left mixed with
+    // left-to-right: each is cut where it comes in and elided where it is drawn.
+    const QString mixed = QStringLiteral("\u05E9\u05DC\u05D5\u05DD rain \u202B\u0645\u0637\u0631\u202C 12 ");
+    QString condition;
+    while (condition.size() < 100000)
+        condition += mixed;
+    const QJsonObject wizard{{QStringLiteral("profession"), QStringLiteral("designer")}};
+    QJsonObject body =
+        QJsonDocument::fromJson(nextTrackBody(media("tone-440.mp3"), preferences(0.6, 0.4, 0.3, true, wizard))).object();
+    QJsonObject weather = body.value(QStringLiteral("weather")).toObject();
+    weather.insert(QStringLiteral("region"), QString(100, QLatin1Char('W')));
+    weather.insert(QStringLiteral("condition"),
+                   QJsonObject{{QStringLiteral("text"), condition}, {QStringLiteral("icon"), QStringLiteral("//cdn.example.org/1.png")}});
+    body.insert(QStringLiteral("weather"), weather);
+    scriptNextTrack(QJsonDocument(body).toJson());
+    showScreen();
+    ASSERT_TRUE(waitUntil([&] { return model->isDraining(); }, 20000));
+    advance(1000);
+
+    const QRectF inside(20, 0, 460, 800); // within the screen's side margins
+    for (const char *name : {"placeRow", "temperature"}) {
+        QQuickItem *item = find(name);
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_TRUE(inside.contains(item->mapRectToScene(item->boundingRect()))) << name;
+    }
+    EXPECT_TRUE(find("placeText")->property("truncated").toBool());
+    EXPECT_TRUE(find("temperature")->property("truncated").toBool());
+    shot(QStringLiteral("long-texts"));
 }

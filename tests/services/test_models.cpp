@@ -2,6 +2,7 @@
 #include "services/SonvaleModels.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -163,4 +164,79 @@ TEST(SonvaleUserRequestModel, DecodingErrorNamesTheMember)
     EXPECT_EQ(error, QStringLiteral("weather.condition.icon: required member missing or null"));
     EXPECT_FALSE(HttpDecoder<SonvaleUserRequestModel>::decode("", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Texts of 100,000 units as a hostile backend might send them, in every text member of an answer: each
+// is kept to its first 300 user-perceived characters and 1200 units, cut between two characters;
+// addresses and identifiers are kept whole.
+TEST(SonvaleUserRequestModel, OutsideTextsAreBoundedBetweenCharacters)
+{
+    const auto repeated = [](const QString &unit, qsizetype units) {
+        QString text;
+        while (text.size() < units)
+            text += unit;
+        return text;
+    };
+    const QString accented = QStringLiteral("e\u0301");                                     // 1 character, 2 units
+    const QString family = QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"); // 1, 11
+    const QString smile = QString::fromUcs4(U"\U0001F600");                                 // 1, 2
+    const QString tremolo = QString::fromUcs4(U"\U0001D167"); // a combining mark outside the basic plane
+    const QString mixed = QStringLiteral("\u05E9\u05DC\u05D5\u05DD world \u202B\u0645\u0631\u062D\u0628\u0627\u202C 12 ");
+    struct Case {
+        const char *name;
+        QString text;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"plain", repeated(QStringLiteral("a"), 100000), QString(300, QLatin1Char('a'))},
+        {"combining marks", repeated(accented, 100000), accented.repeated(300)},
+        {"joined emoji, cut before the sequence that would pass 1200 units", repeated(family, 100000),
+         family.repeated(109)},
+        {"surrogate pair as the 300th character", QString(299, QLatin1Char('a')) + repeated(smile, 100000),
+         QString(299, QLatin1Char('a')) + smile},
+        {"one character stacked past 1200 units, cut between code points",
+         QStringLiteral("a") + repeated(tremolo, 100000), QStringLiteral("a") + tremolo.repeated(599)},
+        {"right-to-left mixed with left-to-right", repeated(mixed, 100000), repeated(mixed, 100000).left(300)},
+        {"short texts stay as they are", mixed, mixed},
+    };
+    const QString address = QStringLiteral("https://cdn.example.org/") + QString(5000, QLatin1Char('p'));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonValue text(c.text);
+        const QJsonObject answer{
+            {QStringLiteral("success"), true},
+            {QStringLiteral("message"), text},
+            {QStringLiteral("platform"), text},
+            {QStringLiteral("soundscapes"),
+             QJsonObject{{QStringLiteral("main"), address}, {QStringLiteral("layer"), text},
+                         {QStringLiteral("song_name"), text}, {QStringLiteral("artist_name"), text},
+                         {QStringLiteral("frequency"), 432}, {QStringLiteral("weather"), text}}},
+            {QStringLiteral("weather"),
+             QJsonObject{{QStringLiteral("region"), text},
+                         {QStringLiteral("condition"),
+                          QJsonObject{{QStringLiteral("text"), text}, {QStringLiteral("icon"), address}}}}},
+            {QStringLiteral("user_data"),
+             QJsonObject{{QStringLiteral("general"),
+                          QJsonObject{{QStringLiteral("uid"), address}, {QStringLiteral("first_name"), text},
+                                      {QStringLiteral("last_name"), text}, {QStringLiteral("created_at"), text},
+                                      {QStringLiteral("email"), text}, {QStringLiteral("affiliate"), false}}},
+                         {QStringLiteral("preferences"),
+                          QJsonDocument::fromJson(QStringLiteral("{%1}").arg(QString::fromLatin1(kPreferences).arg(
+                                                      QStringLiteral(R"(,"wizard":{"profession":"x"})"))).toUtf8())
+                              .object()
+                              .value(QStringLiteral("preferences"))}}},
+        };
+        QString error;
+        const auto model = HttpDecoder<SonvaleUserRequestModel>::decode(QJsonDocument(answer).toJson(), &error);
+        ASSERT_TRUE(model && model->soundscapes && model->weather && model->userData) << error.toStdString();
+        const auto &s = *model->soundscapes;
+        const auto &w = *model->weather;
+        const auto &g = model->userData->general;
+        for (const QString &kept : {*model->message, *model->platform, s.layer, s.songName, s.artistName, *s.weather,
+                                    *w.region, w.condition->text, g.firstName, *g.lastName, g.createdAt, g.email})
+            EXPECT_EQ(kept, c.kept) << kept.size() << " units kept of " << c.text.size();
+        EXPECT_EQ(s.main, address);
+        EXPECT_EQ(w.condition->icon, address);
+        EXPECT_EQ(g.uid, address);
+    }
 }

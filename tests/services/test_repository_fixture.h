@@ -14,7 +14,9 @@
 #include "services/telemetry/AnalyticManager.h"
 #include "services/telemetry/CrashlyticsManager.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -55,6 +57,18 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// A small picture as the backend serves a layer's image (PNG data under a ".jpg" name, as received).
+inline QByteArray layerPicture()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 inline QByteArray readFile(const QString &path)
 {
     QFile file(path);
@@ -67,7 +81,7 @@ protected:
     {
         media = new QTemporaryDir;
         writeFile(media->filePath(QStringLiteral("Layer205.mp3")), "audio of layer 205");
-        writeFile(media->filePath(QStringLiteral("205_1200.jpg")), "image of layer 205");
+        writeFile(media->filePath(QStringLiteral("205_1200.jpg")), layerPicture());
         standin = new Standin(media->path());
         analytics = std::make_shared<RecordingAnalyticsClient>();
         productAnalyticsEngine().setClient(analytics);

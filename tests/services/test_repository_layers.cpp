@@ -83,7 +83,7 @@ TEST_F(LayerCacheTest, DownloadsOnceIntoTheCache)
     ASSERT_TRUE(files);
     EXPECT_EQ(files->first, QUrl::fromLocalFile(cached(QStringLiteral("205_1200.jpg"))));
     EXPECT_EQ(files->second, QUrl::fromLocalFile(cached(QStringLiteral("Layer205.mp3"))));
-    EXPECT_EQ(readFile(files->first.toLocalFile()), QByteArray("image of layer 205"));
+    EXPECT_EQ(readFile(files->first.toLocalFile()), test::layerPicture());
     EXPECT_EQ(readFile(files->second.toLocalFile()), QByteArray("audio of layer 205"));
     EXPECT_TRUE(repository.isLayerCached(205));
 
@@ -107,16 +107,39 @@ TEST_F(LayerCacheTest, DownloadsOnceIntoTheCache)
     EXPECT_TRUE(repository.isLayerCached(205));
 }
 
-TEST_F(LayerCacheTest, AnEntryForAnotherIdIsStoredUnderTheRequestedId)
+TEST_F(LayerCacheTest, AnAnswerThatNamesAnotherLayerIsRefused)
 {
     const QString base = standin->baseUrl();
-    const QJsonObject entry{{QStringLiteral("layer_id"), 300},
-                            {QStringLiteral("image_url"), QString(base + QStringLiteral("/media/205_1200.jpg"))},
-                            {QStringLiteral("audio_url"), QString(base + QStringLiteral("/media/Layer205.mp3"))}};
-    standin->script(QStringLiteral("POST"), QStringLiteral("/layers"),
-                    {200, QJsonDocument(QJsonObject{{QStringLiteral("layer_data"), QJsonArray{entry}}}).toJson()});
-    ASSERT_TRUE(runTask(repository.downloadLayer(42)));
-    EXPECT_EQ(cacheEntries(), (QStringList{QStringLiteral("42_1200.jpg"), QStringLiteral("Layer42.mp3")}));
+    const auto entry = [&](qint64 id) {
+        return QJsonObject{{QStringLiteral("layer_id"), id},
+                           {QStringLiteral("image_url"), QString(base + QStringLiteral("/media/205_1200.jpg"))},
+                           {QStringLiteral("audio_url"), QString(base + QStringLiteral("/media/Layer205.mp3"))}};
+    };
+    struct Case {
+        const char *name;
+        qint64 asked;
+        QJsonArray listed;
+    };
+    const Case cases[] = {
+        {"another layer only", -5, {entry(9003)}},
+        {"another layer first", 205, {entry(300), entry(205)}},
+        {"another layer besides", 205, {entry(205), entry(300)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::Standin::Answer answer{
+            200, QJsonDocument(QJsonObject{{QStringLiteral("layer_data"), c.listed}}).toJson()};
+        standin->script(QStringLiteral("POST"), QStringLiteral("/layers"), answer);
+        const auto refused = runTask(repository.requestLayer(c.asked));
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), ServiceError::badAnswer(200));
+
+        standin->script(QStringLiteral("POST"), QStringLiteral("/layers"), answer);
+        EXPECT_FALSE(runTask(repository.downloadLayer(c.asked)));
+        EXPECT_TRUE(cacheEntries().isEmpty());
+        EXPECT_TRUE(downloadEvents().isEmpty());
+        EXPECT_EQ(standin->requests(QStringLiteral("/media/Layer205.mp3")).size(), 0);
+    }
 }
 
 TEST_F(LayerCacheTest, AnErrorPageIsNeverStored)
@@ -124,8 +147,7 @@ TEST_F(LayerCacheTest, AnErrorPageIsNeverStored)
     standin->script(QStringLiteral("GET"), QStringLiteral("/media/Layer205.mp3"),
                     {404, "<html>not found</html>", QStringLiteral("text/html")});
     EXPECT_FALSE(runTask(repository.downloadLayer(205)));
-    EXPECT_EQ(cacheEntries(), QStringList{QStringLiteral("205_1200.jpg")}); // the image stays
-    EXPECT_EQ(readFile(cached(QStringLiteral("205_1200.jpg"))), QByteArray("image of layer 205"));
+    EXPECT_EQ(cacheEntries(), QStringList());
     EXPECT_FALSE(repository.isLayerCached(205));
     EXPECT_EQ(downloadEvents(), QStringList{QStringLiteral("205")}); // sent before the downloads
 
@@ -152,49 +174,68 @@ TEST_F(LayerCacheTest, AnErrorPageIsNeverStored)
     EXPECT_FALSE(QFileInfo::exists(repository.cacheDirectory() + QStringLiteral("/../escaped.mp3")));
 }
 
-TEST_F(LayerCacheTest, AFileThatArrivedWholeStaysWhenItsPartnerFails)
+TEST_F(LayerCacheTest, NothingOfALayerThatFailedHalfWayStays)
 {
-    struct Case {
-        const char *name;
-        QString failing; // the file whose answer fails
-        test::Standin::Answer answer;
-        QString kept; // the other one, which arrived
-        const char *limit = nullptr; // the download limit set to 10 bytes for the case
-    };
     const QString image = QStringLiteral("/media/205_1200.jpg");
     const QString audio = QStringLiteral("/media/Layer205.mp3");
+    const auto answer = [](const char *type, QJsonObject members) {
+        members.insert(QStringLiteral("contentType"), QString::fromLatin1(type));
+        return members;
+    };
+    const QJsonValue audioBody(QStringLiteral("audio of layer 205"));
+    struct Case {
+        const char *name;
+        QString failing; // the file whose answer is spoilt
+        QJsonObject answer;
+        const char *limit = nullptr; // the download limit set to 10 bytes for the case
+    };
     const Case cases[] = {
-        {"image answered 500", image, {500, "oops", QStringLiteral("text/plain")}, QStringLiteral("Layer205.mp3")},
-        {"image empty", image, {200, {}, QStringLiteral("image/jpeg")}, QStringLiteral("Layer205.mp3")},
-        {"image past its limit", image, {200, "0123456789A", QStringLiteral("image/jpeg")}, QStringLiteral("Layer205.mp3"),
+        {"image answered 500", image,
+         answer("text/plain", {{QStringLiteral("status"), 500}, {QStringLiteral("body"), QStringLiteral("oops")}})},
+        {"image empty", image, answer("image/jpeg", {})},
+        {"image past its limit", image, answer("image/jpeg", {{QStringLiteral("body"), QStringLiteral("0123456789A")}}),
          "SONVALE_DOWNLOADS_MAXIMAGEBYTES"},
-        {"audio past its limit", audio, {200, "0123456789A", QStringLiteral("audio/mpeg")}, QStringLiteral("205_1200.jpg"),
+        {"a megabyte that is no picture", image,
+         answer("image/jpeg", {{QStringLiteral("body"), QStringLiteral("garbage ")}, {QStringLiteral("fillBytes"), 1 << 20}})},
+        {"audio past its limit", audio, answer("audio/mpeg", {{QStringLiteral("body"), audioBody}}),
          "SONVALE_DOWNLOADS_MAXLAYERAUDIOBYTES"},
-        {"audio dropped", audio, {200, {}, QStringLiteral("audio/mpeg"), 0, true}, QStringLiteral("205_1200.jpg")},
+        {"audio dropped", audio, answer("audio/mpeg", {{QStringLiteral("drop"), true}})},
+        {"audio cut off half-way", audio,
+         answer("audio/mpeg", {{QStringLiteral("body"), audioBody}, {QStringLiteral("cutAfter"), 9}})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        repository.clearCache(-1);
-        QFile::remove(cached(QStringLiteral("Layer205.mp3")));
         if (c.limit) {
             qputenv(c.limit, "10");
             platform::BuildSettings::reload();
         }
         standin->reset();
-        standin->script(QStringLiteral("GET"), c.failing, c.answer);
+        QJsonObject script = c.answer;
+        script.insert(QStringLiteral("method"), QStringLiteral("GET"));
+        script.insert(QStringLiteral("path"), c.failing);
+        script.insert(QStringLiteral("times"), 4); // however often the transfer is tried again
+        standin->post(QStringLiteral("/__standin/script"), QJsonDocument(script).toJson());
         EXPECT_FALSE(runTask(repository.downloadLayer(205)));
-        EXPECT_EQ(cacheEntries(), QStringList{c.kept}) << "nothing half-written; what arrived whole stays";
+        EXPECT_EQ(cacheEntries(), QStringList()) << "nothing half-written, nothing of half a layer";
         EXPECT_FALSE(repository.isLayerCached(205));
-        EXPECT_EQ(standin->requests(audio).size(), 1) << "both are fetched";
+        EXPECT_EQ(standin->requests(audio).size(), c.failing == audio ? 1 : 0)
+            << "no audio is fetched for a layer without its picture";
         if (c.limit) {
             qunsetenv(c.limit);
             platform::BuildSettings::reload();
         }
     }
-    repository.clearCache(-1);
-    QFile::remove(cached(QStringLiteral("Layer205.mp3")));
 
-    // Within their limits both arrive, private to the listener, in a private folder.
+    // Two attempts that fail half-way, each on the other file, never add up to a layer.
+    standin->reset();
+    standin->script(QStringLiteral("GET"), audio, {500, "oops", QStringLiteral("text/plain")});
+    EXPECT_FALSE(runTask(repository.downloadLayer(205)));
+    standin->script(QStringLiteral("GET"), image, {500, "oops", QStringLiteral("text/plain")});
+    EXPECT_FALSE(runTask(repository.downloadLayer(205)));
+    EXPECT_FALSE(repository.isLayerCached(205));
+    EXPECT_EQ(cacheEntries(), QStringList());
+
+    // Whole, both arrive, private to the listener, in a private folder.
     const auto files = runTask(repository.downloadLayer(205));
     ASSERT_TRUE(files);
     for (const QString &path : {files->first.toLocalFile(), files->second.toLocalFile()})
@@ -230,7 +271,7 @@ TEST_F(LayerCacheTest, OnlyTwoNonEmptyRegularFilesMakeALayerCached)
         const auto files = runTask(repository.downloadLayer(205));
         ASSERT_TRUE(files);
         EXPECT_EQ(standin->requests(QStringLiteral("/layers")).size(), 1) << "fetched again";
-        EXPECT_EQ(readFile(files->first.toLocalFile()), QByteArray("image of layer 205"));
+        EXPECT_EQ(readFile(files->first.toLocalFile()), test::layerPicture());
         EXPECT_EQ(readFile(files->second.toLocalFile()), QByteArray("audio of layer 205"));
         EXPECT_FALSE(QFileInfo(files->second.toLocalFile()).isSymLink());
         EXPECT_TRUE(repository.isLayerCached(205));
@@ -359,6 +400,50 @@ TEST_F(LayerCacheTest, ResetNeverFollowsLinksOrLeavesTheCache)
     repository.removeCachedLayer(QUrl::fromLocalFile(cached(QStringLiteral("track.mp3"))));
     EXPECT_FALSE(QFileInfo::exists(cached(QStringLiteral("track.mp3"))));
     EXPECT_EQ(log.lines().filter(QStringLiteral("SonvaleRepository.Network: Removed cached file: ")).size(), 1);
+}
+
+TEST_F(LayerCacheTest, ACacheFolderThatIsALinkIsNeitherEmptiedNorWrittenThrough)
+{
+    const QString folder = repository.cacheDirectory();
+    const QString above = QFileInfo(folder).path(); // the application's cache folder
+    const QStringList names = {QStringLiteral("12_1200.jpg"), QStringLiteral("Layer12.mp3"), QStringLiteral("track.mp3")};
+    struct Case {
+        const char *name;
+        QString linked;  // the folder replaced by a link to someone else's folder
+        QString reached; // where the cache's names then lead, under that folder
+    };
+    const Case cases[] = {
+        {"the cache folder", folder, QString()},
+        {"the folder above it", above, QStringLiteral("/media")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir elsewhere;
+        const QString victims = elsewhere.path() + c.reached;
+        ASSERT_TRUE(QDir().mkpath(victims));
+        for (const auto &name : names)
+            writeFile(victims + QLatin1Char('/') + name, "someone else's file");
+        ASSERT_TRUE(QDir().rename(c.linked, c.linked + QStringLiteral(".aside")));
+        ASSERT_TRUE(QFile::link(elsewhere.path(), c.linked));
+
+        test::LogCapture log;
+        repository.clearCache(std::nullopt);
+        repository.clearCache(7);
+        repository.removeCachedLayer(QUrl::fromLocalFile(cached(QStringLiteral("track.mp3"))));
+        EXPECT_FALSE(runTask(repository.downloadLayer(205)));
+        EXPECT_FALSE(runTask(repository.downloadToCache(standin->baseUrl() + QStringLiteral("/media/Layer205.mp3"),
+                                                        QStringLiteral("track.mp3"))));
+
+        QDir outside(victims);
+        EXPECT_EQ(outside.entryList(QDir::Files | QDir::Hidden, QDir::Name), names);
+        for (const auto &name : names)
+            EXPECT_EQ(readFile(outside.filePath(name)), QByteArray("someone else's file")) << name.toStdString();
+        EXPECT_EQ(log.lines().filter(QStringLiteral("Removed file")).size(), 0);
+
+        ASSERT_TRUE(QFile::remove(c.linked));
+        ASSERT_TRUE(QDir().rename(c.linked + QStringLiteral(".aside"), c.linked));
+    }
+    ASSERT_TRUE(runTask(repository.downloadLayer(205))) << "the real folders work again";
 }
 
 TEST_F(LayerCacheTest, ADownloadReplacesALinkInsteadOfWritingThroughIt)

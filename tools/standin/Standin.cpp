@@ -112,6 +112,7 @@ Standin::Standin(std::filesystem::path mediaDir, std::filesystem::path resourceD
         answer.fillBytes = o.value(QStringLiteral("fillBytes")).toInteger(-1);
         answer.chunked = o.value(QStringLiteral("chunked")).toBool(false);
         answer.dripMs = std::max(0, o.value(QStringLiteral("dripMs")).toInt(0));
+        answer.cutAfter = o.value(QStringLiteral("cutAfter")).toInteger(-1);
         const int times = std::max(1, o.value(QStringLiteral("times")).toInt(1));
         for (int i = 0; i < times; ++i)
             script(o.value(QStringLiteral("method")).toString(QStringLiteral("POST")).toStdString(),
@@ -195,6 +196,18 @@ bool Standin::answerScripted(const httplib::Request &request, httplib::Response 
         while (body.size() < size_t(answer.fillBytes))
             body += unit;
         body.resize(size_t(answer.fillBytes));
+    }
+    if (answer.cutAfter >= 0) {
+        // The answer ends half-way: the connection closes once the first bytes are out.
+        const size_t cut = std::min(size_t(answer.cutAfter), body.size());
+        const size_t length = body.size();
+        response.set_content_provider(
+            length, answer.contentType, [body = std::move(body), cut](size_t offset, size_t, httplib::DataSink &sink) {
+                if (offset >= cut)
+                    return false;
+                return sink.write(body.data() + offset, cut - offset);
+            });
+        return true;
     }
     if (!answer.chunked && answer.dripMs == 0) {
         response.set_content(body, answer.contentType.c_str());

@@ -40,6 +40,7 @@ struct ScriptedAnswer {
     long long fillBytes = -1; // the body repeated (or "x" when empty) to this many bytes
     bool chunked = false;     // sent without a length
     int dripMs = 0;           // the body sent one byte at a time, this far apart (chunked)
+    long long cutAfter = -1;  // the whole body's length announced, this many bytes of it sent, then closed
 };
 
 class Standin;

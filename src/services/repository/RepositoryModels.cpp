@@ -33,8 +33,8 @@ std::optional<SonvaleUniqueLayerModel> SonvaleUniqueLayerModel::decode(const QJs
 {
     json::JsonObjectReader reader(value, error);
     SonvaleUniqueLayerModel model;
-    if (!reader.required("layer_id", model.id) || !reader.required("image_url", model.image) ||
-        !reader.required("audio_url", model.audio))
+    if (!reader.required("layer_id", model.id) || !reader.requiredVerbatim("image_url", model.image) ||
+        !reader.requiredVerbatim("audio_url", model.audio))
         return std::nullopt;
     return model;
 }

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -402,21 +403,21 @@ QCoro::Task<std::optional<SonvaleRepository::FilePair>> SonvaleRepository::downl
 
     AnalyticManager::track(AnalyticEvent::layerDownloaded(QString::number(id)));
 
-    // Each file is fetched aside and takes its name once it has arrived whole, whatever becomes of the
-    // other one: a file that arrived stays in the cache even when its partner failed (the layer is
-    // fetched again in full next time, as it counts as cached only with both files).
+    // A layer is kept whole or not at all. Both files are fetched aside; the picture must decode, and
+    // the audio is not fetched for a layer whose picture failed. They take their names together, so a
+    // download that fails half-way leaves nothing of the layer that could pass for it.
     platform::AtomicFile image(imagePath);
     platform::AtomicFile audio(audioPath);
     const bool fetchedImage = co_await fetchInto(entry.image, image, DownloadKind::image);
-    if (!self)
+    if (!self || !fetchedImage || !isWholePicture(image))
         co_return std::nullopt;
-    const bool haveImage = fetchedImage && commitToCache(image);
     const bool fetchedAudio = co_await fetchInto(entry.audio, audio, DownloadKind::layerAudio);
-    if (!self)
+    if (!self || !fetchedAudio || !commitToCache(image))
         co_return std::nullopt;
-    const bool haveAudio = fetchedAudio && commitToCache(audio);
-    if (!haveImage || !haveAudio)
+    if (!commitToCache(audio)) {
+        QFile::remove(imagePath);
         co_return std::nullopt;
+    }
     m_logger.debug(QStringLiteral("downloaded image: ") + Logger::priv(imagePath));
     m_logger.debug(QStringLiteral("downloaded audio: ") + Logger::priv(audioPath));
     co_return FilePair{QUrl::fromLocalFile(imagePath), QUrl::fromLocalFile(audioPath)};
@@ -440,8 +441,15 @@ QCoro::Task<ServiceResult<SonvaleLayerModel2>> SonvaleRepository::requestLayer(q
         co_return ServiceError::signedOut(response.statusCode);
     }
     m_logger.debug(QStringLiteral("Layer request response: ") + QString::number(response.statusCode));
-    if (response.data)
+    if (response.data) {
+        // The answer speaks of the layer asked for, or of none: another layer's files never take its name.
+        const auto &layers = response.data->layers;
+        if (std::any_of(layers.cbegin(), layers.cend(), [id](const SonvaleUniqueLayerModel &layer) { return layer.id != id; })) {
+            m_logger.error(QStringLiteral("Layer answer names another layer than ") + QString::number(id));
+            co_return ServiceError::badAnswer(response.statusCode);
+        }
         co_return *response.data;
+    }
     co_return ServiceError::fromHttp(response.statusCode, false).value_or(ServiceError::badAnswer(response.statusCode));
 }
 
@@ -478,7 +486,9 @@ QCoro::Task<std::optional<SonvaleRepository::FilePair>> SonvaleRepository::copyL
     platform::AtomicFile audio(audioPath);
     platform::AtomicFile image(imagePath);
     QFile source(song);
-    if (!source.open(QIODevice::ReadOnly)) {
+    if (!isOwnCacheFolder()) {
+        error = QStringLiteral("not a folder of our own: ") + m_cacheDirectory;
+    } else if (!source.open(QIODevice::ReadOnly)) {
         error = source.errorString();
     } else if (!audio.open()) {
         error = audio.errorString();
@@ -532,6 +542,11 @@ QCoro::Task<bool> SonvaleRepository::fetchInto(QString address, platform::Atomic
     // The HTTP client fetches only https addresses (http to a loopback host); any other gives no answer.
     // An error status, an empty answer or one past the limit leaves nothing: an error page never takes a
     // file's name.
+    if (!isOwnCacheFolder()) {
+        m_logger.error(QStringLiteral("Failed to write data to cache: ") +
+                       Logger::priv(QStringLiteral("not a folder of our own: ") + m_cacheDirectory));
+        co_return false;
+    }
     const QPointer<const SonvaleRepository> self(this); // checked after the wait
     const HttpFileDownload download = co_await m_http.downloadToFile(HttpRequestType::get, address, file,
                                                                      HttpService::downloadLimit(kind), HttpHeaders{});
@@ -542,6 +557,17 @@ QCoro::Task<bool> SonvaleRepository::fetchInto(QString address, platform::Atomic
         co_return false;
     }
     co_return download.statusCode >= 200 && download.statusCode <= 299 && download.size > 0;
+}
+
+bool SonvaleRepository::isWholePicture(platform::AtomicFile &file) const
+{
+    // Read back from disk as the layer's picture will be, within the reader's memory limit.
+    QImageReader reader(file.temporaryPath());
+    if (!reader.read().isNull())
+        return true;
+    m_logger.error(QStringLiteral("Downloaded image does not decode: ") + Logger::priv(reader.errorString()));
+    file.discard();
+    return false;
 }
 
 bool SonvaleRepository::commitToCache(platform::AtomicFile &file) const
@@ -578,6 +604,11 @@ std::optional<qint64> SonvaleRepository::layerIdFromFileName(const QUrl &file)
     return id;
 }
 
+bool SonvaleRepository::isOwnCacheFolder() const
+{
+    return platform::isFolderWithoutLinks(QFileInfo(m_cacheDirectory).path(), m_cacheDirectory);
+}
+
 bool SonvaleRepository::isOwnRegularFile(const QString &path) const
 {
     const QFileInfo info(path);
@@ -593,6 +624,13 @@ void SonvaleRepository::clearCache(std::optional<qint64> idToKeep) const
     if (!directory.exists() || !QFileInfo(m_cacheDirectory).isReadable()) {
         m_logger.error(QStringLiteral("Failed to list directory contents: ") +
                        Logger::priv(QStringLiteral("cannot read the folder ") + m_cacheDirectory));
+        return;
+    }
+    // A cache folder (or the application's cache folder above it) that is a link leads elsewhere: what
+    // it points to is not ours to empty.
+    if (!isOwnCacheFolder()) {
+        m_logger.error(QStringLiteral("Failed to list directory contents: ") +
+                       Logger::priv(QStringLiteral("not a folder of our own: ") + m_cacheDirectory));
         return;
     }
     // A kept layer keeps both of its files, so a playing layer's next loop pass still finds its audio.
@@ -620,7 +658,7 @@ void SonvaleRepository::clearCache(std::optional<qint64> idToKeep) const
 void SonvaleRepository::removeCachedLayer(const QUrl &file) const
 {
     const QString path = file.toLocalFile();
-    if (!file.isLocalFile() || !isOwnRegularFile(path)) {
+    if (!file.isLocalFile() || !isOwnCacheFolder() || !isOwnRegularFile(path)) {
         m_logger.error(QStringLiteral("Failed to remove cached layer: ") +
                        Logger::priv(QStringLiteral("not a file of the cache: ") + file.toString()));
         return;

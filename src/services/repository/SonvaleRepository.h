@@ -99,9 +99,10 @@ public:
     // Cached: both files of the layer are in the cache as non-empty regular files (links do not count),
     // or the layer's audio ships with the application.
     bool isLayerCached(qint64 id) const;
-    // The layer's image and audio are fetched into the cache, one after the other; each file that
-    // arrives whole is kept, and the pair comes back only when both did.
+    // The layer's image and audio are fetched into the cache, one after the other, and kept only
+    // together: when both arrived whole and the image decodes. The pair comes back only then.
     QCoro::Task<std::optional<FilePair>> downloadLayer(qint64 id) const;
+    // The addresses of the layer's files; an answer that names any other layer is a bad answer.
     QCoro::Task<ServiceResult<SonvaleLayerModel2>> requestLayer(qint64 id) const;
     QCoro::Task<std::optional<FilePair>> copyLayerToCache(qint64 id) const;
     // Fetches `address` (https, or http to a loopback host) into the cache as `fileName` (a plain name),
@@ -111,7 +112,7 @@ public:
                                                      DownloadKind kind = DownloadKind::track) const;
     static std::optional<qint64> layerIdFromFileName(const QUrl &file);
     // Removes the cache's regular files: with an id, all but that layer's two files; without one, the
-    // layer images.
+    // layer images. Nothing when the cache folder is a link.
     void clearCache(std::optional<qint64> idToKeep) const;
     // Removes one regular file of the cache.
     void removeCachedLayer(const QUrl &file) const;
@@ -138,8 +139,13 @@ private:
     bool hasLayerFiles(qint64 id) const;
     // Fetches `address` into `file`, uncommitted: true for a 2xx answer with a body within the limit.
     QCoro::Task<bool> fetchInto(QString address, platform::AtomicFile &file, DownloadKind kind) const;
+    // Whether a fetched picture decodes; one that does not is let go.
+    bool isWholePicture(platform::AtomicFile &file) const;
     // Puts a fetched file in its place in the cache.
     bool commitToCache(platform::AtomicFile &file) const;
+    // Whether the cache folder and the folder above it (the application's cache) are real folders, not
+    // links: files are written into and removed from nothing else.
+    bool isOwnCacheFolder() const;
     // Whether `path` names a regular file (not a link) whose canonical folder is the cache's.
     bool isOwnRegularFile(const QString &path) const;
 
