@@ -56,6 +56,32 @@ Item {
     // (Tab does not reach it); the controls are declared top to bottom, so Tab visits them in the
     // order they are seen.
     readonly property bool covered: model.panels.panel !== PlayerPanels.None
+    // The control that held the keyboard before a panel came up gets it back once the panel is gone.
+    property Item lastFocus: null
+    function isUnderneath(item: Item): bool {
+        for (let i = item; i && i !== root; i = i.parent)
+            if (i === toolbar || i === title || i === control || i === bottomBar)
+                return true
+        return false
+    }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            const item = root.Window.activeFocusItem
+            if (root.isUnderneath(item))
+                root.lastFocus = item
+        }
+    }
+    onCoveredChanged: if (!covered) refocus.restart()
+    // On the next turn of the event loop, once what lies underneath is enabled again.
+    Timer {
+        id: refocus
+        interval: 0
+        onTriggered: {
+            if (!root.covered && root.lastFocus && root.lastFocus.visible && root.lastFocus.enabled)
+                root.lastFocus.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
 
     // A control of the screen that Tab reaches: Space or Return activates it, and a ring that shows
     // on the day sky as at night marks it.

@@ -455,6 +455,12 @@ TEST_P(PlayerScreenSkyTest, TabReachesEveryControlInTheOrderSeenWithARing)
     drainEvents();
     EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Opening);
     EXPECT_FALSE(target->calls.contains(QStringLiteral("pause")));
+    // Once the panel is gone, the keyboard is back on the button that opened it.
+    advance(PlayerPanels::kCloseDelayMs);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    advance(PlayerPanels::kCloseDelayMs);
+    ASSERT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Closed);
+    EXPECT_TRUE(waitUntil([&] { drainEvents(); return focused() && focused()->objectName() == order.last(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Skies, PlayerScreenSkyTest, ::testing::Values(12, 23));
