@@ -684,3 +684,35 @@ TEST_F(PlayerScreenTest, TheLayerPanelsQuestionAndDetailPageAnswerTheKeys)
     EXPECT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Closing);
     advance(PlayerPanels::kCloseDelayMs);
 }
+
+// In the square window the detail page is 470 x 470: the picture gives way, and the tags are still
+// reached by scrolling.
+TEST_F(PlayerScreenTest, TheLayerDetailPageScrollsInTheSquareWindow)
+{
+    startPlaying(500, true);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    model->openLayers();
+    advance(PlayerPanels::kCloseDelayMs);
+    QQuickItem *panel = panelItem("layersPanel");
+    ASSERT_NE(panel, nullptr);
+    QQuickItem *view = panel->findChild<QQuickItem *>(QStringLiteral("layerPanel"));
+    ASSERT_NE(view, nullptr);
+    QObject *layerModel = view->property("vm").value<QObject *>();
+    QMetaObject::invokeMethod(layerModel, "detailTapped", Q_ARG(QString, QStringLiteral("101")));
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return layerModel->property("detailLayerId").toInt() == 101; }));
+    advance(PlayerPanels::kCloseDelayMs);
+    QQuickItem *page = view->findChild<QQuickItem *>(QStringLiteral("layerDetail"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->size(), QSizeF(470, 470));
+    shot(QStringLiteral("layer-detail-square"));
+    QQuickItem *scroller = page->findChild<QQuickItem *>(QStringLiteral("detailScroller"));
+    QQuickItem *tags = page->findChild<QQuickItem *>(QStringLiteral("detailTags"));
+    ASSERT_TRUE(scroller && tags);
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(window.get(), Qt::Key_PageDown);
+        drainEvents();
+    }
+    const QRectF shown = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+    EXPECT_TRUE(shown.contains(tags->mapRectToScene(tags->boundingRect())));
+    shot(QStringLiteral("layer-detail-square-end"));
+}
