@@ -67,6 +67,7 @@ T.AbstractButton {
         FocusRing {
             visible: control.visualFocus
             cornerRadius: 25
+            contrast: true
         }
     }
 }

@@ -107,6 +107,8 @@ Grid {
                     visible: tile.hovered && tile.canAdd
                     text: Strings.localized("panels:layers:add")
                     onClicked: { Haptics.perform(); grid.vm.addTapped(tile.layerId) }
+                    // A dark disc under the outline, so it holds on a light picture.
+                    Rectangle { anchors.centerIn: parent; width: 24; height: 24; radius: 12; color: ColorTokens.scrim }
                     SVIcon { anchors.centerIn: parent; name: "plus.circle"; size: 20; color: ColorTokens.accentColor }
                 }
                 PanelButton {
@@ -116,6 +118,7 @@ Grid {
                     visible: tile.hovered && tile.canRemove
                     text: Strings.localized("panels:layers:remove")
                     onClicked: { if (!grid.vm.busy) Haptics.perform(); grid.vm.removeTapped(tile.layerId) }
+                    Rectangle { anchors.centerIn: parent; width: 24; height: 24; radius: 12; color: ColorTokens.scrim }
                     SVIcon { anchors.centerIn: parent; name: "minus.circle"; size: 20; color: ColorTokens.systemRed }
                 }
                 PanelButton {

@@ -5,14 +5,25 @@ import Sonvale.DesignSystem
 import Sonvale.Panels
 
 // The detail page of one layer over the grid: back, the large picture with the favourite heart, the
-// volume (only for a selected layer), the name and description, and the tags.
+// volume (only for a selected layer), the name and description, and the tags. Under the back row the
+// page scrolls, so a long description keeps the tags within reach; a long name ends in an ellipsis.
+// Escape goes back; Up, Down, Page Up and Page Down scroll.
 Rectangle {
     id: page
     property int layerId: 0
     signal navigateBack()
 
     color: ColorTokens.background
+    radius: Radii.popup
     Keys.onEscapePressed: page.navigateBack()
+    Keys.onUpPressed: scroller.scrollBy(-40)
+    Keys.onDownPressed: scroller.scrollBy(40)
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_PageUp || event.key === Qt.Key_PageDown) {
+            event.accepted = true
+            scroller.scrollBy(event.key === Qt.Key_PageUp ? -scroller.height * 0.9 : scroller.height * 0.9)
+        }
+    }
 
     PlayerLayerSelectedViewModel {
         id: detail
@@ -24,123 +35,152 @@ Rectangle {
         back.forceActiveFocus()
     }
 
-    Column {
-        anchors.fill: parent
-        spacing: Spacing.standard
-
-        Item {
-            width: parent.width
-            height: 44
-            PanelButton {
-                id: back
-                objectName: "detailBack"
-                anchors { fill: parent; leftMargin: 20; rightMargin: 20; topMargin: 10; bottomMargin: 4 }
-                cornerRadius: Radii.control
-                text: Strings.localized("panels:layers:back")
-                onClicked: page.navigateBack()
-                Row {
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 4
-                    SVIcon { name: "chevron.left"; size: 18; color: ColorTokens.accentColor }
-                    SVIcon { name: "square.grid.3x3.fill"; size: 18; color: ColorTokens.accentColor }
-                }
-            }
-        }
-
-        // The picture keeps to a square; in the square window it gives way to the texts.
-        Item {
-            id: picture
-            width: parent.width
-            height: Math.min(parent.width, Math.max(160, page.height - 44 - volume.height - texts.height - tags.height - 4 * Spacing.standard))
-            Image {
-                objectName: "detailImage"
-                anchors.fill: parent
-                source: Assets.image(detail.layerText + "_1200")
-                fillMode: Image.PreserveAspectCrop
-                sourceSize.width: 470
-                sourceSize.height: 470
-                asynchronous: true
-                clip: true
-            }
-            PanelButton {
-                objectName: "detailFavorite"
-                anchors { right: parent.right; bottom: parent.bottom; margins: 2 }
-                width: 44; height: 44
-                text: Strings.localized("panels:layers:favorite")
-                Accessible.checkable: true
-                Accessible.checked: detail.isFavorite
-                onClicked: detail.toggleFavorite()
-                SVIcon { anchors.centerIn: parent; name: detail.isFavorite ? "heart.fill" : "heart"; size: 24 }
-            }
-        }
-
-        Column {
-            id: volume
-            anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
-            topPadding: 10
-            bottomPadding: 10
-            spacing: 10
+    Item {
+        id: backRow
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 44
+        PanelButton {
+            id: back
+            objectName: "detailBack"
+            anchors { fill: parent; leftMargin: 20; rightMargin: 20; topMargin: 10; bottomMargin: 4 }
+            cornerRadius: Radii.control
+            text: Strings.localized("panels:layers:back")
+            onClicked: page.navigateBack()
             Row {
-                width: parent.width
-                spacing: Spacing.standard
-                SVIcon { id: quiet; anchors.verticalCenter: parent.verticalCenter; name: "speaker.wave.1.fill"; size: 16 }
-                PanelSlider {
-                    objectName: "detailSlider"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - quiet.width - loud.width - 2 * parent.spacing
-                    shownVolume: detail.volume
-                    name: Strings.localized("sub_menu:layers:volume")
-                    background: Qt.rgba(ColorTokens.lightGray.r, ColorTokens.lightGray.g, ColorTokens.lightGray.b, 0.5)
-                    foreground: detail.sliderColor
-                    enabled: detail.sliderEnabled
-                    onVolumeMoved: (v) => detail.setVolume(v)
-                }
-                SVIcon { id: loud; anchors.verticalCenter: parent.verticalCenter; name: "speaker.wave.3.fill"; size: 16 }
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                SVIcon { name: "chevron.left"; size: 18; color: ColorTokens.accentColor }
+                SVIcon { name: "square.grid.3x3.fill"; size: 18; color: ColorTokens.accentColor }
             }
-            SVText {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: Strings.localized("sub_menu:layers:volume")
-                face: FontFace.Regular
-                size: 14
-                color: ColorTokens.white
-            }
+        }
+    }
+
+    // A line under the back row once the page has scrolled under it.
+    Rectangle {
+        anchors { left: parent.left; right: parent.right; top: backRow.bottom }
+        height: 1
+        z: 1
+        color: ColorTokens.separator
+        visible: scroller.contentY > 0
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "detailScroller"
+        anchors { left: parent.left; right: parent.right; top: backRow.bottom; bottom: parent.bottom; bottomMargin: page.radius / 2 }
+        contentHeight: body.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        flickableDirection: Flickable.VerticalFlick
+
+        function scrollBy(delta: real) {
+            contentY = Math.max(0, Math.min(contentHeight - height, contentY + delta))
         }
 
         Column {
-            id: texts
-            anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
-            spacing: 4
-            SVText {
-                objectName: "detailName"
-                width: parent.width
-                text: Strings.localized("layers:track:name:" + detail.layerText)
-                face: FontFace.Medium
-                size: 16
-                color: ColorTokens.white
-            }
-            SVText {
-                objectName: "detailDescription"
-                width: parent.width
-                text: Strings.localized("layers:track:description:" + detail.layerText)
-                face: FontFace.Regular
-                size: 14
-                color: ColorTokens.secondaryText
-                wrapMode: Text.WordWrap
-            }
-        }
+            id: body
+            width: scroller.width
+            topPadding: Spacing.standard
+            spacing: Spacing.standard
 
-        Item {
-            id: tags
-            objectName: "detailTags"
-            anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
-            height: flow.contentHeight + 20 + (detail.tags.length >= 5 ? 25 : 10)
-            TagFlowLayout {
-                id: flow
-                y: 10
+            // The picture keeps to a square; in the square window it gives way to the texts, down to a
+            // strip, and the page scrolls when even that is not enough.
+            Item {
+                id: picture
                 width: parent.width
-                height: contentHeight
-                model: detail.tags
-                delegate: PlayerLayerTagView { required property string modelData; title: modelData }
+                height: Math.min(parent.width, Math.max(160, scroller.height - body.topPadding - volume.height - texts.height - tags.height - 3 * Spacing.standard))
+                Image {
+                    objectName: "detailImage"
+                    anchors.fill: parent
+                    source: Assets.image(detail.layerText + "_1200")
+                    fillMode: Image.PreserveAspectCrop
+                    sourceSize.width: 470
+                    sourceSize.height: 470
+                    asynchronous: true
+                    clip: true
+                }
+                PanelButton {
+                    objectName: "detailFavorite"
+                    anchors { right: parent.right; bottom: parent.bottom; margins: 2 }
+                    width: 44; height: 44
+                    text: Strings.localized("panels:layers:favorite")
+                    Accessible.checkable: true
+                    Accessible.checked: detail.isFavorite
+                    onClicked: detail.toggleFavorite()
+                    SVIcon { anchors.centerIn: parent; name: detail.isFavorite ? "heart.fill" : "heart"; size: 24 }
+                }
+            }
+
+            Column {
+                id: volume
+                anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
+                topPadding: 10
+                bottomPadding: 10
+                spacing: 10
+                Row {
+                    width: parent.width
+                    spacing: Spacing.standard
+                    SVIcon { id: quiet; anchors.verticalCenter: parent.verticalCenter; name: "speaker.wave.1.fill"; size: 16 }
+                    PanelSlider {
+                        objectName: "detailSlider"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - quiet.width - loud.width - 2 * parent.spacing
+                        shownVolume: detail.volume
+                        name: Strings.localized("sub_menu:layers:volume")
+                        background: Qt.rgba(ColorTokens.lightGray.r, ColorTokens.lightGray.g, ColorTokens.lightGray.b, 0.5)
+                        foreground: detail.sliderColor
+                        enabled: detail.sliderEnabled
+                        onVolumeMoved: (v) => detail.setVolume(v)
+                    }
+                    SVIcon { id: loud; anchors.verticalCenter: parent.verticalCenter; name: "speaker.wave.3.fill"; size: 16 }
+                }
+                SVText {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: Strings.localized("sub_menu:layers:volume")
+                    face: FontFace.Regular
+                    size: 14
+                    color: ColorTokens.white
+                }
+            }
+
+            Column {
+                id: texts
+                anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
+                spacing: 4
+                SVText {
+                    objectName: "detailName"
+                    width: parent.width
+                    text: Strings.localized("layers:track:name:" + detail.layerText)
+                    face: FontFace.Medium
+                    size: 16
+                    color: ColorTokens.white
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                SVText {
+                    objectName: "detailDescription"
+                    width: parent.width
+                    text: Strings.localized("layers:track:description:" + detail.layerText)
+                    face: FontFace.Regular
+                    size: 14
+                    color: ColorTokens.secondaryText
+                    wrapMode: Text.WordWrap
+                }
+            }
+
+            Item {
+                id: tags
+                objectName: "detailTags"
+                anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
+                height: flow.contentHeight + 20 + (detail.tags.length >= 5 ? 25 : 10)
+                TagFlowLayout {
+                    id: flow
+                    y: 10
+                    width: parent.width
+                    height: contentHeight
+                    model: detail.tags
+                    delegate: PlayerLayerTagView { required property string modelData; title: modelData }
+                }
             }
         }
     }

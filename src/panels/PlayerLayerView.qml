@@ -14,7 +14,8 @@ Rectangle {
     signal close()
 
     color: "transparent"
-    radius: Radii.panel
+    // The detail page's rounder corners are the panel's while it is open.
+    radius: layerModel.detailLayerId !== 0 ? Radii.popup : Radii.panel
     clip: true
     Accessible.role: Accessible.Pane
     Accessible.name: Strings.localized("sub_menu:layers:title")
@@ -181,15 +182,33 @@ Rectangle {
         function onScrollRequested(layerId) { scroller.scrollTo(layerId) }
     }
 
-    // The change-layer question over a dimmed panel.
-    Item {
+    // The change-layer question over a dimmed panel. It holds the keyboard while it is up: Escape
+    // cancels, Return confirms.
+    OverlayScope {
         id: popup
         objectName: "changeLayerPopup"
         property bool leaving: false
         anchors.fill: parent
         z: 2
         visible: layerModel.showChangeLayerPopup
-        onVisibleChanged: leaving = false
+        shown: visible && !leaving
+        onVisibleChanged: {
+            leaving = false
+            if (!visible)
+                panel.forceActiveFocus() // the keys go back to the panel
+        }
+        function answer(confirmed: bool) {
+            if (popup.leaving)
+                return
+            popup.leaving = true
+            if (confirmed)
+                layerModel.confirmChangeLayer()
+            else
+                layerModel.cancelChangeLayer()
+        }
+        onEscapePressed: popup.answer(false)
+        Keys.onReturnPressed: popup.answer(true)
+        Keys.onEnterPressed: popup.answer(true)
 
         Rectangle {
             anchors.fill: parent
@@ -215,8 +234,8 @@ Rectangle {
                 Behavior on y { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
             }
             Behavior on opacity { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
-            onConfirmed: { popup.leaving = true; layerModel.confirmChangeLayer() }
-            onClose: { popup.leaving = true; layerModel.cancelChangeLayer() }
+            onConfirmed: popup.answer(true)
+            onClose: popup.answer(false)
         }
     }
 
@@ -230,7 +249,12 @@ Rectangle {
         opacity: visible ? 1 : 0
         layerId: layerModel.detailLayerId
         Behavior on opacity { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
-        onVisibleChanged: if (visible) opened()
+        onVisibleChanged: {
+            if (visible)
+                opened()
+            else
+                panel.forceActiveFocus() // the keys go back to the panel
+        }
         onNavigateBack: layerModel.closeDetail()
     }
 }

@@ -26,12 +26,14 @@ Item {
         anchors.centerIn: parent
         spacing: 45
         FeedbackButton {
+            objectName: "pulseButton"
             imageName: root.vm.pulseActive ? "pulseImageSelected" : "pulseImage"
             accessibleName: Strings.localized("a11y:player:pulse")
             onAction: root.vm.openPulse()
         }
         FeedbackButton {
             id: layers
+            objectName: "layersButton"
             imageName: root.vm.layerVolume > 0 ? "Layers.fill" : "Layers"
             enabled: root.vm.panels.phases[PlayerPanels.Layers] === PlayerPanels.Closed
             accessibleName: Strings.localized("a11y:player:layers")
@@ -39,6 +41,7 @@ Item {
         }
         FeedbackButton {
             id: mixer
+            objectName: "mixerButton"
             imageName: "Mixer"
             canBlink: true
             accessibleName: Strings.localized("a11y:player:mixer")
@@ -46,6 +49,7 @@ Item {
         }
         FeedbackButton {
             id: timer
+            objectName: "timerButton"
             imageName: "Timer"
             canBlink: true
             accessibleName: Strings.localized("a11y:player:timer")
@@ -67,7 +71,8 @@ Item {
         }
     }
 
-    Shortcut { sequence: "L"; enabled: root.keyboardShortcuts && root.active && root.vm.panels.phases[PlayerPanels.Layers] === PlayerPanels.Closed; onActivated: layers.press() }
-    Shortcut { sequence: "M"; enabled: root.keyboardShortcuts && root.active; onActivated: mixer.press() }
-    Shortcut { sequence: "T"; enabled: root.keyboardShortcuts && root.active; onActivated: timer.press() }
+    // Not while the bar is covered (a panel over it keeps its keys).
+    Shortcut { sequence: "L"; enabled: root.keyboardShortcuts && root.enabled && root.vm.panels.phases[PlayerPanels.Layers] === PlayerPanels.Closed; onActivated: layers.press() }
+    Shortcut { sequence: "M"; enabled: root.keyboardShortcuts && root.enabled; onActivated: mixer.press() }
+    Shortcut { sequence: "T"; enabled: root.keyboardShortcuts && root.enabled; onActivated: timer.press() }
 }

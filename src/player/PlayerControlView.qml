@@ -17,7 +17,7 @@ Item {
     Row {
         visible: root.vm.canShowControls && root.vm.isPaused
         anchors.centerIn: parent
-        FeedbackButton { id: play; symbol: "play.fill"; size: 50; restOpacity: 0.5; canBlink: true; accessibleName: Strings.localized("a11y:player:play"); onAction: root.vm.play() }
+        FeedbackButton { id: play; objectName: "playButton"; symbol: "play.fill"; size: 50; restOpacity: 0.5; canBlink: true; edged: true; accessibleName: Strings.localized("a11y:player:play"); onAction: root.vm.play() }
     }
     Row {
         visible: root.vm.canShowControls && !root.vm.isPaused
@@ -25,15 +25,18 @@ Item {
         spacing: 56
         FeedbackButton {
             id: stop
+            objectName: "stopButton"
             visible: !root.vm.isCrossfading
-            symbol: "stop.fill"; size: 50; restOpacity: 0.5; canBlink: true; accessibleName: Strings.localized("a11y:player:stop")
+            symbol: "stop.fill"; size: 50; restOpacity: 0.5; canBlink: true; edged: true; accessibleName: Strings.localized("a11y:player:stop")
             onAction: root.vm.stop()
         }
         SVRoundedAnimatedButton {
             id: refresh
+            objectName: "refreshButton"
             isAnimating: root.vm.isCrossfading && root.animating
             enabled: !root.vm.isCrossfading
-            opacity: root.vm.isCrossfading ? flash.value : 0.5
+            // Brought up while it holds the keyboard focus, so its ring shows in full.
+            opacity: root.vm.isCrossfading ? flash.value : (visualFocus ? 1 : 0.5)
             text: Strings.localized("a11y:player:refresh")
             onTriggered: root.vm.refresh()
             QtObject { id: flash; property real value: 0.5 }
@@ -46,7 +49,8 @@ Item {
         }
     }
 
-    Shortcut { sequence: "R"; enabled: root.refreshAvailable; onActivated: root.vm.refresh() }
+    // Not while the square is covered (a panel over it keeps its keys).
+    Shortcut { sequence: "R"; enabled: root.refreshAvailable && root.enabled; onActivated: root.vm.refresh() }
 
     // The volume drag: anywhere on the square, over the buttons too. It starts once the pointer has
     // moved 10 points from the press and each step counts from the last one; a press that ends without

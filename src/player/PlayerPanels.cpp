@@ -38,13 +38,26 @@ void PlayerPanels::setPhase(Panel panel, Phase phase)
     if (m_phases[index] == phase)
         return;
     m_closeSteps[index].stop();
+    const Phase was = m_phases[index];
     m_phases[index] = phase;
     if (phase == Closing)
         m_closeSteps[index].startOnce(kCloseDelayMs, [this, panel] { setPhase(panel, Closed); });
+    if ((was == Opening || was == Open) && (phase == Closing || phase == Closed))
+        Q_EMIT closing(panel);
     Q_EMIT changed();
 }
 
-void PlayerPanels::toggle(Panel panel) { setPhase(panel, isShown(panel) ? Closed : Opening); }
+void PlayerPanels::toggle(Panel panel)
+{
+    if (isShown(panel)) {
+        setPhase(panel, Closed);
+        return;
+    }
+    for (int other = Pulse; other < Onboarding; ++other)
+        if (other != panel)
+            close(Panel(other));
+    setPhase(panel, Opening);
+}
 
 void PlayerPanels::show(Panel panel) { setPhase(panel, Open); }
 

@@ -12,9 +12,9 @@ namespace sv {
 
 // Which of the player screen's panels are on screen and how far each has come: opening (shown, its
 // backdrop not dimmed yet), open (dimmed), closing (undimmed, gone 0.3 s later) or closed. The panels
-// are numbered back to front, so a later panel covers an earlier one; several can be shown at once
-// (a menu shortcut opens one over another). The screen's backdrops follow this state and report
-// their own steps back to it. Main thread only.
+// are numbered back to front, so a later panel covers an earlier one. One panel is up at a time: opening
+// one closes any other (the wizard apart, which shows over them all). The screen's backdrops follow
+// this state and report their own steps back to it. Main thread only.
 class PlayerPanels : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -44,7 +44,8 @@ public:
     bool isShown(Panel panel) const { return phaseOf(panel) != Closed; }
     bool isDimmed(Panel panel) const { return phaseOf(panel) == Open; }
 
-    // The bottom bar and the shortcuts: a closed panel opens, a shown one goes at once.
+    // The bottom bar and the shortcuts: a closed panel opens (and any other panel closes), a shown one
+    // goes at once.
     void toggle(Panel panel);
     // Shown without a backdrop of its own (the wizard): open at once.
     void show(Panel panel);
@@ -61,6 +62,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A shown panel is on its way out, however it was closed (its control, its key, the backdrop,
+    // another panel opening). Once per closing, before `changed`.
+    void closing(sv::PlayerPanels::Panel panel);
 
 private:
     static constexpr int kCount = Onboarding + 1;

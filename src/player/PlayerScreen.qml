@@ -52,34 +52,79 @@ Item {
     // A click nothing else takes dismisses the tips.
     MouseArea { anchors.fill: parent; onClicked: model.dismissTips() }
 
-    // 1. Playback control, and the percentage while the volume is dragged.
-    PlayerControlView {
-        id: control
-        vm: model
-        animating: root.animating
-        width: root.width
-        anchors.centerIn: parent
+    // What lies under the panels and the wizard. While one of them is up it is out of the focus chain
+    // (Tab does not reach it); the controls are declared top to bottom, so Tab visits them in the
+    // order they are seen.
+    readonly property bool covered: model.panels.panel !== PlayerPanels.None
+    // The control that held the keyboard before a panel came up gets it back once the panel is gone.
+    property Item lastFocus: null
+    function isUnderneath(item: Item): bool {
+        for (let i = item; i && i !== root; i = i.parent)
+            if (i === toolbar || i === title || i === control || i === bottomBar)
+                return true
+        return false
     }
-    SVText {
-        objectName: "volumePercentage"
-        anchors { horizontalCenter: parent.horizontalCenter; verticalCenter: parent.verticalCenter; verticalCenterOffset: 100 }
-        text: model.persantageVolume
-        face: FontFace.Light; size: 24
-        color: ColorTokens.overlayText
-        opacity: model.isPressingVolume ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: model.isPressingVolume ? 100 : 3000; easing.type: Easing.InQuad } }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            const item = root.Window.activeFocusItem
+            if (root.isUnderneath(item))
+                root.lastFocus = item
+        }
+    }
+    onCoveredChanged: if (!covered) refocus.restart()
+    // On the next turn of the event loop, once what lies underneath is enabled again.
+    Timer {
+        id: refocus
+        interval: 0
+        onTriggered: {
+            if (!root.covered && root.lastFocus && root.lastFocus.visible && root.lastFocus.enabled)
+                root.lastFocus.forceActiveFocus(Qt.TabFocusReason)
+        }
     }
 
-    // 2. Tips, just above the bar's buttons.
-    Row {
-        objectName: "tipsRow"
-        visible: model.isReady
-        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 75 + 20 }
-        spacing: 5
-        TipAnimatableTextView { visible: root.showsTip("layer"); title: Strings.localized("pulse.tip"); duration1: 0.1; duration2: 2.21; duration3: 0.5; duration4: 1.15; running: visible && root.animating }
-        TipAnimatableTextView { visible: root.showsTip("layer"); title: Strings.localized("tip:layer"); running: visible && root.animating }
-        TipAnimatableTextView { visible: root.showsTip("mixer"); title: Strings.localized("tip:mixer"); duration1: 0.25; duration2: 1.25; duration3: 0.7; duration4: 1.25; running: visible && root.animating }
-        TipAnimatableTextView { visible: root.showsTip("timer"); title: Strings.localized("tip:timer"); duration1: 0.3; duration2: 2.0; duration3: 0.5; duration4: 1.0; running: visible && root.animating }
+    // A control of the screen that Tab reaches: Space or Return activates it, and a ring that shows
+    // on the day sky as at night marks it.
+    component KeyButton: Item {
+        id: keyButton
+        property real ringRadius: height / 2
+        signal activated()
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.onPressAction: keyButton.activated()
+        Keys.onShortcutOverride: (event) => {
+            event.accepted = event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier
+        }
+        Keys.onSpacePressed: keyButton.activated()
+        Keys.onReturnPressed: keyButton.activated()
+        Keys.onEnterPressed: keyButton.activated()
+        FocusRing { visible: keyButton.activeFocus; cornerRadius: keyButton.ringRadius; contrast: true }
+    }
+
+    // The toolbar: the feedback link in the middle, the side menu on the right; neither over the wizard.
+    Item {
+        id: toolbar
+        objectName: "playerToolbar"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 52
+        visible: model.panels.phases[PlayerPanels.Onboarding] === PlayerPanels.Closed
+        enabled: !root.covered
+        z: 1
+        SuggestActionView {
+            objectName: "feedbackLink"
+            anchors.centerIn: parent
+            onAction: model.openFeedback()
+        }
+        KeyButton {
+            objectName: "sideMenuButton"
+            anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+            width: 36; height: 36
+            Accessible.name: Strings.localized("a11y:menu")
+            onActivated: model.openSideMenu()
+            AssetIcon { anchors.centerIn: parent; name: "dot.menu"; size: 16; color: ColorTokens.navigationIcon }
+            TapHandler { onTapped: model.openSideMenu() }
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
+        }
     }
 
     // 3. Place and temperature; the waiting wave until the first track's place is known.
@@ -88,6 +133,7 @@ Item {
         // Below the toolbar: 10 points under it in the square window, 80 from the top otherwise.
         anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: root.isSquareWindow ? toolbar.height + 10 : 80 }
         width: parent.width; height: titleColumn.implicitHeight
+        enabled: !root.covered
         // The two layers cross-fade and blur into each other (radius 10) as the session comes and goes.
         Item {
             id: waveLayer
@@ -128,36 +174,85 @@ Item {
                     title: Strings.localized("location:permission:precise")
                     running: visible && root.animating
                 }
-                Row {
-                    id: placeRow
-                    objectName: "placeRow"
+                KeyButton {
+                    objectName: "locationButton"
                     visible: model.hasSession
                     anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: 10
-                    SVText {
-                        objectName: "placeText"
-                        text: model.locationName; face: FontFace.Regular; size: 20; color: ColorTokens.white
-                        width: Math.min(implicitWidth, root.width - 2 * Spacing.screenMargin - placeRow.spacing - placeIcon.width)
-                        elide: Text.ElideRight
+                    width: placeRow.implicitWidth + 12; height: placeRow.implicitHeight + 4
+                    ringRadius: Radii.control
+                    Accessible.name: model.locationName
+                    onActivated: model.checkLocation()
+                    Row {
+                        id: placeRow
+                        objectName: "placeRow"
+                        anchors.centerIn: parent
+                        spacing: 10
+                        SVText {
+                            objectName: "placeText"
+                            text: model.locationName; face: FontFace.Regular; size: 20; color: ColorTokens.white
+                            // A place from outside can be long: it ends in an ellipsis inside the margins.
+                            width: Math.min(implicitWidth,
+                                            root.width - 2 * Spacing.screenMargin - 12 - placeRow.spacing - placeIcon.width)
+                            elide: Text.ElideRight
+                        }
+                        SVIcon { id: placeIcon; name: "location.fill"; size: 14; anchors.verticalCenter: parent.verticalCenter }
                     }
-                    SVIcon { id: placeIcon; name: "location.fill"; size: 14; anchors.verticalCenter: parent.verticalCenter }
                     TapHandler { onTapped: model.checkLocation() }
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
-                    Accessible.role: Accessible.Button
-                    Accessible.name: model.locationName
                 }
-                SVText {
-                    objectName: "temperature"
+                KeyButton {
+                    objectName: "temperatureButton"
+                    enabled: model.hasSession
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: model.temperatureText
-                    face: FontFace.Light; size: 14; color: ColorTokens.white
-                    width: Math.min(implicitWidth, root.width - 2 * Spacing.screenMargin)
-                    elide: Text.ElideRight
-                    TapHandler { enabled: model.hasSession; onTapped: model.switchTemperatureUnit() }
+                    width: temperature.implicitWidth + 12; height: temperature.implicitHeight + 4
+                    ringRadius: Radii.control
+                    Accessible.name: model.temperatureText
+                    onActivated: model.switchTemperatureUnit()
+                    SVText {
+                        id: temperature
+                        objectName: "temperature"
+                        anchors.centerIn: parent
+                        text: model.temperatureText
+                        face: FontFace.Light; size: 14; color: ColorTokens.white
+                        width: Math.min(implicitWidth, root.width - 2 * Spacing.screenMargin - 12)
+                        elide: Text.ElideRight
+                    }
+                    TapHandler { onTapped: model.switchTemperatureUnit() }
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                 }
             }
         }
+    }
+
+    // 1. Playback control, and the percentage while the volume is dragged.
+    PlayerControlView {
+        id: control
+        vm: model
+        enabled: !root.covered
+        animating: root.animating
+        width: root.width
+        anchors.centerIn: parent
+    }
+    SVText {
+        objectName: "volumePercentage"
+        anchors { horizontalCenter: parent.horizontalCenter; verticalCenter: parent.verticalCenter; verticalCenterOffset: 100 }
+        text: model.persantageVolume
+        face: FontFace.Light; size: 24
+        color: ColorTokens.overlayText
+        opacity: model.isPressingVolume ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: model.isPressingVolume ? 100 : 3000; easing.type: Easing.InQuad } }
+    }
+
+    // 2. Tips, just above the bar's buttons.
+    Row {
+        objectName: "tipsRow"
+        visible: model.isReady
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 75 + 20 }
+        spacing: 5
+        TipAnimatableTextView { visible: root.showsTip("layer"); title: Strings.localized("pulse.tip"); duration1: 0.1; duration2: 2.21; duration3: 0.5; duration4: 1.15; running: visible && root.animating }
+        TipAnimatableTextView { visible: root.showsTip("layer"); title: Strings.localized("tip:layer"); running: visible && root.animating }
+        TipAnimatableTextView { visible: root.showsTip("mixer"); title: Strings.localized("tip:mixer"); duration1: 0.25; duration2: 1.25; duration3: 0.7; duration4: 1.25; running: visible && root.animating }
+        TipAnimatableTextView { visible: root.showsTip("timer"); title: Strings.localized("tip:timer"); duration1: 0.3; duration2: 2.0; duration3: 0.5; duration4: 1.0; running: visible && root.animating }
     }
 
     // 4. Bottom bar, once playback is ready.
@@ -167,36 +262,15 @@ Item {
         vm: model
         keyboardShortcuts: root.keyboardShortcuts
         visible: model.isReady
+        enabled: bottomBar.active && !root.covered
         anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 10 }
-    }
-
-    // The toolbar: the feedback link in the middle, the side menu on the right; neither over the wizard.
-    Item {
-        id: toolbar
-        objectName: "playerToolbar"
-        anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: 52
-        visible: model.panels.phases[PlayerPanels.Onboarding] === PlayerPanels.Closed
-        z: 1
-        SuggestActionView {
-            anchors.centerIn: parent
-            onAction: model.openFeedback()
-        }
-        Item {
-            objectName: "sideMenuButton"
-            anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
-            width: 36; height: 36
-            Accessible.role: Accessible.Button
-            Accessible.name: Strings.localized("a11y:menu")
-            AssetIcon { anchors.centerIn: parent; name: "dot.menu"; size: 16; color: ColorTokens.navigationIcon }
-            TapHandler { onTapped: model.openSideMenu() }
-            HoverHandler { cursorShape: Qt.PointingHandCursor }
-        }
     }
 
     // 5-8, 10. A panel over a dimming backdrop, made while the panel is shown: it slides up from the
     // bottom and fades in; the backdrop dims 0.3 s later and reports it; a click outside the content
     // closes it. The panel state decides; the backdrop follows it and reports its own steps back.
+    // While it is up the panel holds the keyboard: Escape and the panel's own key close it through
+    // `dismissRequested`, and no other key of the window reaches through it.
     component Panel: Loader {
         id: panel
         required property PlayerPanels panels
@@ -206,48 +280,80 @@ Item {
         property int panelWidth: 300
         property int panelHeight: 300
         property bool bottomLeft: false
+        // From the window's bottom edge, for a panel at the bottom left.
+        property int bottomMargin: 20
+        // The key that opened the panel closes it too (0: none).
+        property int closeKey: 0
+        // A surface under content that draws none of its own.
+        property bool surface: false
+        signal dismissRequested()
         anchors.fill: parent
         z: 2
         active: phase !== PlayerPanels.Closed
         sourceComponent: Component {
-            DismissableBackground {
-                id: backdrop
+            OverlayScope {
+                id: layer
                 // Qt 6.4's qmllint does not follow ids out of a Component: the panel is read through
                 // this one marked line.
                 readonly property Panel owner: panel // qmllint disable unqualified
-                readonly property bool leaving: backdrop.owner.phase === PlayerPanels.Closing || !backdrop.isPresented
-                property bool entered: false
-                onIsAppearedBgColorChanged: {
-                    if (backdrop.isAppearedBgColor)
-                        backdrop.owner.panels.backdropDimmed(backdrop.owner.which)
-                    else
-                        backdrop.owner.panels.backdropUndimmed(backdrop.owner.which)
-                }
-                onIsPresentedChanged: if (!backdrop.isPresented) backdrop.owner.panels.backdropHidden(backdrop.owner.which)
-                // Closed by the model (a close control): undimmed at once, gone after the fade.
-                Connections {
-                    target: backdrop.owner
-                    function onPhaseChanged() {
-                        if (backdrop.owner.phase === PlayerPanels.Closing && backdrop.isPresented)
-                            backdrop.close()
+                shown: layer.owner.phase === PlayerPanels.Opening || layer.owner.phase === PlayerPanels.Open
+                onEscapePressed: layer.owner.dismissRequested()
+                Keys.onPressed: (event) => {
+                    if (layer.owner.closeKey !== 0 && event.key === layer.owner.closeKey && event.modifiers === Qt.NoModifier) {
+                        event.accepted = true
+                        layer.owner.dismissRequested()
                     }
                 }
-                Component.onCompleted: entered = true
-                Loader {
-                    id: panelBox
-                    x: backdrop.owner.bottomLeft ? 6 : (parent.width - width) / 2
-                    y: backdrop.owner.bottomLeft ? parent.height - height - 20 : (parent.height - height) / 2
-                    width: backdrop.owner.panelWidth
-                    height: backdrop.owner.panelHeight
-                    active: backdrop.owner.content !== null
-                    sourceComponent: backdrop.owner.content
-                    opacity: backdrop.entered && !backdrop.leaving ? 1 : 0
-                    // Comes in from below the window's bottom edge and leaves the same way.
-                    transform: Translate {
-                        y: backdrop.entered && !backdrop.leaving ? 0 : backdrop.height - panelBox.y
-                        Behavior on y { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
+                DismissableBackground {
+                    id: backdrop
+                    anchors.fill: parent
+                    readonly property Panel owner: layer.owner
+                    readonly property bool leaving: backdrop.owner.phase === PlayerPanels.Closing || !backdrop.isPresented
+                    property bool entered: false
+                    onIsAppearedBgColorChanged: {
+                        if (backdrop.isAppearedBgColor)
+                            backdrop.owner.panels.backdropDimmed(backdrop.owner.which)
+                        else
+                            backdrop.owner.panels.backdropUndimmed(backdrop.owner.which)
                     }
-                    Behavior on opacity { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
+                    onIsPresentedChanged: if (!backdrop.isPresented) backdrop.owner.panels.backdropHidden(backdrop.owner.which)
+                    // Closed by the model (a close control): undimmed at once, gone after the fade.
+                    Connections {
+                        target: backdrop.owner
+                        function onPhaseChanged() {
+                            if (backdrop.owner.phase === PlayerPanels.Closing && backdrop.isPresented)
+                                backdrop.close()
+                        }
+                    }
+                    Component.onCompleted: entered = true
+                    Item {
+                        id: box
+                        x: backdrop.owner.bottomLeft ? 6 : (parent.width - width) / 2
+                        y: backdrop.owner.bottomLeft ? parent.height - height - backdrop.owner.bottomMargin : (parent.height - height) / 2
+                        width: backdrop.owner.panelWidth
+                        height: backdrop.owner.panelHeight
+                        opacity: backdrop.entered && !backdrop.leaving ? 1 : 0
+                        // Comes in from below the window's bottom edge and leaves the same way.
+                        transform: Translate {
+                            y: backdrop.entered && !backdrop.leaving ? 0 : backdrop.height - box.y
+                            Behavior on y { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
+                        }
+                        Behavior on opacity { NumberAnimation { duration: Motion.panelSlide; easing.type: Motion.easeOut } }
+                        Rectangle {
+                            objectName: "panelSurface"
+                            visible: backdrop.owner.surface
+                            anchors.fill: parent
+                            radius: Radii.popup
+                            color: ColorTokens.background
+                            border.width: 1
+                            border.color: ColorTokens.border
+                        }
+                        Loader {
+                            anchors.fill: parent
+                            active: backdrop.owner.content !== null
+                            sourceComponent: backdrop.owner.content
+                        }
+                    }
                 }
             }
         }
@@ -257,18 +363,27 @@ Item {
         objectName: "pulsePanel"
         which: PlayerPanels.Pulse
         bottomLeft: true
+        // Round the controls, just above the bar's buttons.
+        panelHeight: 160
+        bottomMargin: 90
+        surface: true
         content: root.pulsePanel
+        onDismissRequested: model.closePulse()
     }
     Panel {
         panels: model.panels
         objectName: "mixerPanel"
         which: PlayerPanels.Mixer
+        closeKey: Qt.Key_M
         content: root.mixerPanel
+        onDismissRequested: model.closeMixer()
     }
     Panel {
         panels: model.panels
         objectName: "timerPanel"
         which: PlayerPanels.Timer
+        closeKey: Qt.Key_T
+        onDismissRequested: model.closeTimer()
         content: Component {
             // The screen's model and switch, read through the marked lines (see the backdrop above).
             PlayerTimerView {
@@ -284,7 +399,9 @@ Item {
         which: PlayerPanels.Layers
         panelWidth: 470
         panelHeight: root.isSquareWindow ? 470 : 780
+        closeKey: Qt.Key_L
         content: root.layerPanel
+        onDismissRequested: model.closeLayers()
     }
 
     // 9. The spinner until the first track's session exists.
@@ -303,6 +420,7 @@ Item {
         which: PlayerPanels.Refresh
         panelWidth: 350
         panelHeight: 300
+        onDismissRequested: model.refreshClosed()
         content: Component {
             PlayerRefreshView {
                 onConfirmed: model.refreshConfirmed() // qmllint disable unqualified

@@ -33,6 +33,11 @@ Rectangle {
         SVText { id: caption; anchors.centerIn: parent; text: button.label; size: 16; color: ColorTokens.white; opacity: button.enabled ? 1 : 0.4 }
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: button.triggered() }
         Accessible.role: Accessible.Button; Accessible.name: label
+        activeFocusOnTab: true
+        Keys.onSpacePressed: button.triggered()
+        Keys.onReturnPressed: button.triggered()
+        Keys.onEnterPressed: button.triggered()
+        FocusRing { visible: button.activeFocus; cornerRadius: 5 }
     }
 
     Item {
@@ -50,6 +55,11 @@ Rectangle {
             SVIcon { anchors.centerIn: parent; name: "xmark"; size: 14; color: ColorTokens.closeIcon }
             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.close() }
             Accessible.role: Accessible.Button; Accessible.name: Strings.localized("a11y:close")
+            activeFocusOnTab: true
+            Keys.onSpacePressed: root.close()
+            Keys.onReturnPressed: root.close()
+            Keys.onEnterPressed: root.close()
+            FocusRing { visible: parent.activeFocus; cornerRadius: 17 }
         }
         Item {
             anchors { left: parent.left; right: parent.right; top: titleRow.bottom; bottom: buttons.top }

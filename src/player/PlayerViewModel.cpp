@@ -77,6 +77,7 @@ PlayerViewModel::PlayerViewModel(Services services, QObject *parent)
         connect(m_tips, &PlayerTips::activeTipsChanged, this, &PlayerViewModel::activeTipsChanged);
 
     connect(&m_locationModel, &LocationConsentModel::refreshRequested, this, &PlayerViewModel::refreshMainTrack);
+    connect(&m_panels, &PlayerPanels::closing, this, &PlayerViewModel::panelClosing);
 
     observeNotifications();
     refreshLayerVolume();
@@ -421,10 +422,14 @@ void PlayerViewModel::closeTimer() { m_panels.close(PlayerPanels::Timer); }
 
 void PlayerViewModel::closeMixer() { m_panels.close(PlayerPanels::Mixer); }
 
-// Closing the layer panel always ends a crossfade flag left by it and pushes the settings.
-void PlayerViewModel::closeLayers()
+void PlayerViewModel::closeLayers() { m_panels.close(PlayerPanels::Layers); }
+
+// Every way the layer panel goes (its button, its key, the backdrop, Escape, another panel opening)
+// ends a crossfade flag left by it and pushes the settings.
+void PlayerViewModel::panelClosing(PlayerPanels::Panel panel)
 {
-    m_panels.close(PlayerPanels::Layers);
+    if (panel != PlayerPanels::Layers)
+        return;
     m_player.setIsCrossfading(false);
     const QPointer<PlayerViewModel> self(this);
     platform::spawnLater(this, [self]() -> QCoro::Task<> {

@@ -183,6 +183,7 @@ Q_SIGNALS:
 
 private:
     void observeNotifications();
+    void panelClosing(PlayerPanels::Panel panel);
     void track(const AnalyticEvent &event) const;
     void refreshLayerVolume();
     void executeNextWhenReady();

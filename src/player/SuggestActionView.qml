@@ -2,7 +2,8 @@ import QtQuick
 import Sonvale.DesignSystem
 
 // The toolbar's feedback link: a small icon and "suggest:title", brighter and glowing while the
-// pointer is over them; a click anywhere on the row runs `action`.
+// pointer is over them; a click anywhere on the row runs `action`, as do Space and Return once Tab
+// has reached it.
 Item {
     id: root
     signal action()
@@ -10,11 +11,18 @@ Item {
 
     implicitWidth: row.implicitWidth
     implicitHeight: Math.max(row.implicitHeight, 24)
-    opacity: isHovered ? 0.8 : 0.6
+    opacity: isHovered || activeFocus ? 0.8 : 0.6
     Behavior on opacity { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.easeInOut } }
     Accessible.role: Accessible.Link
     Accessible.name: Strings.localized("suggest:title")
     Accessible.onPressAction: root.action()
+    activeFocusOnTab: true
+    Keys.onShortcutOverride: (event) => {
+        event.accepted = event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier
+    }
+    Keys.onSpacePressed: root.action()
+    Keys.onReturnPressed: root.action()
+    Keys.onEnterPressed: root.action()
 
     Row {
         id: row
@@ -34,6 +42,7 @@ Item {
             SVText { id: label; text: Strings.localized("suggest:title"); face: FontFace.Light; size: 13; color: ColorTokens.white }
         }
     }
+    FocusRing { visible: root.activeFocus; anchors.margins: -4; cornerRadius: Radii.control; contrast: true }
     HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
     TapHandler { onTapped: root.action() }
 }

@@ -3,7 +3,8 @@
 // grows louder) and the row's remove button takes it out again (the sound falls back within the
 // fade); M opens the mixer, where a drag on the soundscape slider lowers the sound and the settings
 // push reaches the stand-in 2 s later and the settings file; the pulse button opens the pulse panel,
-// whose arrows and stop button act on the beat. Screenshots: the build's screenshots folder, "panel-*.png".
+// whose arrows and stop button act on the beat. However the layer panel is closed, the settings go
+// out. Screenshots: the build's screenshots folder, "panel-*.png".
 
 #include "SignedInEndToEnd.h"
 
@@ -14,6 +15,7 @@
 #include <QSettings>
 
 #include <csignal>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -167,5 +169,38 @@ TEST_F(PanelsEndToEnd, TheListenerShapesTheSoundInTheThreePanels)
     ASSERT_TRUE(harness.click(*window, kPulseStopX, kPulseStopY));
     ASSERT_TRUE(app.waitForOutput("Pulse stopped", 15000)) << appLog();
 
+    EXPECT_TRUE(app.stop(SIGTERM, 15000));
+}
+
+// The volumes set in the layer panel reach the backend however the panel is closed: by L, the key
+// that opened it, by Escape, and by a click beside it on the dimmed player.
+TEST_F(PanelsEndToEnd, EveryWayTheLayerPanelClosesSendsTheSettings)
+{
+    ASSERT_TRUE(launchPlaying()) << appLog();
+    ChildProcess &app = launchedApp();
+    const auto window = launchedWindow();
+    ASSERT_TRUE(harness.key(*window, QStringLiteral("l")));
+    ASSERT_TRUE(app.waitForOutput("PlayerLayerView init", 15000)) << appLog();
+    ASSERT_FALSE(still(*window, QStringLiteral("layers-by-key")).isNull());
+
+    const struct {
+        const char *way;
+        std::function<bool()> close;
+    } ways[] = {
+        {"L", [&] { return harness.key(*window, QStringLiteral("l")); }},
+        {"Escape", [&] { return harness.key(*window, QStringLiteral("Escape")); }},
+        {"the backdrop", [&] { return harness.click(*window, 5, 400); }},
+    };
+    for (const auto &[way, close] : ways) {
+        SCOPED_TRACE(way);
+        const qsizetype before = updates().size();
+        ASSERT_TRUE(close());
+        ASSERT_TRUE(waitFor([&] { return updates().size() > before; }, 15000)) << appLog();
+        EXPECT_EQ(updates().last().value(QStringLiteral("user_layer_sonvale")).toInt(), 101);
+        // Gone from the screen: L opens it again.
+        ASSERT_FALSE(still(*window, QStringLiteral("layers-closed-by-") + QString::fromLatin1(way).remove(u' ')).isNull());
+        ASSERT_TRUE(harness.key(*window, QStringLiteral("l")));
+        ASSERT_FALSE(still(*window, QStringLiteral("layers-again")).isNull());
+    }
     EXPECT_TRUE(app.stop(SIGTERM, 15000));
 }

@@ -9,6 +9,10 @@
 #include "designsystem/DesignMath.h"
 #include "player/TrackName.h"
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 using namespace sv;
 using namespace sv::test;
 
@@ -206,11 +210,22 @@ TEST_F(PlayerModelTest, PanelsOpenFromTheBarCloseInTwoStepsAndWaitOutACrossfade)
     PlayerPanels &panels = *vm->panels();
     EXPECT_EQ(panels.panel(), PlayerPanels::None);
     vm->openMixer();
-    vm->openTimer();
     EXPECT_EQ(phase(PlayerPanels::Mixer), PlayerPanels::Opening);
+    vm->closeMixer(); // the mixer goes at once
+    EXPECT_EQ(phase(PlayerPanels::Mixer), PlayerPanels::Closed);
+    EXPECT_EQ(panels.panel(), PlayerPanels::None);
+    // One panel at a time: a panel opened over another takes its place (the mixer at once, the
+    // others after their fade).
+    vm->openMixer();
+    vm->openPulse();
+    EXPECT_EQ(phase(PlayerPanels::Mixer), PlayerPanels::Closed);
+    EXPECT_EQ(phase(PlayerPanels::Pulse), PlayerPanels::Opening);
+    vm->openTimer();
+    EXPECT_EQ(phase(PlayerPanels::Pulse), PlayerPanels::Closing);
     EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Opening);
-    // The later panel covers the earlier one: the front one is published.
     EXPECT_EQ(panels.panel(), PlayerPanels::Timer);
+    advance(PlayerPanels::kCloseDelayMs);
+    EXPECT_EQ(phase(PlayerPanels::Pulse), PlayerPanels::Closed);
     panels.backdropDimmed(PlayerPanels::Timer);
     EXPECT_EQ(panels.phase(), PlayerPanels::Open);
     vm->closeTimer();
@@ -219,9 +234,6 @@ TEST_F(PlayerModelTest, PanelsOpenFromTheBarCloseInTwoStepsAndWaitOutACrossfade)
     EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Closing);
     advance(1);
     EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Closed);
-    EXPECT_EQ(panels.panel(), PlayerPanels::Mixer);
-    vm->closeMixer(); // the mixer goes at once
-    EXPECT_EQ(phase(PlayerPanels::Mixer), PlayerPanels::Closed);
     EXPECT_EQ(panels.panel(), PlayerPanels::None);
 
     // Opened again within the fade: the earlier close does not take it away.
@@ -275,11 +287,45 @@ TEST_F(PlayerModelTest, MenuShortcutsActOnlyOnceReadyAndIgnoreACrossfade)
     startUp();
     music->setIsCrossfading(true);
     post(NotificationName::openCloseLayersShortcut);
-    post(NotificationName::openCloseTimerShortcut);
     EXPECT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Opening);
-    EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Opening);
     post(NotificationName::openCloseLayersShortcut);
     EXPECT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Closed);
+    // The menu's timer over the layer panel: the layers make way.
+    post(NotificationName::openCloseLayersShortcut);
+    post(NotificationName::openCloseTimerShortcut);
+    EXPECT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Closing);
+    EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Opening);
+}
+
+// The layer panel's volumes reach the backend however the panel goes, once per closing.
+TEST_F(PlayerModelTest, EveryWayTheLayerPanelClosesPushesTheSettingsOnce)
+{
+    startUp();
+    advance(1000);
+    ASSERT_FALSE(layers->selectedLayerModels().isEmpty());
+    PlayerPanels &panels = *vm->panels();
+    const auto pushes = [&] { return standin->requests(QStringLiteral("/user/update")).size(); };
+    const std::vector<std::pair<const char *, std::function<void()>>> ways{
+        {"its close button", [&] { vm->closeLayers(); }},
+        {"the menu's key", [&] { post(NotificationName::openCloseLayersShortcut); }},
+        {"the bar's toggle", [&] { vm->openLayers(); }},
+        {"the backdrop", [&] { panels.backdropUndimmed(PlayerPanels::Layers); }},
+        {"another panel opening", [&] { vm->openMixer(); }},
+    };
+    for (const auto &[way, close] : ways) {
+        SCOPED_TRACE(way);
+        vm->openLayers();
+        panels.backdropDimmed(PlayerPanels::Layers);
+        ASSERT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Open);
+        const auto before = pushes();
+        close();
+        EXPECT_TRUE(waitUntil([&] { drainEvents(); return pushes() == before + 1; }));
+        advance(PlayerPanels::kCloseDelayMs);
+        EXPECT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Closed);
+        vm->closeMixer();
+        drainEvents();
+        EXPECT_EQ(pushes(), before + 1);
+    }
 }
 
 TEST_F(PlayerModelTest, TheRefreshModalOpensAndClosesAfterItsFade)
@@ -402,6 +448,7 @@ TEST_F(PlayerModelTest, TheFirstSelectedLayerDrivesTheSettingsPushAndTheLayerWav
     EXPECT_EQ(waves.layerColor(), layers->selectedLayerModels().first().color);
 
     config.setLayerVolume(0.35f);
+    vm->openLayers();
     const auto before = standin->requests(QStringLiteral("/user/update")).size();
     vm->closeLayers();
     ASSERT_TRUE(waitUntil([&] { drainEvents(); return standin->requests(QStringLiteral("/user/update")).size() > before; }));

@@ -3,9 +3,19 @@
 // screenshots folder ("player-*.png", at twice the point size) for a person to look at.
 #include "PlayerFixture.h"
 
+#include "app/shell/AppCommands.h"
+#include "designsystem/kit/Localization.h"
+#include "services/telemetry/PulseAnalyticsManager.h"
+
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <tuple>
 #include <QKeyEvent>
 #include <QTest>
 #include <QQmlComponent>
@@ -18,12 +28,43 @@ Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PanelsPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_CorePlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_OnboardingPlugin)
 
 using namespace sv;
 using namespace sv::test;
 
 namespace {
+
+// The window's commands as the application runs them, over the test's player: the panel keys post
+// the menus' notifications; every command is written down.
+class RecordingTarget final : public CommandTarget {
+public:
+    explicit RecordingTarget(MusicManager &music) : m_music(music) {}
+    bool isReady() const override { return m_music.isReady(); }
+    bool isCrossfading() const override { return m_music.isCrossfading(); }
+    audio::MusicPlayerState mainState() const override { return m_music.mainStateHeard(); }
+    void pauseAll(int seconds) override { calls.append(QStringLiteral("pause")); m_music.pauseAll(seconds); }
+    void playAll() override { calls.append(QStringLiteral("play")); m_music.playAll(); }
+    void refreshAfterFailure() override { calls.append(QStringLiteral("refresh")); }
+    void logRefresh() override {}
+    float mainVolume() const override { return m_music.mainPlayer().player().volume(); }
+    void setMainVolume(float volume) override { calls.append(QStringLiteral("volume")); m_music.mainPlayer().setVolume(volume); }
+    void track(const QString &) override {}
+    void post(const QString &notification) override
+    {
+        calls.append(QStringLiteral("post ") + notification);
+        platform::NotificationCenter::defaultCenter().post(notification);
+    }
+    void printLine(const QString &) override {}
+    void reopenMainWindow() override {}
+    void openHelpCenter() override {}
+    void quitNow() override {}
+    QStringList calls;
+
+private:
+    MusicManager &m_music;
+};
 
 class PlayerScreenTest : public PlayerModelTest {
 protected:
@@ -37,7 +78,8 @@ protected:
 
     void TearDown() override
     {
-        delete screen;
+        delete top;
+        top = nullptr;
         screen = nullptr;
         window.reset();
         engine.reset();
@@ -55,6 +97,7 @@ protected:
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
         screen = qobject_cast<QQuickItem *>(component.create());
         ASSERT_NE(screen, nullptr);
+        top = screen;
         screen->setParentItem(window->contentItem());
         screen->setSize(QSizeF(500, height));
         window->show();
@@ -62,12 +105,49 @@ protected:
         ASSERT_NE(model, nullptr);
     }
 
+    // The screen as the program's window holds it: with its panels mounted and under the window's
+    // keys, which act through the recording commands.
+    void showMountedScreen(int height = 800)
+    {
+        target = std::make_unique<RecordingTarget>(*music);
+        commands = std::make_unique<AppCommands>(*target);
+        installed.push_back(std::make_shared<platform::InstallGuard<AppCommands>>(*commands));
+        installed.push_back(std::make_shared<platform::InstallGuard<audio::LocalAudioPlayerManager>>(beats));
+        pulseAnalytics = std::make_unique<PulseAnalyticsManager>(recorded.manager);
+        installed.push_back(std::make_shared<platform::InstallGuard<PulseAnalyticsManager>>(*pulseAnalytics));
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml")); // where the application's module lives
+        window = std::make_unique<QQuickWindow>();
+        window->resize(500, height);
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Sonvale.Player\nimport Sonvale.App\n"
+                          "Item {\n"
+                          "    PlayerScreen { id: screen; anchors.fill: parent }\n"
+                          "    PlayerPanelMount { target: screen }\n"
+                          "    WindowShortcuts {}\n"
+                          "}\n",
+                          QUrl(QStringLiteral("qrc:/mounted.qml")));
+        top = qobject_cast<QQuickItem *>(component.create());
+        ASSERT_NE(top, nullptr) << component.errorString().toStdString();
+        top->setParentItem(window->contentItem());
+        top->setSize(QSizeF(500, height));
+        screen = top->findChild<QQuickItem *>(QStringLiteral("playerScreen"));
+        ASSERT_NE(screen, nullptr);
+        window->show();
+        window->requestActivate();
+        model = screen->property("vm").value<PlayerViewModel *>();
+        ASSERT_NE(model, nullptr);
+    }
+
     // Signed in with the onboarding answered: playback starts on the first drain tick.
-    void startPlaying(int height = 800)
+    void startPlaying(int height = 800, bool mounted = false)
     {
         const QJsonObject wizard{{QStringLiteral("profession"), QStringLiteral("designer")}};
         scriptNextTrack(nextTrackBody(media("tone-440.mp3"), preferences(0.6, 0.4, 0.3, true, wizard)));
-        showScreen(height);
+        if (mounted)
+            showMountedScreen(height);
+        else
+            showScreen(height);
         ASSERT_TRUE(waitUntil([&] { return model->isDraining(); }, 20000));
         advance(1000);
         ASSERT_TRUE(model->canShowControls());
@@ -122,8 +202,37 @@ protected:
         ASSERT_TRUE(saveScreenshot(picture, QStringLiteral("player-") + name));
     }
 
+    // The item that holds the keyboard focus now, and whether `item` lies within `outer`.
+    QQuickItem *focused() const { return window->activeFocusItem(); }
+    static bool within(const QQuickItem *item, const QQuickItem *outer)
+    {
+        for (; item; item = item->parentItem())
+            if (item == outer)
+                return true;
+        return false;
+    }
+    // The panel's content while its loader holds it.
+    QQuickItem *panelItem(const char *name) const
+    {
+        QQuickItem *panel = find(name);
+        return panel ? panel->property("item").value<QQuickItem *>() : nullptr;
+    }
+    // Whether a focus ring edged for the sky is drawn on `item`.
+    static bool ringShows(const QQuickItem *item)
+    {
+        for (QQuickItem *child : item->findChildren<QQuickItem *>())
+            if (child->property("contrast").toBool() && child->isVisible())
+                return true;
+        return false;
+    }
+    qsizetype pushes() const { return standin->requests(QStringLiteral("/user/update")).size(); }
+
+    std::unique_ptr<RecordingTarget> target;
+    std::unique_ptr<AppCommands> commands;
+    std::unique_ptr<PulseAnalyticsManager> pulseAnalytics;
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
+    QQuickItem *top = nullptr;
     QQuickItem *screen = nullptr;
     PlayerViewModel *model = nullptr;
 };
@@ -334,4 +443,308 @@ TEST_F(PlayerScreenTest, LongTextsFromTheBackendStayInsideTheWindow)
     EXPECT_TRUE(find("placeText")->property("truncated").toBool());
     EXPECT_TRUE(find("temperature")->property("truncated").toBool());
     shot(QStringLiteral("long-texts"));
+}
+
+// Tab walks every control of the player in the order they are seen, from the toolbar down to the
+// bar, and round again; each focused control wears the ring edged for the sky, at noon and at night
+// (pictures of both skies).
+class PlayerScreenSkyTest : public PlayerScreenTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PlayerScreenSkyTest, TabReachesEveryControlInTheOrderSeenWithARing)
+{
+    const int hour = GetParam();
+    const QString sky = hour >= 6 && hour < 18 ? QStringLiteral("day") : QStringLiteral("night");
+    clock.clock.setWallClock(QDateTime(QDate::currentDate(), QTime(hour, 0)));
+    startPlaying(800, true);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    advance(1000 + PlayerViewModel::kTipsDelayMs + PlayerViewModel::kTipsShownMs); // the tips come and go
+
+    const QStringList order{QStringLiteral("feedbackLink"), QStringLiteral("sideMenuButton"),
+                            QStringLiteral("locationButton"), QStringLiteral("temperatureButton"),
+                            QStringLiteral("stopButton"), QStringLiteral("refreshButton"),
+                            QStringLiteral("pulseButton"), QStringLiteral("layersButton"),
+                            QStringLiteral("mixerButton"), QStringLiteral("timerButton")};
+    QStringList reached;
+    for (int i = 0; i < order.size() + 1; ++i) {
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+        drainEvents();
+        QQuickItem *item = focused();
+        ASSERT_NE(item, nullptr);
+        reached.append(item->objectName());
+        EXPECT_TRUE(ringShows(item)) << item->objectName().toStdString();
+        if (i < order.size() && QStringList{QStringLiteral("sideMenuButton"), QStringLiteral("locationButton"),
+                                            QStringLiteral("stopButton"), QStringLiteral("refreshButton"),
+                                            QStringLiteral("layersButton")}.contains(item->objectName()))
+            shot(QStringLiteral("focus-") + sky + u'-' + item->objectName());
+    }
+    EXPECT_EQ(reached, order + QStringList{order.first()});
+    // Shift+Tab goes back the same way.
+    QTest::keyClick(window.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    drainEvents();
+    EXPECT_EQ(focused()->objectName(), order.last());
+    // Space presses the focused control, not play/stop.
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    drainEvents();
+    EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Opening);
+    EXPECT_FALSE(target->calls.contains(QStringLiteral("pause")));
+    // Once the panel is gone, the keyboard is back on the button that opened it.
+    advance(PlayerPanels::kCloseDelayMs);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    advance(PlayerPanels::kCloseDelayMs);
+    ASSERT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Closed);
+    EXPECT_TRUE(waitUntil([&] { drainEvents(); return focused() && focused()->objectName() == order.last(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Skies, PlayerScreenSkyTest, ::testing::Values(12, 23));
+
+// Over the player in its window: the panel's own key and Escape close what is on top, one panel is up
+// at a time, what a panel covers leaves the focus chain, and no other key of the window reaches
+// through it. The layer panel sends the settings however it goes. Pictures of each panel.
+TEST_F(PlayerScreenTest, KeysCloseWhatIsOnTopAndNothingReachesThroughAPanel)
+{
+    startPlaying(800, true);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    advance(1000 + PlayerViewModel::kTipsDelayMs + PlayerViewModel::kTipsShownMs);
+    const auto key = [&](int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window.get(), Qt::Key(k), modifiers);
+        drainEvents();
+    };
+    const auto settle = [&] { advance(PlayerPanels::kCloseDelayMs); };
+
+    // L opens the layer panel: the keyboard goes into it.
+    key(Qt::Key_L);
+    ASSERT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Opening);
+    settle();
+    ASSERT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Open);
+    QQuickItem *layerPanel = find("layersPanel");
+    ASSERT_TRUE(within(focused(), layerPanel));
+    shot(QStringLiteral("panel-layers"));
+    // Tab stays among the panel's controls.
+    for (int i = 0; i < 30; ++i) {
+        key(Qt::Key_Tab);
+        ASSERT_TRUE(within(focused(), layerPanel)) << i << ' ' << (focused() ? focused()->objectName().toStdString() : "");
+    }
+    // The window's other keys do not reach through: no play/stop, no volume, no other panel.
+    // On a control that Space leaves as it is (three columns are shown) and that takes no arrows.
+    find("threeColumns")->forceActiveFocus(Qt::TabFocusReason);
+    target->calls.clear();
+    for (const int k : {Qt::Key_Space, Qt::Key_Up, Qt::Key_Down, Qt::Key_M, Qt::Key_T})
+        key(k);
+    EXPECT_EQ(target->calls, QStringList{}) << target->calls.join(u',').toStdString();
+    EXPECT_EQ(model->panels()->panel(), PlayerPanels::Layers);
+    EXPECT_FALSE(music->isPaused());
+    // L closes it again, with the settings push of its close button.
+    const auto before = pushes();
+    key(Qt::Key_L);
+    EXPECT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Closing);
+    EXPECT_TRUE(waitUntil([&] { drainEvents(); return pushes() == before + 1; }));
+    settle();
+    // Escape closes it too, and pushes too.
+    key(Qt::Key_L);
+    settle();
+    key(Qt::Key_Escape);
+    EXPECT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Closing);
+    EXPECT_TRUE(waitUntil([&] { drainEvents(); return pushes() == before + 2; }));
+    settle();
+    EXPECT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Closed);
+
+    // M and T toggle their panels; Escape closes each.
+    for (const auto &[k, panel, name] : {std::tuple{Qt::Key_M, PlayerPanels::Mixer, "mixer"},
+                                         std::tuple{Qt::Key_T, PlayerPanels::Timer, "timer"}}) {
+        SCOPED_TRACE(name);
+        key(k);
+        settle();
+        ASSERT_EQ(phase(panel), PlayerPanels::Open);
+        shot(QStringLiteral("panel-") + QLatin1String(name));
+        key(k);
+        settle();
+        EXPECT_EQ(phase(panel), PlayerPanels::Closed);
+        key(k);
+        settle();
+        key(Qt::Key_Escape);
+        settle();
+        EXPECT_EQ(phase(panel), PlayerPanels::Closed);
+    }
+
+    // The pulse panel stands on a surface of its own; T over it opens nothing; Escape closes it.
+    model->openPulse();
+    settle();
+    ASSERT_EQ(phase(PlayerPanels::Pulse), PlayerPanels::Open);
+    EXPECT_TRUE(within(focused(), find("pulsePanel")));
+    QQuickItem *surface = find("pulsePanel")->findChild<QQuickItem *>(QStringLiteral("panelSurface"));
+    ASSERT_NE(surface, nullptr);
+    EXPECT_TRUE(surface->isVisible());
+    shot(QStringLiteral("panel-pulse"));
+    key(Qt::Key_T);
+    EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Closed);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(phase(PlayerPanels::Pulse), PlayerPanels::Closing);
+    settle();
+
+    // The refresh question: Escape answers it as its cancel button does.
+    const auto tracks = standin->requests(QStringLiteral("/sonvale")).size();
+    model->refresh();
+    settle();
+    ASSERT_EQ(phase(PlayerPanels::Refresh), PlayerPanels::Open);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(phase(PlayerPanels::Refresh), PlayerPanels::Closing);
+    settle();
+    EXPECT_EQ(standin->requests(QStringLiteral("/sonvale")).size(), tracks);
+
+    // With every panel gone the window's keys act again.
+    target->calls.clear();
+    key(Qt::Key_Up);
+    EXPECT_EQ(target->calls, QStringList{QStringLiteral("volume")});
+}
+
+// Inside the layer panel: the change-layer question says what its confirm does, Escape cancels it and
+// Return confirms it; the detail page goes back on Escape, keeps a very long name on one line ending
+// in an ellipsis, and scrolls so the tags under a very long description can be reached by keys.
+TEST_F(PlayerScreenTest, TheLayerPanelsQuestionAndDetailPageAnswerTheKeys)
+{
+    // The string tables with a name and a description far longer than any person writes.
+    QTemporaryDir strings;
+    QFile base(Localization::defaultDirectory() + QStringLiteral("/en.json"));
+    ASSERT_TRUE(base.open(QIODevice::ReadOnly));
+    QJsonObject table = QJsonDocument::fromJson(base.readAll()).object();
+    table.insert(QStringLiteral("layers:track:name:102"), QString(10000, u'W'));
+    table.insert(QStringLiteral("layers:track:description:102"),
+                 QStringLiteral("A long description of a sound that goes on. ").repeated(200));
+    QFile copy(strings.filePath(QStringLiteral("en.json")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(QJsonDocument(table).toJson());
+    copy.close();
+    Localization localization(strings.path());
+    localization.setLanguage(QStringLiteral("en"));
+    platform::InstallGuard<Localization> useStrings(localization);
+
+    startPlaying(800, true);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    advance(1000 + PlayerViewModel::kTipsDelayMs + PlayerViewModel::kTipsShownMs);
+    const auto key = [&](int k) {
+        QTest::keyClick(window.get(), Qt::Key(k));
+        drainEvents();
+    };
+    model->openLayers();
+    advance(PlayerPanels::kCloseDelayMs);
+    QQuickItem *panel = panelItem("layersPanel");
+    ASSERT_NE(panel, nullptr);
+    QQuickItem *view = panel->findChild<QQuickItem *>(QStringLiteral("layerPanel"));
+    ASSERT_NE(view, nullptr);
+    QObject *layerModel = view->property("vm").value<QObject *>();
+    ASSERT_NE(layerModel, nullptr);
+
+    // Two layers, then a click on a third tile asks first.
+    QMetaObject::invokeMethod(layerModel, "addTapped", Q_ARG(QString, QStringLiteral("102")));
+    ASSERT_TRUE(waitUntil([&] { step(100); return selectedIds().size() == 2; }, 30000));
+    const QList<qint64> two = selectedIds();
+    QMetaObject::invokeMethod(layerModel, "tileTapped", Q_ARG(QString, QStringLiteral("103")));
+    drainEvents();
+    ASSERT_TRUE(layerModel->property("showChangeLayerPopup").toBool());
+    QQuickItem *question = view->findChild<QQuickItem *>(QStringLiteral("changeLayerPopup"));
+    ASSERT_NE(question, nullptr);
+    QQuickItem *message = question->findChild<QQuickItem *>(QStringLiteral("message"));
+    ASSERT_NE(message, nullptr);
+    // Its words say that confirming leaves the clicked layer playing alone.
+    EXPECT_EQ(message->property("text").toString(),
+              QStringLiteral("Play this layer on its own? It replaces all the layers playing now."));
+    advance(PlayerPanels::kCloseDelayMs);
+    shot(QStringLiteral("change-layer"));
+    key(Qt::Key_Escape);
+    advance(PlayerPanels::kCloseDelayMs);
+    EXPECT_FALSE(layerModel->property("showChangeLayerPopup").toBool());
+    EXPECT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Open); // only the question went
+    EXPECT_EQ(selectedIds(), two);
+    QMetaObject::invokeMethod(layerModel, "tileTapped", Q_ARG(QString, QStringLiteral("103")));
+    drainEvents();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { step(100); return selectedIds() == QList<qint64>{103}; }, 30000));
+    advance(PlayerPanels::kCloseDelayMs);
+    EXPECT_FALSE(layerModel->property("showChangeLayerPopup").toBool());
+
+    // The add control over a tile under the pointer.
+    QQuickItem *tile = nullptr;
+    std::function<void(QQuickItem *)> look = [&](QQuickItem *item) {
+        if (!tile && item->objectName().startsWith(QLatin1String("tile")) && item->property("canAdd").toBool())
+            tile = item;
+        for (QQuickItem *child : item->childItems())
+            look(child);
+    };
+    look(view);
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseMove(window.get(), tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint());
+    drainEvents();
+    shot(QStringLiteral("layers-hover"));
+
+    // The detail page of a layer with texts of the usual length, then of the one with the long texts.
+    QMetaObject::invokeMethod(layerModel, "detailTapped", Q_ARG(QString, QStringLiteral("103")));
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return layerModel->property("detailLayerId").toInt() == 103; }));
+    advance(PlayerPanels::kCloseDelayMs);
+    shot(QStringLiteral("layer-detail"));
+    key(Qt::Key_Escape);
+    advance(PlayerPanels::kCloseDelayMs);
+    ASSERT_EQ(layerModel->property("detailLayerId").toInt(), 0);
+    QMetaObject::invokeMethod(layerModel, "detailTapped", Q_ARG(QString, QStringLiteral("102")));
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return layerModel->property("detailLayerId").toInt() == 102; }));
+    advance(PlayerPanels::kCloseDelayMs);
+    QQuickItem *page = view->findChild<QQuickItem *>(QStringLiteral("layerDetail"));
+    ASSERT_NE(page, nullptr);
+    QQuickItem *name = page->findChild<QQuickItem *>(QStringLiteral("detailName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->property("truncated").toBool());
+    EXPECT_LE(name->mapRectToItem(page, name->boundingRect()).right(), page->width() - 20);
+    EXPECT_LE(name->height(), 30);
+    shot(QStringLiteral("layer-detail-long"));
+    QQuickItem *scroller = page->findChild<QQuickItem *>(QStringLiteral("detailScroller"));
+    ASSERT_NE(scroller, nullptr);
+    QQuickItem *tags = page->findChild<QQuickItem *>(QStringLiteral("detailTags"));
+    ASSERT_NE(tags, nullptr);
+    const auto tagsInView = [&] {
+        const QRectF shown = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+        return shown.contains(tags->mapRectToScene(tags->boundingRect()));
+    };
+    EXPECT_FALSE(tagsInView());
+    for (int i = 0; i < 40 && !tagsInView(); ++i)
+        key(Qt::Key_PageDown);
+    EXPECT_TRUE(tagsInView());
+    shot(QStringLiteral("layer-detail-long-end"));
+    // Escape goes back to the grid, and the next closes the panel.
+    key(Qt::Key_Escape);
+    EXPECT_EQ(layerModel->property("detailLayerId").toInt(), 0);
+    EXPECT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Open);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Closing);
+    advance(PlayerPanels::kCloseDelayMs);
+}
+
+// In the square window the detail page is 470 x 470: the picture gives way, and the tags are still
+// reached by scrolling.
+TEST_F(PlayerScreenTest, TheLayerDetailPageScrollsInTheSquareWindow)
+{
+    startPlaying(500, true);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    model->openLayers();
+    advance(PlayerPanels::kCloseDelayMs);
+    QQuickItem *panel = panelItem("layersPanel");
+    ASSERT_NE(panel, nullptr);
+    QQuickItem *view = panel->findChild<QQuickItem *>(QStringLiteral("layerPanel"));
+    ASSERT_NE(view, nullptr);
+    QObject *layerModel = view->property("vm").value<QObject *>();
+    QMetaObject::invokeMethod(layerModel, "detailTapped", Q_ARG(QString, QStringLiteral("101")));
+    ASSERT_TRUE(waitUntil([&] { drainEvents(); return layerModel->property("detailLayerId").toInt() == 101; }));
+    advance(PlayerPanels::kCloseDelayMs);
+    QQuickItem *page = view->findChild<QQuickItem *>(QStringLiteral("layerDetail"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->size(), QSizeF(470, 470));
+    shot(QStringLiteral("layer-detail-square"));
+    QQuickItem *scroller = page->findChild<QQuickItem *>(QStringLiteral("detailScroller"));
+    QQuickItem *tags = page->findChild<QQuickItem *>(QStringLiteral("detailTags"));
+    ASSERT_TRUE(scroller && tags);
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(window.get(), Qt::Key_PageDown);
+        drainEvents();
+    }
+    const QRectF shown = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+    EXPECT_TRUE(shown.contains(tags->mapRectToScene(tags->boundingRect())));
+    shot(QStringLiteral("layer-detail-square-end"));
 }

@@ -34,16 +34,6 @@ Window {
         anchors.fill: parent
     }
 
-    // The actions menu's keys. They act in the window only; a focused text field keeps its own keys,
-    // and a focused button, link or check box keeps Space (it presses the control, not play/stop).
-    Shortcut { sequences: ["Space"]; context: Qt.WindowShortcut; onActivated: ShellCommands.triggerFromWindow("play-stop") }
-    Shortcut { sequences: ["Ctrl+R"]; context: Qt.WindowShortcut; onActivated: ShellCommands.triggerFromWindow("refresh") }
-    Shortcut { sequences: ["Up"]; context: Qt.WindowShortcut; onActivated: ShellCommands.triggerFromWindow("volume-up") }
-    Shortcut { sequences: ["Down"]; context: Qt.WindowShortcut; onActivated: ShellCommands.triggerFromWindow("volume-down") }
-    Shortcut { sequences: ["L"]; context: Qt.WindowShortcut; onActivated: ShellCommands.triggerFromWindow("layers") }
-    Shortcut { sequences: ["M"]; context: Qt.WindowShortcut; onActivated: ShellCommands.triggerFromWindow("mixer") }
-    Shortcut { sequences: ["T"]; context: Qt.WindowShortcut; onActivated: ShellCommands.triggerFromWindow("timer") }
-    Shortcut { sequences: ["Ctrl+O"]; context: Qt.WindowShortcut; onActivated: ShellCommands.triggerFromWindow("reopen") }
-    // An ordinary quit: the termination steps run.
-    Shortcut { sequences: ["Ctrl+Q"]; context: Qt.WindowShortcut; onActivated: Qt.quit() }
+    // The actions menu's keys.
+    WindowShortcuts {}
 }

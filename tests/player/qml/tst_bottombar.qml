@@ -57,16 +57,16 @@ Item {
             const active = !data.paused && !data.crossfading
             tryCompare(bar, "opacity", data.opacity)
             compare(bar.enabled, active)
-            keyClick(Qt.Key_L)
-            keyClick(Qt.Key_M)
-            keyClick(Qt.Key_T)
             const opened = active ? PlayerPanels.Opening : PlayerPanels.Closed
+            keyClick(Qt.Key_L)
             compare(phase(PlayerPanels.Layers), opened)
+            keyClick(Qt.Key_M)
             compare(phase(PlayerPanels.Mixer), opened)
+            keyClick(Qt.Key_T)
             compare(phase(PlayerPanels.Timer), opened)
-            TestSupport.advance(300) // the mixer button springs back
-            mouseClick(bar.mixerButton) // a second press closes it again
-            compare(phase(PlayerPanels.Mixer), PlayerPanels.Closed)
+            TestSupport.advance(300) // the timer button springs back
+            mouseClick(bar.timerButton) // a second press closes it again
+            compare(phase(PlayerPanels.Timer), PlayerPanels.Closed)
         }
 
         function test_theOpenLayerPanelTakesTheLayersButtonOnly() {
@@ -75,10 +75,13 @@ Item {
             keyClick(Qt.Key_L)
             mouseClick(bar.layersButton)
             compare(phase(PlayerPanels.Layers), PlayerPanels.Opening) // not closed by the bar
+            // One panel at a time: the mixer takes the layers' place, the timer the mixer's.
             keyClick(Qt.Key_M)
-            keyClick(Qt.Key_T)
             compare(phase(PlayerPanels.Mixer), PlayerPanels.Opening)
+            compare(phase(PlayerPanels.Layers), PlayerPanels.Closing)
+            keyClick(Qt.Key_T)
             compare(phase(PlayerPanels.Timer), PlayerPanels.Opening)
+            compare(phase(PlayerPanels.Mixer), PlayerPanels.Closed)
         }
 
         function test_iconsFollowWhatPlays() {
