@@ -287,9 +287,13 @@ TEST_F(AccountScreenTest, ThePasswordFormShowsItsRulesAndTheSaveFailure)
     EXPECT_FALSE(save->isEnabled());
     shot(QStringLiteral("password"));
 
+    // Tab goes from each field to its eye button, then to the next field.
     type(QStringLiteral("short"));
     key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("eyeButton"));
+    key(Qt::Key_Tab);
     type(QStringLiteral("Fresh2Passw0rd"));
+    key(Qt::Key_Tab);
     key(Qt::Key_Tab);
     type(QStringLiteral("Fresh2Passw0rX"));
     EXPECT_FALSE(save->isEnabled());
