@@ -12,6 +12,8 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <functional>
+
 Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PanelsPlugin)
@@ -300,4 +302,45 @@ TEST_F(PlayerScreenTest, TheSquareWindowKeepsEverythingInside)
     EXPECT_GE(find("placeRow")->mapRectToScene(find("placeRow")->boundingRect()).top(),
               find("playerToolbar")->mapRectToScene(find("playerToolbar")->boundingRect()).bottom());
     shot(QStringLiteral("square"));
+}
+
+// The timer panel reports each time it comes into view and each time it leaves, whichever way it is
+// closed (its close control, a click beside it); the countdown it started runs on once it has gone.
+TEST_F(PlayerScreenTest, TheTimerPanelReportsEachOpeningAndClosing)
+{
+    // The screen's model sends through the application's engines: here the recording one.
+    AnalyticEngines engines;
+    engines.product->setClient(recorded.client);
+    engines.product->initialize(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    platform::InstallGuard<AnalyticEngines> installedEngines(engines);
+    // A closed panel is destroyed once the event loop gets round to it.
+    auto panelGone = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drainEvents();
+        return !panelShown("timerPanel");
+    };
+    startPlaying();
+    EXPECT_EQ(count("timer_opened"), 0);
+    model->openTimer();
+    drainEvents();
+    ASSERT_TRUE(panelShown("timerPanel"));
+    EXPECT_EQ(count("timer_opened"), 1);
+    EXPECT_EQ(count("timer_closed"), 0);
+    advance(PlayerPanels::kCloseDelayMs);
+    model->sleepTimer()->startSleepTimer(300);
+    model->closeTimer();
+    advance(PlayerPanels::kCloseDelayMs);
+    ASSERT_TRUE(panelGone());
+    EXPECT_EQ(count("timer_closed"), 1);
+    EXPECT_TRUE(model->sleepTimer()->isTicking()) << "closing the panel ended the countdown";
+
+    model->openTimer();
+    advance(PlayerPanels::kCloseDelayMs);
+    ASSERT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Open);
+    clickAt(QPoint(20, 20));
+    advance(PlayerPanels::kCloseDelayMs);
+    ASSERT_TRUE(panelGone());
+    EXPECT_EQ(count("timer_opened"), 2);
+    EXPECT_EQ(count("timer_closed"), 2);
+    model->sleepTimer()->cancelSleepTimer();
 }
