@@ -7,7 +7,7 @@
 #include "appcore/TipManager.h"
 #include "appcore/SoundWavesModel.h"
 #include "designsystem/DesignMath.h"
-#include "player/TrackName.h"
+#include "designsystem/kit/TrackName.h"
 
 using namespace sv;
 using namespace sv::test;

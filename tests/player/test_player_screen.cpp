@@ -344,3 +344,40 @@ TEST_F(PlayerScreenTest, TheTimerPanelReportsEachOpeningAndClosing)
     EXPECT_EQ(count("timer_closed"), 2);
     model->sleepTimer()->cancelSleepTimer();
 }
+
+// The mixer names each selected layer by its track name, lower-cased ("warm pad" for the layer
+// stored as "Warm Pad").
+TEST_F(PlayerScreenTest, TheMixerNamesEachLayerByItsTrackName)
+{
+    startPlaying();
+    QQmlComponent mixer(engine.get());
+    mixer.setData("import QtQuick\nimport Sonvale.Panels\nPlayerMixerView {}", QUrl());
+    ASSERT_TRUE(mixer.isReady()) << mixer.errorString().toStdString();
+    screen->setProperty("mixerPanel", QVariant::fromValue(&mixer));
+    layers->selectSingleLayer(101, QStringLiteral("file:///101_1200.jpg"));
+    drainEvents();
+    model->openMixer();
+    advance(PlayerPanels::kCloseDelayMs);
+    ASSERT_TRUE(panelShown("mixerPanel"));
+    // The rows are a repeater's, found in the visual tree.
+    std::function<QQuickItem *(QQuickItem *, const QString &)> visual = [&](QQuickItem *item, const QString &named) {
+        if (item->objectName() == named)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = visual(child, named))
+                return found;
+        return static_cast<QQuickItem *>(nullptr);
+    };
+    QQuickItem *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        drainEvents();
+        row = visual(screen, QStringLiteral("mixerRow101"));
+        return row != nullptr;
+    }));
+    QQuickItem *name = visual(row, QStringLiteral("trackName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("warm pad"));
+    shot(QStringLiteral("mixer-layer"));
+    model->closeMixer();
+    advance(PlayerPanels::kCloseDelayMs);
+}
