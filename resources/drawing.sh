@@ -13,8 +13,8 @@ run() { ffmpeg -nostdin -v error -y -filter_threads 1 "$@"; }
 
 draw() {
   local size=$1 small=$2 r=$3 g=$4 b=$5 a=$6 out=$7 first=${8:-}
-  local graph="geq=r='$r':g='$g':b='$b'"
-  [[ -n $a ]] && graph+=":a='$a'"
+  # The canvas is clear: without an expression of its own the opacity is set full, or nothing shows.
+  local graph="geq=r='$r':g='$g':b='$b':a='${a:-255}'"
   [[ -n $first ]] && graph="$first,$graph"
   [[ $small != "$size" ]] && graph+=",scale=${small/x/:}:flags=area"
   run -f lavfi -i "color=c=black@0:s=$size:d=1,format=rgba" -frames:v 1 -vf "$graph" "$out"

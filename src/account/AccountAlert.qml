@@ -3,26 +3,29 @@ import QtQuick.Layouts
 import Sonvale.DesignSystem
 
 // A notice over the whole screen with one button: a dimmed backdrop that takes every click, a card
-// with the title, the message and the button, which also answers Return and Escape. Shown while
-// `shown`; the button reports `accepted`.
-FocusScope {
+// with the title, the message and the button, which also answers Return. Escape presses the button
+// too, unless `escapeDismisses`: then it only closes the notice (`dismissed`). While `shown` it holds
+// the keyboard focus and the window's single-key shortcuts do not reach through it; the button reports
+// `accepted`.
+OverlayScope {
     id: alert
 
-    property bool shown: false
     property string title
     property string text
     property string buttonText: Strings.localized("OK")
+    property bool escapeDismisses: false
 
     signal accepted()
+    signal dismissed()
 
+    shown: false
     anchors.fill: parent
     visible: shown
     z: 100
     Accessible.role: Accessible.AlertMessage
     Accessible.name: title
 
-    // Qt 6.4's qmllint takes Qt.callLater for a property of unknown type.
-    onShownChanged: if (shown) Qt.callLater(() => button.forceActiveFocus()) // qmllint disable type
+    onEscapePressed: escapeDismisses ? dismissed() : button.trigger()
 
     Rectangle {
         anchors.fill: parent
@@ -70,10 +73,10 @@ FocusScope {
                 objectName: "alertButton"
                 Layout.fillWidth: true
                 text: alert.buttonText
+                focus: true
                 onTriggered: alert.accepted()
                 Keys.onReturnPressed: trigger()
                 Keys.onEnterPressed: trigger()
-                Keys.onEscapePressed: trigger()
             }
         }
     }

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <vector>
+
 namespace sv {
 
 AccountDesktop &AccountDesktop::shared()
@@ -46,19 +48,37 @@ bool AccountDesktop::openUrl(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
-bool AccountDesktop::openLanguageSettings()
+namespace {
+
+// The settings programs of the common desktops, each with its region and language page.
+struct SettingsProgram {
+    const char *name;
+    QStringList arguments;
+};
+
+const std::vector<SettingsProgram> &settingsPrograms()
 {
-    // The settings programs of the common desktops, each with its region and language page.
-    struct Program {
-        const char *name;
-        QStringList arguments;
-    };
-    const Program programs[] = {
+    static const std::vector<SettingsProgram> programs{
         {"gnome-control-center", {QStringLiteral("region")}},
         {"systemsettings", {QStringLiteral("kcm_regionandlang")}},
         {"xfce4-settings-manager", {}},
     };
-    for (const Program &program : programs) {
+    return programs;
+}
+
+} // namespace
+
+bool AccountDesktop::hasLanguageSettings() const
+{
+    for (const SettingsProgram &program : settingsPrograms())
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(program.name)).isEmpty())
+            return true;
+    return false;
+}
+
+bool AccountDesktop::openLanguageSettings()
+{
+    for (const SettingsProgram &program : settingsPrograms()) {
         const QString path = QStandardPaths::findExecutable(QString::fromLatin1(program.name));
         if (!path.isEmpty() && QProcess::startDetached(path, program.arguments))
             return true;

@@ -26,8 +26,11 @@ public:
     // Hands `url` to the desktop's handler; refused (false) unless it is https, or plain http to this
     // machine.
     virtual bool openUrl(const QUrl &url);
+    // Whether the desktop has a settings program with a language page that `openLanguageSettings`
+    // can start.
+    virtual bool hasLanguageSettings() const;
     // Starts the desktop's language settings, a fixed program with fixed arguments; false when the
-    // desktop has none.
+    // desktop has none or it does not start.
     virtual bool openLanguageSettings();
 
     // The window's side of `setHiddenFromTaskbar`, set by the shell once the window exists.

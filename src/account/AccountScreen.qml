@@ -59,6 +59,8 @@ FocusScope {
     Flickable {
         id: flick
         objectName: "accountList"
+        // Out of the keyboard's reach while a notice lies over it.
+        enabled: !errorAlert.shown && !languageAlert.shown
         // Under the route's toolbar, so that the list never scrolls beneath its back arrow.
         anchors { fill: parent; topMargin: screen.toolbarHeight }
         contentWidth: width
@@ -194,12 +196,15 @@ FocusScope {
             }
             AccountDivider {}
             AccountRow {
+                id: languageRow
                 objectName: "languageRow"
                 symbol: "bubble.left.and.bubble.right.fill"
                 title: Strings.localized("placeholders:change_language")
                 onActivated: model.showLanguage()
 
+                // The language the texts are shown in: each string table names its own.
                 SVText {
+                    objectName: "languageValue"
                     text: Strings.localized("placeholders:language")
                     face: FontFace.SemiBold
                     size: 16
@@ -275,13 +280,19 @@ FocusScope {
         text: model.errorMessage
         onAccepted: model.dismissError()
     }
+    // Where the language is chosen: the desktop's settings, opened by the button where the desktop
+    // has a settings program; elsewhere the button only closes the notice, as Escape does.
     AccountAlert {
         id: languageAlert
         objectName: "languageAlert"
         shown: model.showingLanguage
         title: Strings.localized("placeholders:change_language")
         text: Strings.localized("placeholders:change_language_info")
-        buttonText: Strings.localized("onboarding:step0:return")
-        onAccepted: model.openLanguageSettings()
+        buttonText: Strings.localized(model.canOpenLanguageSettings ? "placeholders:open_settings" : "OK")
+        escapeDismisses: true
+        onAccepted: model.canOpenLanguageSettings ? model.openLanguageSettings() : model.dismissLanguage()
+        onDismissed: model.dismissLanguage()
+        // The keyboard comes back to the row that opened the notice.
+        onShownChanged: if (!shown && screen.visible) languageRow.forceActiveFocus(Qt.OtherFocusReason)
     }
 }

@@ -167,6 +167,7 @@ void AccountViewModel::openNotificationsCenter()
 void AccountViewModel::showLanguage()
 {
     m_analytics.send(AnalyticEvent::changeLanguageClicked);
+    m_canOpenLanguageSettings = m_desktop.hasLanguageSettings();
     setShowingLanguage(true);
 }
 

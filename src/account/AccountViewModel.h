@@ -37,6 +37,8 @@ class AccountViewModel : public QObject {
     Q_PROPERTY(bool hideFromMenuBar READ hideFromMenuBar NOTIFY hideFromMenuBarChanged)
     Q_PROPERTY(bool isSquareWindow READ isSquareWindow NOTIFY isSquareWindowChanged)
     Q_PROPERTY(bool showingLanguage READ showingLanguage NOTIFY showingLanguageChanged)
+    // Whether the language notice's button opens the desktop's settings (read as the notice opens).
+    Q_PROPERTY(bool canOpenLanguageSettings READ canOpenLanguageSettings NOTIFY showingLanguageChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
 public:
@@ -53,6 +55,7 @@ public:
     bool hideFromMenuBar() const;
     bool isSquareWindow() const;
     bool showingLanguage() const { return m_showingLanguage; }
+    bool canOpenLanguageSettings() const { return m_canOpenLanguageSettings; }
     const QString &errorMessage() const { return m_errorMessage; }
     QString versionText() const;
 
@@ -122,6 +125,7 @@ private:
     bool m_isLoading = false;
     bool m_enableLaunchAtLogin = false;
     bool m_showingLanguage = false;
+    bool m_canOpenLanguageSettings = false;
     bool m_onScreen = false;
     QString m_errorMessage;
 };

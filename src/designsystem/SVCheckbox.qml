@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Templates as T
 import Sonvale.DesignSystem
 
-// A round check box followed by a line of text, the whole of it one button. A click, or Return while it
-// has keyboard focus, flips `checked`; the text is shown as passed.
+// A round check box followed by a line of text, the whole of it one button. A click, or Space while
+// it has keyboard focus, flips `checked`; Return is left to the form around it (its submit). The text
+// is shown as passed.
 T.AbstractButton {
     id: control
 
@@ -11,35 +12,15 @@ T.AbstractButton {
     spacing: Spacing.standard
     padding: 0
     focusPolicy: Qt.StrongFocus
-    // The focused box keeps Space and Return from the window's shortcuts (play/stop, a form's submit).
+    // The focused box keeps Space from the window's shortcuts (play/stop).
     Keys.onShortcutOverride: (event) => {
-        event.accepted = event.modifiers === Qt.NoModifier
-                && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+        event.accepted = event.modifiers === Qt.NoModifier && event.key === Qt.Key_Space
     }
     opacity: enabled ? 1 : 0.5
     implicitWidth: contentItem.implicitWidth
     implicitHeight: Math.max(20, contentItem.implicitHeight)
     Accessible.role: Accessible.CheckBox
     Accessible.name: text
-
-    function flip() {
-        toggle();
-        toggled();
-    }
-
-    Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-            flip();
-            event.accepted = true;
-        } else if (event.key === Qt.Key_Space) {
-            // Only Return flips the box.
-            event.accepted = true;
-        }
-    }
-    Keys.onReleased: (event) => {
-        if (event.key === Qt.Key_Space)
-            event.accepted = true;
-    }
 
     contentItem: Row {
         spacing: control.spacing

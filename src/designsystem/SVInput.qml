@@ -103,16 +103,24 @@ FocusScope {
 
         InputIconButton {
             id: eyeButton
+            objectName: "eyeButton"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             visible: root.isPassword
+            // Tab reaches it after the field; Space or Return there shows or masks the text and
+            // leaves the focus on it.
+            focusable: true
+            // Coming back into the control later (Tab, a click, focusField) lands in the text.
+            onActiveFocusChanged: if (!activeFocus) field.focus = true
             symbol: root.hidePassword ? "eye" : "eye.slash"
             Accessible.name: Strings.localized(root.hidePassword ? "a11y:input:show_password" : "a11y:input:hide_password")
             onActivated: {
                 root.hidePassword = !root.hidePassword;
-                root.focusField();
-                // The focus moved into the field now shown.
-                root.showDelete = field.text.length > 0;
+                if (!eyeButton.activeFocus) {
+                    root.focusField();
+                    // The focus moved into the field now shown.
+                    root.showDelete = field.text.length > 0;
+                }
             }
         }
 

@@ -3,6 +3,7 @@
 #include "core/DurationText.h"
 #include "designsystem/kit/Localization.h"
 #include "designsystem/kit/TextUtils.h"
+#include "designsystem/kit/TrackName.h"
 
 namespace sv {
 
@@ -25,5 +26,6 @@ QString StringsQml::leadingCharacters(const QString &text, int count) const
     return sv::leadingCharacters(text, count);
 }
 QString StringsQml::mediumDateText(const QString &text) const { return sv::mediumDateText(text); }
+QString StringsQml::trackName(qint64 track) const { return sv::trackName(track); }
 
 } // namespace sv

@@ -25,6 +25,8 @@ public:
     Q_INVOKABLE int characterCount(const QString &text) const;
     Q_INVOKABLE QString leadingCharacters(const QString &text, int count) const;
     Q_INVOKABLE QString mediumDateText(const QString &text) const;
+    // A sound layer's display name (see designsystem/kit/TrackName.h).
+    Q_INVOKABLE QString trackName(qint64 track) const;
 
 Q_SIGNALS:
     void languageChanged();

@@ -20,6 +20,8 @@ Rectangle {
     Accessible.name: Strings.localized("sub_menu:mixer:name")
 
     PlayerMixerViewModel { id: mixer }
+    // The panel's log channel, the one its model writes to.
+    LoggingCategory { id: mixerLog; name: "com.sonvale.PlayerMixerView"; defaultLogLevel: LoggingCategory.Info }
     Component.onCompleted: mixer.appear()
     Component.onDestruction: mixer.disappear()
 
@@ -122,7 +124,7 @@ Rectangle {
                     required property bool isDisabled
                     required property real volume
                     readonly property bool hovered: hover.hovered || removeButton.activeFocus || slider.activeFocus
-                    readonly property string layerName: Strings.localized("layers:track:name:" + layerId)
+                    readonly property string layerName: Strings.trackName(layerId)
                     objectName: "mixerRow" + layerId
                     width: rows.innerWidth
                     height: line.height
@@ -153,11 +155,11 @@ Rectangle {
                                 name: layerRow.layerName
                                 onVolumeMoved: (v) => mixer.setLayerVolume(layerRow.layerId, v)
                             }
-                            SVText {
+                            TrackNameView {
+                                objectName: "trackName"
                                 width: parent.width
-                                text: layerRow.layerName
-                                face: FontFace.Regular; size: 14
-                                color: ColorTokens.secondaryText
+                                track: layerRow.layerId
+                                logger: mixerLog
                                 elide: Text.ElideRight
                             }
                         }

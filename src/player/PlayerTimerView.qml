@@ -14,6 +14,8 @@ Rectangle {
     readonly property bool counting: timer.countdownText !== ""
     color: "transparent"
     radius: Radii.panel
+    Component.onCompleted: root.timer.panelAppeared()
+    Component.onDestruction: root.timer.panelDisappeared()
     // The panel's surface, apart from what lies on it: the buttons' material blurs it.
     Rectangle { id: surface; anchors.fill: parent; radius: root.radius; color: ColorTokens.background }
     MouseArea { anchors.fill: parent }

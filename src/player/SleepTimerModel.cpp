@@ -88,6 +88,10 @@ void SleepTimerModel::togglePausedTimer()
     Q_EMIT timerChanged();
 }
 
+void SleepTimerModel::panelAppeared() { m_analytics.send(AnalyticEvent::timerOpened); }
+
+void SleepTimerModel::panelDisappeared() { m_analytics.send(AnalyticEvent::timerClosed); }
+
 void SleepTimerModel::startSleepTimer(double seconds)
 {
     if (!(seconds > 0) || !std::isfinite(seconds))

@@ -52,6 +52,9 @@ public:
     Q_INVOKABLE void pauseOrContinueSleepTimer();
     Q_INVOKABLE void startCountdownTicker();
     Q_INVOKABLE void togglePausedTimer();
+    // A timer panel came into view or left it (each panel made reports both, once).
+    Q_INVOKABLE void panelAppeared();
+    Q_INVOKABLE void panelDisappeared();
     void countdownTick();
     // Every early end of the timer (stop, a later play, the play/stop hotkey): the countdown goes
     // too, so no completion is reported later.

@@ -42,17 +42,19 @@ public:
         opened << url;
         return isOpenable(url);
     }
+    bool hasLanguageSettings() const override { return languageSettingsFound; }
     bool openLanguageSettings() override
     {
         ++languageSettings;
-        return hasLanguageSettings;
+        return languageSettingsStart;
     }
     void setHiddenFromTaskbar(bool hidden) override { taskbar << hidden; }
 
     QList<QUrl> opened;
     QList<bool> taskbar;
     int languageSettings = 0;
-    bool hasLanguageSettings = true;
+    bool languageSettingsFound = true;
+    bool languageSettingsStart = true;
 };
 
 // Every text QML can read of `object`, its child objects' too.

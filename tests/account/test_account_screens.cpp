@@ -160,10 +160,68 @@ TEST_F(AccountScreenTest, TheAccountScreenShowsTheListenerAndItsSwitchesAct)
 
     click("languageRow");
     EXPECT_TRUE(shows("languageAlert"));
-    shot(QStringLiteral("language"));
-    click("alertButton");
+    QQuickItem *openSettings = findIn(find("languageAlert"), QStringLiteral("alertButton"));
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier,
+                      openSettings->mapToScene(QPointF(openSettings->width() / 2, openSettings->height() / 2)).toPoint());
+    drainEvents();
     EXPECT_FALSE(shows("languageAlert"));
     EXPECT_EQ(desktop.languageSettings, 1);
+}
+
+// The language notice by keys. The row shows the language the texts are in. The notice's button says
+// that it opens the desktop's settings, and does; Escape only closes the notice, stays on the screen
+// and gives the keyboard back to the row; Tab stays in the notice. Where the desktop has no settings
+// program the button only closes the notice, without an error.
+TEST_F(AccountScreenTest, TheLanguageNoticeSaysWhatItsButtonDoesAndEscapeOnlyCloses)
+{
+    startAt({K::home, K::account});
+    show(QStringLiteral("AccountScreen.qml"));
+    QQuickItem *language = find("languageValue");
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(language->property("text").toString(), QStringLiteral("English"));
+    QQuickItem *alert = find("languageAlert");
+    auto inAlert = [&](const char *name) {
+        QQuickItem *item = findIn(alert, QString::fromLatin1(name));
+        return item ? item->property("text").toString() : QString();
+    };
+    auto openWithKeys = [&](int openKey) {
+        for (int i = 0; i < 20 && focused() != QStringLiteral("languageRow"); ++i)
+            key(Qt::Key_Tab);
+        ASSERT_EQ(focused(), QStringLiteral("languageRow"));
+        key(openKey);
+        ASSERT_TRUE(shows("languageAlert"));
+        EXPECT_EQ(focused(), QStringLiteral("alertButton"));
+    };
+
+    openWithKeys(Qt::Key_Return);
+    EXPECT_EQ(inAlert("alertButton"), QStringLiteral("Open Settings"));
+    EXPECT_FALSE(inAlert("alertMessage").contains(QStringLiteral("restart")));
+    EXPECT_TRUE(inAlert("alertMessage").contains(QStringLiteral("desktop's settings")));
+    shot(QStringLiteral("language"));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("alertButton")) << "Tab stays in the notice";
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(shows("languageAlert"));
+    EXPECT_EQ(desktop.languageSettings, 0) << "Escape opened the settings";
+    EXPECT_FALSE(config.isChangedLanguage());
+    EXPECT_EQ(stack(), QStringLiteral("home > account"));
+    EXPECT_EQ(focused(), QStringLiteral("languageRow"));
+
+    openWithKeys(Qt::Key_Space);
+    key(Qt::Key_Return);
+    EXPECT_FALSE(shows("languageAlert"));
+    EXPECT_EQ(desktop.languageSettings, 1);
+    EXPECT_TRUE(config.isChangedLanguage());
+    EXPECT_FALSE(shows("errorAlert"));
+
+    desktop.languageSettingsFound = false;
+    openWithKeys(Qt::Key_Space);
+    EXPECT_EQ(inAlert("alertButton"), QStringLiteral("OK"));
+    shot(QStringLiteral("language-no-settings"));
+    key(Qt::Key_Return);
+    EXPECT_FALSE(shows("languageAlert"));
+    EXPECT_EQ(desktop.languageSettings, 1);
+    EXPECT_FALSE(shows("errorAlert")) << "no error where the desktop has no settings program";
 }
 
 TEST_F(AccountScreenTest, TheKeyboardReachesEveryControlInOrder)
@@ -287,9 +345,13 @@ TEST_F(AccountScreenTest, ThePasswordFormShowsItsRulesAndTheSaveFailure)
     EXPECT_FALSE(save->isEnabled());
     shot(QStringLiteral("password"));
 
+    // Tab goes from each field to its eye button, then to the next field.
     type(QStringLiteral("short"));
     key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), QStringLiteral("eyeButton"));
+    key(Qt::Key_Tab);
     type(QStringLiteral("Fresh2Passw0rd"));
+    key(Qt::Key_Tab);
     key(Qt::Key_Tab);
     type(QStringLiteral("Fresh2Passw0rX"));
     EXPECT_FALSE(save->isEnabled());

@@ -154,7 +154,7 @@ TEST_F(AccountTest, RowsLeadOnWithTheirEvents)
     EXPECT_EQ(desktop.languageSettings, 1);
     EXPECT_TRUE(config.isChangedLanguage());
     EXPECT_TRUE(vm.errorMessage().isEmpty());
-    desktop.hasLanguageSettings = false; // a desktop without a settings program: a notice says where to go
+    desktop.languageSettingsStart = false; // a settings program that does not start: a notice says where to go
     vm.openLanguageSettings();
     EXPECT_FALSE(vm.errorMessage().isEmpty());
 

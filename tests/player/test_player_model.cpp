@@ -7,7 +7,7 @@
 #include "appcore/TipManager.h"
 #include "appcore/SoundWavesModel.h"
 #include "designsystem/DesignMath.h"
-#include "player/TrackName.h"
+#include "designsystem/kit/TrackName.h"
 
 #include <functional>
 #include <utility>

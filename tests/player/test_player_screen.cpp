@@ -24,6 +24,8 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <functional>
+
 Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PlayerPlugin)
 Q_IMPORT_QML_PLUGIN(Sonvale_PanelsPlugin)
@@ -747,4 +749,82 @@ TEST_F(PlayerScreenTest, TheLayerDetailPageScrollsInTheSquareWindow)
     const QRectF shown = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
     EXPECT_TRUE(shown.contains(tags->mapRectToScene(tags->boundingRect())));
     shot(QStringLiteral("layer-detail-square-end"));
+}
+
+// The timer panel reports each time it comes into view and each time it leaves, whichever way it is
+// closed (its close control, a click beside it); the countdown it started runs on once it has gone.
+TEST_F(PlayerScreenTest, TheTimerPanelReportsEachOpeningAndClosing)
+{
+    // The screen's model sends through the application's engines: here the recording one.
+    AnalyticEngines engines;
+    engines.product->setClient(recorded.client);
+    engines.product->initialize(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    platform::InstallGuard<AnalyticEngines> installedEngines(engines);
+    // A closed panel is destroyed once the event loop gets round to it.
+    auto panelGone = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        drainEvents();
+        return !panelShown("timerPanel");
+    };
+    startPlaying();
+    EXPECT_EQ(count("timer_opened"), 0);
+    model->openTimer();
+    drainEvents();
+    ASSERT_TRUE(panelShown("timerPanel"));
+    EXPECT_EQ(count("timer_opened"), 1);
+    EXPECT_EQ(count("timer_closed"), 0);
+    advance(PlayerPanels::kCloseDelayMs);
+    model->sleepTimer()->startSleepTimer(300);
+    model->closeTimer();
+    advance(PlayerPanels::kCloseDelayMs);
+    ASSERT_TRUE(panelGone());
+    EXPECT_EQ(count("timer_closed"), 1);
+    EXPECT_TRUE(model->sleepTimer()->isTicking()) << "closing the panel ended the countdown";
+
+    model->openTimer();
+    advance(PlayerPanels::kCloseDelayMs);
+    ASSERT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Open);
+    clickAt(QPoint(20, 20));
+    advance(PlayerPanels::kCloseDelayMs);
+    ASSERT_TRUE(panelGone());
+    EXPECT_EQ(count("timer_opened"), 2);
+    EXPECT_EQ(count("timer_closed"), 2);
+    model->sleepTimer()->cancelSleepTimer();
+}
+
+// The mixer names each selected layer by its track name, lower-cased ("warm pad" for the layer
+// stored as "Warm Pad").
+TEST_F(PlayerScreenTest, TheMixerNamesEachLayerByItsTrackName)
+{
+    startPlaying();
+    QQmlComponent mixer(engine.get());
+    mixer.setData("import QtQuick\nimport Sonvale.Panels\nPlayerMixerView {}", QUrl());
+    ASSERT_TRUE(mixer.isReady()) << mixer.errorString().toStdString();
+    screen->setProperty("mixerPanel", QVariant::fromValue(&mixer));
+    layers->selectSingleLayer(101, QStringLiteral("file:///101_1200.jpg"));
+    drainEvents();
+    model->openMixer();
+    advance(PlayerPanels::kCloseDelayMs);
+    ASSERT_TRUE(panelShown("mixerPanel"));
+    // The rows are a repeater's, found in the visual tree.
+    std::function<QQuickItem *(QQuickItem *, const QString &)> visual = [&](QQuickItem *item, const QString &named) {
+        if (item->objectName() == named)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = visual(child, named))
+                return found;
+        return static_cast<QQuickItem *>(nullptr);
+    };
+    QQuickItem *row = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        drainEvents();
+        row = visual(screen, QStringLiteral("mixerRow101"));
+        return row != nullptr;
+    }));
+    QQuickItem *name = visual(row, QStringLiteral("trackName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("warm pad"));
+    shot(QStringLiteral("mixer-layer"));
+    model->closeMixer();
+    advance(PlayerPanels::kCloseDelayMs);
 }

@@ -34,8 +34,7 @@ TestCase {
             { tag: "chevron", component: chevronButton, clicks: 1 },
             { tag: "outlined button", component: outlinedButton, clicks: 1 },
             { tag: "switch", component: switchControl, clicks: 1 },
-            // Only Return flips the box; Space does nothing there, not even play/stop.
-            { tag: "checkbox", component: checkbox, clicks: 0 },
+            { tag: "checkbox", component: checkbox, clicks: 1 },
         ]
     }
 
@@ -56,17 +55,18 @@ TestCase {
         compare(shortcutRuns, 1)
     }
 
-    // A form's Return (submit) does not take Return from a focused check box: it flips the box.
+    // Return on a focused check box is the form's (its submit): the box stays as it was.
     property int returnRuns: 0
-    Shortcut { sequences: ["Return"]; context: Qt.WindowShortcut; onActivated: testCase.returnRuns++ }
+    Shortcut { sequences: ["Return", "Enter"]; context: Qt.WindowShortcut; onActivated: testCase.returnRuns++ }
 
-    function test_returnFlipsAFocusedCheckbox() {
+    function test_returnOnAFocusedCheckboxReachesTheForm() {
         returnRuns = 0
         const box = createTemporaryObject(checkbox, testCase)
         box.forceActiveFocus(Qt.TabFocusReason)
         keyClick(Qt.Key_Return)
-        compare(box.checked, true)
-        compare(returnRuns, 0)
+        keyClick(Qt.Key_Enter)
+        compare(box.checked, false)
+        compare(returnRuns, 2)
     }
 
     function test_aFocusedFieldTypesTheSpace() {

@@ -30,7 +30,7 @@ TestCase {
         tryCompare(knob, "x", 2);
     }
 
-    function test_checkboxFlipsOnClickAndReturnOnly() {
+    function test_checkboxFlipsOnClickAndSpaceOnly() {
         const box = createTemporaryObject(checkbox, testCase);
         compare(box.contentItem.children[1].text, "side_menu:weather_sync", "shown as passed");
         mouseClick(box, box.width - 5, box.height / 2);
@@ -38,12 +38,13 @@ TestCase {
         mouseClick(box, 10, box.height / 2);
         compare(box.checked, false);
         box.forceActiveFocus(Qt.TabFocusReason);
-        keyClick(Qt.Key_Return);
-        compare(box.checked, true);
         keyClick(Qt.Key_Space);
+        compare(box.checked, true);
+        keyClick(Qt.Key_Return);
+        keyClick(Qt.Key_Enter);
         keyClick(Qt.Key_A);
         compare(box.checked, true, "other keys do nothing");
-        keyClick(Qt.Key_Enter);
+        keyClick(Qt.Key_Space);
         compare(box.checked, false);
     }
 }

@@ -155,6 +155,45 @@ Item {
             shot(screen, "new-password-busy")
         }
 
+        // Return sends each form from each of its fields (the code cells included); the request
+        // shows as the busy state of the form's button.
+        function test_returnSubmitsTheFormFromEveryField_data() {
+            const code = { name: "codeVerification", email: "ada@example.org" }
+            const reset = { name: "newPassword", credential: "729795", email: "ada@example.org" }
+            const signup = { name: "signupVerification", email: "new@example.org", credential: "Fresh1Passw0rd" }
+            return [
+                { tag: "reset, e-mail", component: resetPassword, route: { name: "resetPassword", email: "ada@example.org" }, focus: "emailInput", busy: "isLoading" },
+                { tag: "code, code", component: codeVerification, route: code, focus: "codeInput", busy: "isLoading" },
+                { tag: "code, password", component: codeVerification, route: code, focus: "newPasswordInput", busy: "isLoading" },
+                { tag: "code, repeat", component: codeVerification, route: code, focus: "repeatPasswordInput", busy: "isLoading" },
+                { tag: "new password, password", component: newPassword, route: reset, focus: "newPasswordInput", busy: "isLoading" },
+                { tag: "new password, repeat", component: newPassword, route: reset, focus: "repeatPasswordInput", busy: "isLoading" },
+                { tag: "sign-up code", component: signupVerification, route: signup, focus: "codeInput", busy: "isLoadingVerification" },
+            ]
+        }
+
+        function test_returnSubmitsTheFormFromEveryField(data) {
+            const route = Object.assign({}, data.route)
+            if (route.credential)
+                route.credential = RouterProbe.hold(route.credential)
+            const screen = make(data.component, { route: route })
+            if (screen.pinInput) {
+                screen.pinInput.focusField()
+                for (const c of "729795")
+                    keyClick(c)
+            }
+            if (screen.passwordInput) {
+                type(screen.passwordInput, "Newer2Passw0rd")
+                type(screen.repeatInput, "Newer2Passw0rd")
+            }
+            const control = find(screen, data.focus)
+            control.forceActiveFocus(Qt.TabFocusReason)
+            verify(control.activeFocus)
+            compare(screen.vm[data.busy], false)
+            keyClick(Qt.Key_Return)
+            tryCompare(screen.vm, data.busy, true)
+        }
+
         function test_successMessageLeadsBackToSignIn() {
             const screen = make(success, { message: Strings.localized(root.p + "password_changed") })
             RouterProbe.reset(["welcome", "login", "resetPassword", "codeVerification", "passwordChanged"])

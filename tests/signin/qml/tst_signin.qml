@@ -151,12 +151,13 @@ Item {
 
         function test_tabReachesEveryControlInVisualOrder_data() {
             return [
-                { tag: "sign-in", component: login, order: ["muteButton", "emailInput", "passwordInput", "rememberBox",
+                { tag: "sign-in", component: login, order: ["muteButton", "emailInput", "passwordInput", "eyeButton", "rememberBox",
                                                             "forgotLink", "signInButton", "amazonButton", "googleButton",
                                                             "appleButton", "createAccountLink", "dot0", "dot1", "dot2", "dot3",
                                                             "dot4", "muteButton"] },
                 { tag: "sign-up", component: signUp, order: ["muteButton", "amazonButton", "googleButton", "appleButton",
-                                                             "emailInput", "passwordInput", "signInLink", "createAccountButton",
+                                                             "emailInput", "passwordInput", "eyeButton", "signInLink",
+                                                             "createAccountButton",
                                                              "dot0", "dot1", "dot2", "dot3", "dot4", "muteButton"] },
             ]
         }
@@ -205,6 +206,63 @@ Item {
             keyClick(Qt.Key_Space)
             compare(root.spaceShortcuts, 1)
             root.spaceShortcuts = 0
+        }
+
+        // Return sends the form from each field and from the focused check box, which keeps its tick.
+        function test_returnSubmitsTheFormFromEveryField_data() {
+            return [
+                { tag: "sign-in, e-mail", component: login, focus: "emailInput" },
+                { tag: "sign-in, password", component: login, focus: "passwordInput" },
+                { tag: "sign-in, remember me", component: login, focus: "rememberBox" },
+                { tag: "sign-up, e-mail", component: signUp, focus: "emailInput" },
+                { tag: "sign-up, password", component: signUp, focus: "passwordInput" },
+            ]
+        }
+
+        function test_returnSubmitsTheFormFromEveryField(data) {
+            const screen = make(data.component)
+            type(screen.emailInput, "ada@example.org")
+            type(screen.passwordInput, "Abcdefg1")
+            const control = find(screen, data.focus)
+            control.forceActiveFocus(Qt.TabFocusReason)
+            verify(control.activeFocus)
+            const remembered = data.component === login ? screen.vm.remember : false
+            keyClick(Qt.Key_Return)
+            tryCompare(screen.vm, "isLoading", true)
+            if (data.component === login)
+                compare(screen.vm.remember, remembered, "Return leaves the box as it was")
+        }
+
+        // Space ticks the focused check box and sends nothing; the password's eye comes after the
+        // field with Tab, and Space or Return there shows or masks the password and keeps the focus.
+        function test_spaceTicksTheBoxAndTheEyeTakesItsKeys() {
+            const screen = make(login)
+            type(screen.emailInput, "ada@example.org")
+            type(screen.passwordInput, "Abcdefg1")
+            const box = find(screen, "rememberBox")
+            box.forceActiveFocus(Qt.TabFocusReason)
+            const remembered = screen.vm.remember
+            keyClick(Qt.Key_Space)
+            compare(screen.vm.remember, !remembered)
+            keyClick(Qt.Key_Space)
+            compare(screen.vm.remember, remembered)
+
+            screen.passwordInput.focusField()
+            keyClick(Qt.Key_Tab)
+            const eye = find(screen.passwordInput, "eyeButton")
+            verify(eye.activeFocus, "Tab goes from the password to its eye")
+            compare(screen.passwordInput.hidePassword, true)
+            keyClick(Qt.Key_Space)
+            compare(screen.passwordInput.hidePassword, false, "Space shows the password")
+            verify(eye.activeFocus)
+            shot(screen, "login-eye-focused")
+            keyClick(Qt.Key_Return)
+            compare(screen.passwordInput.hidePassword, true, "Return masks it again")
+            verify(eye.activeFocus)
+            compare(screen.vm.isLoading, false, "nothing was sent")
+            compare(root.spaceShortcuts, 0, "the window's Space shortcut did not run")
+            keyClick(Qt.Key_Tab)
+            verify(box.activeFocus, "then the check box")
         }
 
         // Coming back to the sign-in screen (from the code screen, say) keeps the typed address and

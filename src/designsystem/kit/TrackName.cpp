@@ -1,4 +1,4 @@
-#include "player/TrackName.h"
+#include "designsystem/kit/TrackName.h"
 
 #include "designsystem/kit/Localization.h"
 

@@ -1,0 +1,87 @@
+// The design system's views that read the string tables, mounted in a window over tables of the
+// test's own: what they show and what they write to the log.
+
+#include "TestSupport.h"
+
+#include "designsystem/kit/Localization.h"
+#include "platform/Installed.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
+
+using namespace sv;
+using namespace sv::test;
+
+namespace {
+
+// The names under the mixer's volumes: the text before the first colon, trimmed, lower-cased; a text
+// without a colon whole; "track <id>" for a layer the tables do not name. Each name, as it comes into
+// view, writes which layer it shows to the log channel it is given.
+TEST(TrackNameView, ShowsTheLayersNameAndWritesWhichLayerItShows)
+{
+    QTemporaryDir dir;
+    {
+        QFile file(dir.filePath(QStringLiteral("en.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{
+                                     {QStringLiteral("layers:track:name:7"), QStringLiteral("Heavy Rain : on a tin roof")},
+                                     {QStringLiteral("layers:track:name:8"), QStringLiteral(" Warm Pad ")},
+                                     {QStringLiteral("layers:track:name:9"), QStringLiteral(": a description only")},
+                                     {QStringLiteral("layers:track:name:11"), QStringLiteral("\tFar Thunder\t:\tlow")},
+                                 })
+                       .toJson());
+    }
+    Localization strings(dir.path());
+    strings.setLanguage(QStringLiteral("en"));
+    platform::InstallGuard<Localization> installed(strings);
+    LogCapture log;
+
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Sonvale.DesignSystem
+        Column {
+            LoggingCategory { id: channel; name: "com.sonvale.PlayerMixerView"; defaultLogLevel: LoggingCategory.Info }
+            Repeater {
+                model: [7, 8, 9, 10, 11]
+                TrackNameView { required property int modelData; track: modelData; logger: channel }
+            }
+            TrackNameView { track: 12 }
+        })",
+                      QUrl());
+    std::unique_ptr<QObject> made(component.create());
+    ASSERT_TRUE(made) << component.errorString().toStdString();
+    auto *column = qobject_cast<QQuickItem *>(made.get());
+    QQuickWindow window;
+    column->setParentItem(window.contentItem());
+    window.show();
+    settle();
+
+    QStringList shown;
+    for (QQuickItem *child : column->childItems())
+        if (child->property("track").isValid())
+            shown << child->property("text").toString();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("heavy rain"), QStringLiteral(" warm pad "), QString(),
+                                  QStringLiteral("track 10"), QStringLiteral("far thunder"), QStringLiteral("track 12")}));
+
+    for (const int track : {7, 8, 9, 10, 11})
+        EXPECT_EQ(log.count(QStringLiteral("com.sonvale.PlayerMixerView: Displaying track ID: %1").arg(track)), 1)
+            << track;
+    EXPECT_EQ(log.count(QStringLiteral("Displaying track ID: 12")), 0) << "a name given no channel writes nothing";
+}
+
+} // namespace
