@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Sonvale.Core
 import Sonvale.Onboarding
@@ -33,6 +34,28 @@ Item {
             OnboardingView { id: wizardView; width: 500; height: 800; showOnboarding: true }
         }
     }
+    // The same window with the wizard pushed as a screen of the navigation stack, as its route shows it.
+    Component {
+        id: onRoute
+        Item {
+            id: routeWindow
+            width: 500
+            height: 800
+            property int windowKeys: 0
+            readonly property StackView stack: stackView
+            Shortcut {
+                sequences: ["Space", "Up", "Down", "Escape"]
+                context: Qt.WindowShortcut
+                onActivated: ++routeWindow.windowKeys
+            }
+            StackView {
+                id: stackView
+                anchors.fill: parent
+                initialItem: Rectangle { objectName: "previousScreen"; activeFocusOnTab: true }
+            }
+        }
+    }
+    Component { id: routeWizard; OnboardingView { showOnboarding: false } }
     Component {
         id: bar
         OnboardingControlView { numberOfSteps: 3 }
@@ -275,6 +298,20 @@ Item {
             keyClick(Qt.Key_Space)
             TestSupport.advance(300)
             compare(view.showOnboarding, false)
+            compare(window.windowKeys, 0)
+        }
+
+        function test_onItsRouteTheKeysAreTheWizardsToo() {
+            const window = createTemporaryObject(onRoute, root)
+            const view = window.stack.push(routeWizard, {}, StackView.Immediate)
+            tryVerify(() => view.activeFocus)
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Down)
+            compare(visits(view, 1), ["card_coder"])
+            keyClick(Qt.Key_Space)
+            compare(view.viewModel.canContinue, true)
+            keyClick(Qt.Key_Escape)
+            compare(view.viewModel.isSkippedViewPresented, true)
             compare(window.windowKeys, 0)
         }
 
