@@ -178,6 +178,7 @@ Item {
             mouseClick(find(view, "square_3"))
             compare(model.squareItems.count, 4)
             tryCompare(find(view, "square_1"), "shade", 0.5)
+            tryCompare(find(find(view, "square_3"), "squareFill"), "opacity", 1)
             shoot(view, "squares-chosen")
 
             // A refused save shows its message; OK takes it away and the page stays.
