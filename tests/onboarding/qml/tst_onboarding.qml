@@ -101,13 +101,20 @@ Item {
             const item = view.Window.activeFocusItem
             return item ? item.objectName : "(none)"
         }
-        // The controls the focus visits with `count` presses of `key` (each once the events it
-        // posted have run).
+        function within(view, item) {
+            for (let at = item; at; at = at.parent) {
+                if (at === view)
+                    return true
+            }
+            return false
+        }
+        // The controls the focus visits with `count` presses of `key`; a press that takes the focus
+        // past the wizard's edge is read once the wizard has turned it round.
         function visits(view, count, key) {
             const names = []
             for (let i = 0; i < count; ++i) {
                 keyClick(key === undefined ? Qt.Key_Tab : key)
-                wait(0)
+                tryVerify(() => within(view, view.Window.activeFocusItem), 5000, "the focus left the wizard")
                 names.push(focused(view))
             }
             return names
