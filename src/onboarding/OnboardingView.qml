@@ -108,7 +108,8 @@ OverlayScope {
         id: content
         anchors.fill: parent
         opacity: root.overlayShown ? 0 : 1
-        visible: opacity > 0
+        // Shown from the moment it is wanted (its controls take the focus at once), hidden once faded.
+        visible: opacity > 0 || !root.overlayShown
         enabled: !root.covered
         Behavior on opacity { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
 
@@ -230,7 +231,7 @@ OverlayScope {
         anchors.fill: parent
         z: 1
         opacity: model.isSkippedViewPresented ? 1 : 0
-        visible: opacity > 0
+        visible: opacity > 0 || model.isSkippedViewPresented
         enabled: model.isSkippedViewPresented
         Behavior on opacity { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
         isLoading: model.isLoadingInSkippedView
@@ -246,7 +247,7 @@ OverlayScope {
         anchors.fill: parent
         z: 1
         opacity: model.isCompletedOnboarding ? 1 : 0
-        visible: opacity > 0
+        visible: opacity > 0 || model.isCompletedOnboarding
         enabled: model.isCompletedOnboarding
         Behavior on opacity { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
         isSquareWindow: root.isSquareWindow

@@ -342,6 +342,8 @@ Item {
             keyClick(Qt.Key_Escape)
             compare(model.isSkippedViewPresented, false)
             tryCompare(view.Window, "activeFocusItem", find(view, "backOrSkipButton"))
+            tryCompare(find(view, "controlBar"), "opacity", 1)
+            shoot(view, "keys-back-in-wizard")
             keyClick(Qt.Key_Space)
             compare(model.isSkippedViewPresented, true)
             tryCompare(view.Window, "activeFocusItem", find(view, "skipMainButton"))
@@ -361,7 +363,7 @@ Item {
             // Later, from the question: the wizard closes once the guide has faded.
             keyClick(Qt.Key_Escape)
             tryCompare(view.Window, "activeFocusItem", find(view, "skipMainButton"))
-            keyClick(Qt.Key_Tab)
+            compare(visits(view, 1), ["skipLaterButton"])
             keyClick(Qt.Key_Space)
             compare(model.isLoadingInSkippedView, true)
             TestSupport.advance(1100)
