@@ -24,7 +24,7 @@ constexpr const char *kTrackStarted = "Main track state changed to: playing";
 // Where the wizard's controls are on the 500 x 800 window (the wizard fills it below the top 20).
 struct At {
     static constexpr int centre = 250;
-    static constexpr int designerY = 255, otherY = 682;
+    static constexpr int otherY = 682;
     static constexpr int barY = 750, skipX = 98, nextX = 200;
     static constexpr int padLeft = 33, padTop = 161, padSide = 434;
     static constexpr int square3X = 160, square3Y = 433;
@@ -129,15 +129,20 @@ TEST(E2eOnboarding, AFreshListenerAnswersTheWizardAndTheMusicStarts)
     EXPECT_EQ(app.tracksStarted(), 0) << "the music started under the wizard";
     app.screenshot(QStringLiteral("list"));
 
-    // A profession: "designer" first, then "other" with a profession of one's own.
-    app.click(At::centre, At::designerY);
-    app.screenshot(QStringLiteral("list-designer"));
+    // A profession of one's own, on the "other" card. (Chosen straight away: a card chosen just before
+    // would take the field's focus away a second after it, by design, in the middle of the typing.)
     const QRect otherCard(At::centre - 100, At::otherY - 10, 200, 20);
     const QImage greyCard = app.picture(otherCard);
     app.click(At::centre, At::otherY);
-    // A second click, on the field the card shows once chosen; a few points beside the first, so it
-    // is not taken for the second half of a double click.
-    ASSERT_TRUE(waitFor([&] { return app.picture(otherCard) != greyCard; }, kWait)) << "the card did not change";
+    // A second click, on the field the card shows once chosen and has come to rest; a few points
+    // beside the first, so it is not taken for the second half of a double click.
+    QImage last;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage now = app.picture(otherCard);
+        const bool still = now != greyCard && now == last;
+        last = now;
+        return still;
+    }, kWait)) << "the card did not change";
     app.click(At::centre + 8, At::otherY);
     app.type(QStringLiteral("Luthier"));
     app.screenshot(QStringLiteral("list-other"));

@@ -135,7 +135,13 @@ Item {
             compare(left.title, "Skip")
             shoot(view, "list")
 
+            // Nothing chosen yet, so no change of the field's focus is on its way (one would take the
+            // focus from a field clicked within the wizard's first second).
+            const pendingFocusChanges = () => find(view, "card_other").pendingFocusChanges
+            compare(pendingFocusChanges(), 0)
+
             mouseClick(find(view, "card_designer"))
+            compare(pendingFocusChanges(), 1) // the field's focus is given up a second after another choice
             tryCompare(model, "canContinue", true)
             compare(model.listItems.count, 6)
             tryCompare(find(find(view, "card_coder"), "greyPicture"), "opacity", 1) // greys for the others
