@@ -37,7 +37,13 @@ Item {
         color: ColorTokens.white
     }
 
-    FocusRing { visible: root.activeFocus; cornerRadius: 5 }
+    // The ring keeps clear of the words on either side.
+    FocusRing {
+        visible: root.activeFocus
+        cornerRadius: 5
+        anchors.leftMargin: -8
+        anchors.rightMargin: -8
+    }
 
     MouseArea {
         anchors.fill: parent

@@ -14,6 +14,9 @@ Row {
     signal next()
     signal skip()
 
+    readonly property alias leftButton: leftButton
+    readonly property alias nextButton: nextButton
+
     spacing: 8
 
     OnboardingPaginationView {
@@ -23,6 +26,7 @@ Row {
         numberOfPages: root.numberOfSteps
     }
     OnboardingSecondaryActionView {
+        id: leftButton
         objectName: "backOrSkipButton"
         anchors.verticalCenter: parent.verticalCenter
         title: root.isVisibleBack ? Strings.localized("placeholders:back") : Strings.localized("onboarding:skip")
@@ -38,6 +42,7 @@ Row {
         Behavior on opacity { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeOut } }
         Item { width: 23; height: 1 }
         OnboardingMainActionView {
+            id: nextButton
             objectName: "nextButton"
             title: Strings.localized("onboarding:next")
             isLoading: root.isLoading

@@ -16,16 +16,23 @@ OnboardingCard {
     function updatePlaceholder() {
         isPlaceholder = text.length === 0 && isSelected === true
     }
+    // The changes of the field's focus on their way.
+    property int pendingFocusChanges: 0
     function focusLater(take: bool) {
+        ++pendingFocusChanges
         focusTimers.createObject(root, { take: take })
     }
 
+    // The first value the card is given is no change of choice: the field's focus follows changes only.
+    property bool completed: false
     onTextChanged: updatePlaceholder()
     onIsSelectedChanged: {
         updatePlaceholder()
-        focusLater(isSelected === true)
+        if (completed)
+            focusLater(isSelected === true)
     }
     Component.onCompleted: {
+        completed = true
         updatePlaceholder()
         if (isSelected === true)
             focusLater(true)
@@ -39,6 +46,7 @@ OnboardingCard {
             interval: 1000
             running: true
             onTriggered: {
+                --root.pendingFocusChanges // qmllint disable unqualified
                 const field = root.field // qmllint disable unqualified
                 if (take)
                     field.forceActiveFocus()

@@ -57,7 +57,6 @@ Item {
                 objectName: "errorOkButton"
                 anchors.horizontalCenter: parent.horizontalCenter
                 title: Strings.localized("OK")
-                focus: true
                 onAction: root.dismissed()
             }
         }

@@ -7,8 +7,9 @@ import Sonvale.Onboarding
 // The first-run wizard's screen: the title, the three pages side by side sliding as the wizard moves,
 // the control bar, and over everything the skip question, the final screen and the alert of a failed
 // save. Shown as the player screen's layer (`showOnboarding` true: closing sets it false) or by its
-// route (closing goes home and tells the player screen).
-FocusScope {
+// route (closing goes home and tells the player screen). While it is up the keys are the wizard's:
+// the window's play/stop and volume keys do not reach the music behind it.
+OverlayScope {
     id: root
     objectName: "onboardingView"
 
@@ -22,12 +23,19 @@ FocusScope {
     implicitWidth: 500
     implicitHeight: isSquareWindow ? 500 : 800
     focus: true
-    // Escape goes back a page where the bar shows its back button.
-    Keys.onEscapePressed: (event) => {
-        event.accepted = model.currentPage !== 0 && !root.overlayShown && !model.isLoading
-        if (event.accepted)
+    // Escape does what the left button of what is on top does: the alert's OK, back into the wizard
+    // from the skip question, and in the wizard the bar's skip or back. The final screen stays until
+    // its done button.
+    onEscapePressed: {
+        if (model.hasErrorMessage)
+            model.clearErrorMessage()
+        else if (model.isSkippedViewPresented)
+            model.returnToWizard()
+        else if (!model.isCompletedOnboarding && !model.isLoading)
             model.backOrSkipTapped()
     }
+    // What the skip question, the final screen or the alert covers takes neither clicks nor the focus.
+    readonly property bool covered: overlayShown || model.hasErrorMessage
 
     // The wizard's steps in the log, for the person reading it (page names only, never an answer). A
     // page is reported once the pages have stopped sliding, when what the listener sees is that page.
@@ -35,13 +43,42 @@ FocusScope {
         id: model
         onCloseRequested: root.closeWizard()
         onIsCompletedOnboardingChanged: console.info("onboarding: completed")
-        onIsSkippedViewPresentedChanged: if (isSkippedViewPresented) console.info("onboarding: skip question")
+        onIsSkippedViewPresentedChanged: {
+            if (isSkippedViewPresented) {
+                console.info("onboarding: skip question")
+            } else {
+                // Back in the wizard, on the button that asked (once the bar takes the focus again).
+                // Lint: Qt.callLater is a method; Qt 6.4's qmllint takes it for a property of unknown type.
+                Qt.callLater(root.refocus, controls.leftButton) // qmllint disable type
+            }
+        }
     }
 
     // The current page has come to rest in place (the first one is in place from the start).
     readonly property bool pageInPlace: [listPage, dotPage, squarePage][model.currentPage].x === 0
                                         && !xAnimation.running && !dotAnimation.running && !squareAnimation.running
     onPageInPlaceChanged: if (pageInPlace) console.info("onboarding: page " + ["list", "dot", "square"][model.currentPage])
+
+    // The focus back on a control of the wizard after a layer over it has gone: once the control can
+    // take it, and unless the focus has gone elsewhere in the meantime.
+    property Item refocusTarget: null
+    function refocus(control: Item) {
+        root.refocusTarget = control
+        root.tryRefocus()
+    }
+    function tryRefocus() {
+        const control = root.refocusTarget
+        if (!control)
+            return
+        if (root.Window.activeFocusItem !== root) {
+            root.refocusTarget = null
+        } else if (control.visible && control.enabled) {
+            root.refocusTarget = null
+            control.forceActiveFocus()
+        }
+    }
+    readonly property bool refocusReady: refocusTarget !== null && refocusTarget.visible && refocusTarget.enabled
+    onRefocusReadyChanged: tryRefocus()
 
     function closeWizard() {
         console.info("onboarding: closed")
@@ -71,8 +108,9 @@ FocusScope {
         id: content
         anchors.fill: parent
         opacity: root.overlayShown ? 0 : 1
-        visible: opacity > 0
-        enabled: !root.overlayShown
+        // Shown from the moment it is wanted (its controls take the focus at once), hidden once faded.
+        visible: opacity > 0 || !root.overlayShown
+        enabled: !root.covered
         Behavior on opacity { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
 
         SVGradientText {
@@ -176,7 +214,7 @@ FocusScope {
         anchors { left: parent.left; bottom: parent.bottom; bottomMargin: root.isSquareWindow ? 16 : 35 }
         opacity: content.opacity
         visible: content.visible
-        enabled: !root.overlayShown
+        enabled: !root.covered
         isVisibleBack: model.currentPage !== 0
         isVisibleNext: model.canContinue
         currentStep: model.currentPage
@@ -193,7 +231,7 @@ FocusScope {
         anchors.fill: parent
         z: 1
         opacity: model.isSkippedViewPresented ? 1 : 0
-        visible: opacity > 0
+        visible: opacity > 0 || model.isSkippedViewPresented
         enabled: model.isSkippedViewPresented
         Behavior on opacity { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
         isLoading: model.isLoadingInSkippedView
@@ -209,7 +247,7 @@ FocusScope {
         anchors.fill: parent
         z: 1
         opacity: model.isCompletedOnboarding ? 1 : 0
-        visible: opacity > 0
+        visible: opacity > 0 || model.isCompletedOnboarding
         enabled: model.isCompletedOnboarding
         Behavior on opacity { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
         isSquareWindow: root.isSquareWindow
@@ -223,8 +261,15 @@ FocusScope {
         anchors.fill: parent
         z: 2
         visible: model.hasErrorMessage
+        enabled: visible
         message: model.errorMessage
         onDismissed: model.clearErrorMessage()
-        onVisibleChanged: if (visible) okButton.forceActiveFocus()
+        onVisibleChanged: {
+            if (visible)
+                okButton.forceActiveFocus()
+            else
+                // Back on the button whose save failed (Qt.callLater: see above).
+                Qt.callLater(root.refocus, controls.nextButton) // qmllint disable type
+        }
     }
 }

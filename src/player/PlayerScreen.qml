@@ -483,6 +483,11 @@ Item {
         active: model.panels.phases[PlayerPanels.Onboarding] !== PlayerPanels.Closed && root.onboardingPanel !== null
         sourceComponent: root.onboardingPanel
     }
+    // What the wizard covers is out of the focus chain while it is up.
+    Binding { target: control; property: "enabled"; value: false; when: onboardingLayer.active }
+    Binding { target: title; property: "enabled"; value: false; when: onboardingLayer.active }
+    Binding { target: bottomBar; property: "enabled"; value: false; when: onboardingLayer.active }
+    Binding { target: toolbar; property: "enabled"; value: false; when: onboardingLayer.active }
     Connections {
         target: onboardingLayer.item
         ignoreUnknownSignals: true

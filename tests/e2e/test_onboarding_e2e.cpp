@@ -1,15 +1,16 @@
 // A new listener's first minute, on the real binary: a fresh account signed in, the first-run wizard
 // comes up over the player before any music, and is answered with clicks and a drag (a profession,
 // the tone pad, a sound square) with each answer reaching the stand-in; done closes it and the
-// player's music starts and holds. Once more, skipped for later: the music starts as well. Pictures of
-// every page go to the screenshots folder ("onboarding-e2e-*.png").
+// player's music starts and holds. Once more by keys alone (Tab, Space and the arrows), where the
+// window's own keys must not reach the music, and once more skipped for later: the music starts as
+// well. Pictures of every page go to the screenshots folder ("onboarding-e2e-*.png").
 
 #include "E2eHarness.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ constexpr const char *kTrackStarted = "Main track state changed to: playing";
 // Where the wizard's controls are on the 500 x 800 window (the wizard fills it below the top 20).
 struct At {
     static constexpr int centre = 250;
-    static constexpr int designerY = 255, otherY = 682;
+    static constexpr int otherY = 682;
     static constexpr int barY = 750, skipX = 98, nextX = 200;
     static constexpr int padLeft = 33, padTop = 161, padSide = 434;
     static constexpr int square3X = 160, square3Y = 433;
@@ -45,6 +46,20 @@ public:
     int tracksStarted() { return log().count(kTrackStarted); }
     void click(int x, int y) { m_harness.click(*m_window, x, y); }
     void type(const QString &text) { m_harness.type(*m_window, text); }
+    // Keys pressed one after another (xdotool's names: "Tab", "space", "Left").
+    void press(const QStringList &keys)
+    {
+        ASSERT_TRUE(m_harness.focus(*m_window));
+        ASSERT_TRUE(m_harness.xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                                                  QStringLiteral("--delay"), QStringLiteral("40")}
+                                      + keys)
+                        .ok());
+    }
+    // What the window shows in `area` now.
+    QImage picture(const QRect &area)
+    {
+        return QImage(m_harness.screenshot(*m_window, QStringLiteral("onboarding-e2e-probe"))).copy(area);
+    }
     // A drag as a hand does it: press, move in steps, release.
     void drag(int x0, int y0, int x1, int y1)
     {
@@ -114,13 +129,21 @@ TEST(E2eOnboarding, AFreshListenerAnswersTheWizardAndTheMusicStarts)
     EXPECT_EQ(app.tracksStarted(), 0) << "the music started under the wizard";
     app.screenshot(QStringLiteral("list"));
 
-    // A profession: "designer" first, then "other" with a profession of one's own.
-    app.click(At::centre, At::designerY);
-    app.screenshot(QStringLiteral("list-designer"));
+    // A profession of one's own, on the "other" card. (Chosen straight away: a card chosen just before
+    // would take the field's focus away a second after it, by design, in the middle of the typing.)
+    const QRect otherCard(At::centre - 100, At::otherY - 10, 200, 20);
+    const QImage greyCard = app.picture(otherCard);
     app.click(At::centre, At::otherY);
-    // A second click, on the field the card now shows (apart from the first: not a double click).
-    QThread::msleep(800);
-    app.click(At::centre, At::otherY);
+    // A second click, on the field the card shows once chosen and has come to rest; a few points
+    // beside the first, so it is not taken for the second half of a double click.
+    QImage last;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage now = app.picture(otherCard);
+        const bool still = now != greyCard && now == last;
+        last = now;
+        return still;
+    }, kWait)) << "the card did not change";
+    app.click(At::centre + 8, At::otherY);
     app.type(QStringLiteral("Luthier"));
     app.screenshot(QStringLiteral("list-other"));
     app.click(At::nextX, At::barY);
@@ -157,6 +180,53 @@ TEST(E2eOnboarding, AFreshListenerAnswersTheWizardAndTheMusicStarts)
     ASSERT_TRUE(app.logs("onboarding: closed")) << app.log().constData();
     expectMusicHolds(harness, app);
     app.screenshot(QStringLiteral("player"));
+}
+
+TEST(E2eOnboarding, AFreshListenerAnswersTheWizardByKeysAndTheMusicHolds)
+{
+    E2eHarness harness;
+    ASSERT_TRUE(harness.isReady()) << harness.failure().toStdString();
+    const QString problem = harness.signIn(QStringLiteral("keys.only@example.org"), QStringLiteral("Keys1Only"), false);
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
+
+    ChildProcess &process = harness.launch();
+    Wizard app(harness, process);
+    ASSERT_TRUE(app.started()) << app.log().constData();
+    ASSERT_TRUE(app.logs("onboarding: shown")) << app.log().constData();
+
+    // Space before any control has the focus: the wizard's, so no music starts under it.
+    app.press({QStringLiteral("space"), QStringLiteral("Up")});
+    // The second card ("designer") with Space; past the other four and the skip button to next.
+    app.press({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
+    app.screenshot(QStringLiteral("keys-list"));
+    app.press(QStringList(6, QStringLiteral("Tab")) << QStringLiteral("space"));
+    ASSERT_TRUE(app.logs("onboarding: page dot")) << app.log().constData();
+
+    // From next round to the pad; the dot goes left (a lower frequency) and down (more detune).
+    app.press(QStringList{QStringLiteral("Tab")} + QStringList(4, QStringLiteral("Left")) + QStringList(4, QStringLiteral("Down")));
+    app.screenshot(QStringLiteral("keys-pad"));
+    app.press({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
+    ASSERT_TRUE(app.logs("onboarding: page square")) << app.log().constData();
+
+    // The third square, then past the fourth and back to next.
+    app.press({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
+    app.screenshot(QStringLiteral("keys-squares"));
+    app.press({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("space")});
+    ASSERT_TRUE(app.logs("onboarding: completed")) << app.log().constData();
+    app.screenshot(QStringLiteral("keys-final"));
+    EXPECT_EQ(app.tracksStarted(), 0) << "the music started under the wizard";
+
+    const QList<QJsonObject> saved = updates(harness);
+    ASSERT_EQ(saved.size(), 3) << app.log().constData();
+    EXPECT_EQ(saved[0], json(R"({"profession": "designer"})"));
+    EXPECT_LT(saved[1].value(QStringLiteral("frequency")).toInt(), 7000);
+    EXPECT_GT(saved[1].value(QStringLiteral("detune")).toInt(), 10);
+    EXPECT_EQ(saved[2], json(R"({"square": 3})"));
+
+    // Done has the focus: Space closes the wizard, and the music starts and holds.
+    app.press({QStringLiteral("space")});
+    ASSERT_TRUE(app.logs("onboarding: closed")) << app.log().constData();
+    expectMusicHolds(harness, app);
 }
 
 TEST(E2eOnboarding, SkippedForLaterTheMusicStartsAsWell)

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Sonvale.Core
 import Sonvale.Onboarding
@@ -6,13 +7,55 @@ import Sonvale.Test
 
 // The wizard screen driven by clicks, drags and keys: the three pages with their saves, the pad's
 // values, the squares, a refused save's alert, the final screen, the skip question and its later
-// path, the control bar's states and the square window.
+// path, the control bar's states and the square window; and the whole wizard by keys alone over a
+// window whose own keys (play/stop, volume, Escape) must not reach through it.
 Item {
     id: root
     width: 500
     height: 800
 
     Component { id: wizard; OnboardingView { width: 500; height: 800; showOnboarding: true } }
+    // The window as the wizard over the player meets it: the window's single-key shortcuts, counted,
+    // and a control of the screen under the wizard that is still in the window's focus chain.
+    Component {
+        id: overPlayer
+        Item {
+            id: window
+            width: 500
+            height: 800
+            property int windowKeys: 0
+            readonly property OnboardingView wizard: wizardView
+            Shortcut {
+                sequences: ["Space", "Up", "Down", "Escape", "L", "M", "T"]
+                context: Qt.WindowShortcut
+                onActivated: ++window.windowKeys
+            }
+            Rectangle { objectName: "playerControl"; width: 20; height: 20; activeFocusOnTab: true }
+            OnboardingView { id: wizardView; width: 500; height: 800; showOnboarding: true }
+        }
+    }
+    // The same window with the wizard pushed as a screen of the navigation stack, as its route shows it.
+    Component {
+        id: onRoute
+        Item {
+            id: routeWindow
+            width: 500
+            height: 800
+            property int windowKeys: 0
+            readonly property StackView stack: stackView
+            Shortcut {
+                sequences: ["Space", "Up", "Down", "Escape"]
+                context: Qt.WindowShortcut
+                onActivated: ++routeWindow.windowKeys
+            }
+            StackView {
+                id: stackView
+                anchors.fill: parent
+                initialItem: Rectangle { objectName: "previousScreen"; activeFocusOnTab: true }
+            }
+        }
+    }
+    Component { id: routeWizard; OnboardingView { showOnboarding: false } }
     Component {
         id: bar
         OnboardingControlView { numberOfSteps: 3 }
@@ -54,6 +97,29 @@ Item {
             tryVerify(() => page.x === 0 && kids(find(view, "pager")).every(other => other === page || !other.visible))
         }
 
+        function focused(view) {
+            const item = view.Window.activeFocusItem
+            return item ? item.objectName : "(none)"
+        }
+        function within(view, item) {
+            for (let at = item; at; at = at.parent) {
+                if (at === view)
+                    return true
+            }
+            return false
+        }
+        // The controls the focus visits with `count` presses of `key`; a press that takes the focus
+        // past the wizard's edge is read once the wizard has turned it round.
+        function visits(view, count, key) {
+            const names = []
+            for (let i = 0; i < count; ++i) {
+                keyClick(key === undefined ? Qt.Key_Tab : key)
+                tryVerify(() => within(view, view.Window.activeFocusItem), 5000, "the focus left the wizard")
+                names.push(focused(view))
+            }
+            return names
+        }
+
         function init() {
             TestBackend.reset()
             AppStorage.isSquareWindow = false
@@ -69,7 +135,13 @@ Item {
             compare(left.title, "Skip")
             shoot(view, "list")
 
+            // Nothing chosen yet, so no change of the field's focus is on its way (one would take the
+            // focus from a field clicked within the wizard's first second).
+            const pendingFocusChanges = () => find(view, "card_other").pendingFocusChanges
+            compare(pendingFocusChanges(), 0)
+
             mouseClick(find(view, "card_designer"))
+            compare(pendingFocusChanges(), 1) // the field's focus is given up a second after another choice
             tryCompare(model, "canContinue", true)
             compare(model.listItems.count, 6)
             tryCompare(find(find(view, "card_coder"), "greyPicture"), "opacity", 1) // greys for the others
@@ -119,6 +191,7 @@ Item {
             mouseClick(find(view, "square_3"))
             compare(model.squareItems.count, 4)
             tryCompare(find(view, "square_1"), "shade", 0.5)
+            tryCompare(find(find(view, "square_3"), "squareFill"), "opacity", 1)
             shoot(view, "squares-chosen")
 
             // A refused save shows its message; OK takes it away and the page stays.
@@ -165,6 +238,143 @@ Item {
             TestSupport.advance(1100) // the guide's fade-out
             compare(view.showOnboarding, false)
             compare(TestBackend.updates(), [])
+        }
+
+        function test_theWizardByKeysAlone() {
+            const window = createTemporaryObject(overPlayer, root)
+            const view = window.wizard
+            const model = view.viewModel
+            verify(view.activeFocus)
+
+            // The first page: the cards top to bottom, then the bar; round again inside the wizard.
+            compare(visits(view, 8), ["card_coder", "card_designer", "card_therapist", "card_wellness", "card_student",
+                                      "card_other", "backOrSkipButton", "card_coder"])
+            compare(visits(view, 1, Qt.Key_Backtab), ["backOrSkipButton"])
+            compare(visits(view, 2), ["card_coder", "card_designer"])
+            keyClick(Qt.Key_Space)
+            compare(model.currentRowSubtitle !== "", true)
+            compare(model.canContinue, true)
+            tryCompare(find(find(view, "card_coder"), "greyPicture"), "opacity", 1)
+            shoot(view, "keys-list")
+            compare(visits(view, 6).slice(-2), ["backOrSkipButton", "nextButton"])
+            keyClick(Qt.Key_Space)
+            tryCompare(model, "currentPage", 1)
+            compare(TestBackend.updates(), ['{"profession":"designer"}'])
+            settled(view)
+
+            // The pad: the arrows move the dot (left: a lower frequency; down: more detune).
+            compare(focused(view), "nextButton")
+            compare(visits(view, 1), ["pad"])
+            const start = [model.fValue, model.dValue]
+            for (let i = 0; i < 4; ++i) {
+                keyClick(Qt.Key_Left)
+                keyClick(Qt.Key_Down)
+            }
+            verify(model.fValue < start[0] - 500, model.fValue)
+            verify(model.dValue > start[1] + 10, model.dValue)
+            const lower = model.dValue
+            keyClick(Qt.Key_Up)
+            verify(model.dValue < lower, model.dValue)
+            shoot(view, "keys-pad")
+            compare(visits(view, 3), ["backOrSkipButton", "nextButton", "pad"])
+            compare(visits(view, 2), ["backOrSkipButton", "nextButton"])
+            keyClick(Qt.Key_Space)
+            tryCompare(model, "currentPage", 2)
+            settled(view)
+
+            // The squares, two by two in reading order.
+            compare(visits(view, 3), ["square_1", "square_2", "square_3"])
+            keyClick(Qt.Key_Space)
+            tryCompare(find(view, "square_1"), "shade", 0.5)
+            tryCompare(find(find(view, "square_3"), "squareFill"), "opacity", 1)
+            shoot(view, "keys-squares")
+            compare(visits(view, 3), ["square_4", "backOrSkipButton", "nextButton"])
+
+            // A refused save: the alert holds the focus, Escape is its OK, and the focus goes back.
+            TestBackend.refuseNext("The backend is resting.")
+            keyClick(Qt.Key_Space)
+            tryCompare(model, "hasErrorMessage", true)
+            tryCompare(view.Window, "activeFocusItem", find(view, "errorOkButton"))
+            compare(visits(view, 2), ["errorOkButton", "errorOkButton"])
+            keyClick(Qt.Key_Escape)
+            compare(model.hasErrorMessage, false)
+            tryCompare(view.Window, "activeFocusItem", find(view, "nextButton"))
+            keyClick(Qt.Key_Space)
+            tryCompare(model, "isCompletedOnboarding", true)
+            compare(TestBackend.updates().slice(2), ['{"square":3}', '{"square":3}'])
+
+            // The final screen stays until its done button.
+            tryCompare(view.Window, "activeFocusItem", find(view, "doneButton"))
+            tryCompare(find(view, "finalView"), "opacity", 1)
+            shoot(view, "keys-final")
+            keyClick(Qt.Key_Escape)
+            compare(visits(view, 1), ["doneButton"])
+            keyClick(Qt.Key_Space)
+            TestSupport.advance(300)
+            compare(view.showOnboarding, false)
+            compare(window.windowKeys, 0)
+        }
+
+        function test_onItsRouteTheKeysAreTheWizardsToo() {
+            const window = createTemporaryObject(onRoute, root)
+            const view = window.stack.push(routeWizard, {}, StackView.Immediate)
+            tryVerify(() => view.activeFocus)
+            keyClick(Qt.Key_Space)
+            keyClick(Qt.Key_Down)
+            compare(visits(view, 1), ["card_coder"])
+            keyClick(Qt.Key_Space)
+            compare(view.viewModel.canContinue, true)
+            keyClick(Qt.Key_Escape)
+            compare(view.viewModel.isSkippedViewPresented, true)
+            compare(window.windowKeys, 0)
+        }
+
+        function test_escapeDoesWhatTheLeftButtonDoes() {
+            const window = createTemporaryObject(overPlayer, root)
+            const view = window.wizard
+            const model = view.viewModel
+            const question = find(view, "skippedView")
+
+            // First page: the skip question, its focused button taking the listener back.
+            keyClick(Qt.Key_Escape)
+            compare(model.isSkippedViewPresented, true)
+            tryCompare(question, "opacity", 1)
+            compare(focused(view), "skipMainButton")
+            compare(find(view, "skipMainButton").title, "Back to the questions")
+            shoot(view, "keys-skip")
+            compare(visits(view, 3), ["skipLaterButton", "skipMainButton", "skipLaterButton"])
+            compare(visits(view, 1, Qt.Key_Backtab), ["skipMainButton"])
+            // Escape dismisses the question; so does its main button: back on the button that asked.
+            keyClick(Qt.Key_Escape)
+            compare(model.isSkippedViewPresented, false)
+            tryCompare(view.Window, "activeFocusItem", find(view, "backOrSkipButton"))
+            tryCompare(find(view, "controlBar"), "opacity", 1)
+            shoot(view, "keys-back-in-wizard")
+            keyClick(Qt.Key_Space)
+            compare(model.isSkippedViewPresented, true)
+            tryCompare(view.Window, "activeFocusItem", find(view, "skipMainButton"))
+            keyClick(Qt.Key_Space)
+            compare(model.isSkippedViewPresented, false)
+            compare(model.currentPage, 0)
+
+            // A later page: Escape goes back.
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Return)
+            model.next()
+            tryCompare(model, "currentPage", 1)
+            keyClick(Qt.Key_Escape)
+            compare(model.currentPage, 0)
+            compare(model.isSkippedViewPresented, false)
+
+            // Later, from the question: the wizard closes once the guide has faded.
+            keyClick(Qt.Key_Escape)
+            tryCompare(view.Window, "activeFocusItem", find(view, "skipMainButton"))
+            compare(visits(view, 1), ["skipLaterButton"])
+            keyClick(Qt.Key_Space)
+            compare(model.isLoadingInSkippedView, true)
+            TestSupport.advance(1100)
+            compare(view.showOnboarding, false)
+            compare(window.windowKeys, 0)
         }
 
         function test_controlBarStates() {
