@@ -1,6 +1,7 @@
 #include "app/CompositionRoot.h"
 
 #include "account/AccountDesktop.h"
+#include "account/AccountHelpAndSupportViewModel.h"
 #include "appcore/TipManager.h"
 #include "appcore/Router.h"
 #include "appcore/SessionManager.h"
@@ -60,7 +61,6 @@
 #include "designsystem/WindowExposure.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -205,9 +205,9 @@ public:
     void reopenMainWindow() override { reopenWindow(m_window); }
     void openHelpCenter() override
     {
-        const QUrl url(platform::BuildSettings::shared().value(QStringLiteral("help/centerUrl")), QUrl::StrictMode);
-        if (url.isValid() && !url.isRelative())
-            QDesktopServices::openUrl(url);
+        // The help centre the account screen opens, through the same desktop opener: only https or
+        // this machine's own address leaves for the browser.
+        AccountDesktop::shared().openUrl(AccountHelpAndSupportViewModel::address(AccountHelpAndSupportViewModel::Link::HelpCenter));
     }
     void quitNow() override
     {
