@@ -11,6 +11,7 @@
 #include "app/shell/DesktopShell.h"
 #include "platform/LaunchAtLogin.h"
 #include "app/shell/LaunchSequence.h"
+#include "app/shell/SingleInstance.h"
 #include "audio/engine/Engine.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "audio/players/LocalAudioPlayerManager.h"
@@ -29,6 +30,7 @@
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/crash/CrashLog.h"
 #include "platform/crash/ErrorEvents.h"
+#include "platform/desktop/BusConnection.h"
 #include "platform/desktop/DesktopNotifications.h"
 #include "platform/desktop/LocationProvider.h"
 #include "platform/desktop/PathMonitor.h"
@@ -492,6 +494,7 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     auto &target = p.keep<ShellTarget>(p.commandTarget, std::make_unique<ShellTarget>(*this), false);
     p.keep<AppCommands>(p.commands, std::make_unique<AppCommands>(target));
     m->busConnection = environment.bus;
+    platform::keepReadingLargeMessages(environment.bus);
 
     logger().debug(QStringLiteral("Built: ") + p.order.join(QStringLiteral(", ")));
 }
@@ -528,8 +531,21 @@ bool CompositionRoot::openShell(const ShellEnvironment &shell)
         std::make_unique<ApplicationBusObject>([target] { target->reopenMainWindow(); },
                                                [commands](const QString &name) { return commands->triggerAction(name); }),
         false);
-    busObject.registerOn(bus);
-    p.redirects->registerInstance();
+    if (HandOverInbox *inbox = shell.handOvers) {
+        RedirectHandOver *redirects = p.redirects.get();
+        ApplicationBusObject *application = &busObject;
+        inbox->deliverTo([redirects, application](const HandOverInbox::HandOver &handOver) {
+            switch (handOver.kind) {
+            case HandOverInbox::HandOver::Kind::redirect: redirects->OpenUrl(handOver.text); break;
+            case HandOverInbox::HandOver::Kind::activate: application->Activate({}); break;
+            case HandOverInbox::HandOver::Kind::action: application->ActivateAction(handOver.text, {}, {}); break;
+            }
+        });
+        p.step(QStringLiteral("HandOverInbox"), [inbox] { inbox->deliverTo({}); });
+    } else {
+        busObject.registerOn(bus);
+        p.redirects->registerInstance();
+    }
     if (shell.redirect)
         signIn->handleRedirect(*shell.redirect);
 
