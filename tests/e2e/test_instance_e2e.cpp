@@ -204,6 +204,9 @@ TEST_F(InstanceE2e, ALargeHandOverCostsItsReadingOnlyAndTheBusGoesOnAnswering)
     std::printf("large activation answered in %lld ms, the next call in %lld ms; peak memory %lld -> %lld MB\n",
                 answeredMs, nextMs, peakBefore >> 20, peakAfter >> 20);
     // What reading it costs (the message, and the client library's buffer it was read into), no more.
+    // Under AddressSanitizer freed memory is held back from reuse, and the peak says nothing.
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(peakAfter - peakBefore, qint64(250) << 20);
+#endif
     EXPECT_TRUE(app.isRunning());
 }

@@ -49,7 +49,6 @@ HandOverInbox::HandOverInbox()
 {
     m_thread.setObjectName(QStringLiteral("hand-over"));
     m_thread.start();
-    moveToThread(&m_thread);
 }
 
 HandOverInbox::~HandOverInbox()
@@ -66,9 +65,13 @@ bool HandOverInbox::registerOn(QDBusConnection bus)
         return m_registered;
     // One object under the application's path answers for the sign-in's path below it as well.
     m_registered = bus.registerVirtualObject(ApplicationBusObject::objectPath(), this, QDBusConnection::SubPath);
-    if (m_registered)
-        m_bus = bus;
-    return m_registered;
+    if (!m_registered)
+        return false;
+    m_bus = bus;
+    // Calls are answered on the inbox's own thread from here on (the bus connection's helpers for this
+    // object, made on this thread, go along with it).
+    moveToThread(&m_thread);
+    return true;
 }
 
 void HandOverInbox::deliverTo(Receiver receiver)
