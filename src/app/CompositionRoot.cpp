@@ -576,6 +576,10 @@ bool CompositionRoot::openShell(const ShellEnvironment &shell)
         window->releaseResources();
         QMetaObject::invokeMethod(window, [] { malloc_trim(0); }, Qt::QueuedConnection);
     });
+    // The watch goes while the window is whole: a window being destroyed hides itself once its Qt Quick
+    // part is already gone, and nothing may then call into that part.
+    QPointer<WindowExposure> watch(exposure);
+    p.step(QStringLiteral("WindowExposure"), [watch] { delete watch.data(); });
     if (p.hiddenFromTaskbar)
         keepOffTaskbar(window); // where the window manager honours it
     // The account screen's taskbar switch acts on this window.
