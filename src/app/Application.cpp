@@ -71,12 +71,15 @@ int Application::run(int argc, char **argv)
         log().warning(QStringLiteral("Unknown action ignored: ") + action.left(64));
         action.clear();
     }
-    switch (SingleInstance::start(QDBusConnection::sessionBus(), RedirectHandOver::serviceName(),
-                                  SingleInstance::handOverCall(redirect, action))) {
+    // What later launches hand over is taken from the moment this one owns the name, on a connection
+    // of its own, and kept until the shell is open.
+    m_handOvers = std::make_unique<HandOverInbox>();
+    switch (SingleInstance::start(SingleInstance::connection(), RedirectHandOver::serviceName(),
+                                  SingleInstance::handOverCall(redirect, action), m_handOvers.get())) {
     case SingleInstance::Outcome::handedOver: return 0;
     case SingleInstance::Outcome::noAnswer: return 1;
-    case SingleInstance::Outcome::instance:
-    case SingleInstance::Outcome::alone: break;
+    case SingleInstance::Outcome::instance: break;
+    case SingleInstance::Outcome::alone: m_handOvers.reset(); break;
     }
 
     SceneGraphChoice sceneGraph;
@@ -105,6 +108,7 @@ int Application::run(int argc, char **argv)
     shell.redirectUri = redirectUri;
     shell.redirect = redirect;
     shell.action = action;
+    shell.handOvers = m_handOvers.get();
     sceneGraph.apply();
     if (!root.openShell(shell))
         return 1;
@@ -114,6 +118,7 @@ int Application::run(int argc, char **argv)
     root.closeShell();
     log().info(QStringLiteral("Sonvale quit"));
     m_root.reset();
+    m_handOvers.reset();
     return code;
 }
 

@@ -8,6 +8,7 @@ namespace sv {
 
 class CompositionRoot;
 class DebounceManager;
+class HandOverInbox;
 
 // The application object: owns the start-up of every part of the system and the run loop.
 class Application final : public QObject {
@@ -20,6 +21,7 @@ public:
     int run(int argc, char **argv);
 
 private:
+    std::unique_ptr<HandOverInbox> m_handOvers; // outlives the root, which delivers from it
     std::unique_ptr<CompositionRoot> m_root;
 };
 

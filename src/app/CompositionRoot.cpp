@@ -1,6 +1,7 @@
 #include "app/CompositionRoot.h"
 
 #include "account/AccountDesktop.h"
+#include "account/AccountHelpAndSupportViewModel.h"
 #include "appcore/TipManager.h"
 #include "appcore/Router.h"
 #include "appcore/SessionManager.h"
@@ -10,6 +11,7 @@
 #include "app/shell/DesktopShell.h"
 #include "platform/LaunchAtLogin.h"
 #include "app/shell/LaunchSequence.h"
+#include "app/shell/SingleInstance.h"
 #include "audio/engine/Engine.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "audio/players/LocalAudioPlayerManager.h"
@@ -28,6 +30,7 @@
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/crash/CrashLog.h"
 #include "platform/crash/ErrorEvents.h"
+#include "platform/desktop/BusConnection.h"
 #include "platform/desktop/DesktopNotifications.h"
 #include "platform/desktop/LocationProvider.h"
 #include "platform/desktop/PathMonitor.h"
@@ -61,7 +64,6 @@
 #include "designsystem/WindowExposure.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -206,9 +208,9 @@ public:
     void reopenMainWindow() override { reopenWindow(m_window); }
     void openHelpCenter() override
     {
-        const QUrl url(platform::BuildSettings::shared().value(QStringLiteral("help/centerUrl")), QUrl::StrictMode);
-        if (url.isValid() && !url.isRelative())
-            QDesktopServices::openUrl(url);
+        // The help centre the account screen opens, through the same desktop opener: only https or
+        // this machine's own address leaves for the browser.
+        AccountDesktop::shared().openUrl(AccountHelpAndSupportViewModel::address(AccountHelpAndSupportViewModel::Link::HelpCenter));
     }
     void quitNow() override
     {
@@ -497,6 +499,7 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     auto &target = p.keep<ShellTarget>(p.commandTarget, std::make_unique<ShellTarget>(*this), false);
     p.keep<AppCommands>(p.commands, std::make_unique<AppCommands>(target));
     m->busConnection = environment.bus;
+    platform::keepReadingLargeMessages(environment.bus);
 
     logger().debug(QStringLiteral("Built: ") + p.order.join(QStringLiteral(", ")));
 }
@@ -533,8 +536,21 @@ bool CompositionRoot::openShell(const ShellEnvironment &shell)
         std::make_unique<ApplicationBusObject>([target] { target->reopenMainWindow(); },
                                                [commands](const QString &name) { return commands->triggerAction(name); }),
         false);
-    busObject.registerOn(bus);
-    p.redirects->registerInstance();
+    if (HandOverInbox *inbox = shell.handOvers) {
+        RedirectHandOver *redirects = p.redirects.get();
+        ApplicationBusObject *application = &busObject;
+        inbox->deliverTo([redirects, application](const HandOverInbox::HandOver &handOver) {
+            switch (handOver.kind) {
+            case HandOverInbox::HandOver::Kind::redirect: redirects->OpenUrl(handOver.text); break;
+            case HandOverInbox::HandOver::Kind::activate: application->Activate({}); break;
+            case HandOverInbox::HandOver::Kind::action: application->ActivateAction(handOver.text, {}, {}); break;
+            }
+        });
+        p.step(QStringLiteral("HandOverInbox"), [inbox] { inbox->deliverTo({}); });
+    } else {
+        busObject.registerOn(bus);
+        p.redirects->registerInstance();
+    }
     if (shell.redirect)
         signIn->handleRedirect(*shell.redirect);
 
@@ -565,6 +581,10 @@ bool CompositionRoot::openShell(const ShellEnvironment &shell)
         window->releaseResources();
         QMetaObject::invokeMethod(window, [] { malloc_trim(0); }, Qt::QueuedConnection);
     });
+    // The watch goes while the window is whole: a window being destroyed hides itself once its Qt Quick
+    // part is already gone, and nothing may then call into that part.
+    QPointer<WindowExposure> watch(exposure);
+    p.step(QStringLiteral("WindowExposure"), [watch] { delete watch.data(); });
     if (p.hiddenFromTaskbar)
         keepOffTaskbar(window); // where the window manager honours it
     // The account screen's taskbar switch acts on this window.

@@ -44,6 +44,7 @@ class CachedImageLoader;
 class ConfigurationService;
 class CrashlyticsManager;
 class DebounceManager;
+class HandOverInbox;
 class LayerManager;
 class LocationManager;
 class MusicManager;
@@ -82,6 +83,9 @@ struct ShellEnvironment {
     QUrl redirectUri;
     std::optional<QUrl> redirect;
     QString action;
+    // What later launches hand over, taken since this instance claimed its name; none: the shell puts
+    // its own objects on the root's bus and claims the name there.
+    HandOverInbox *handOvers = nullptr;
 };
 
 // The composition root: builds every service and manager of the application once, in the order the

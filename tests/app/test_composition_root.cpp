@@ -2,6 +2,7 @@
 // and that nothing is left installed once it is gone.
 #include "TestSupport.h"
 
+#include "account/AccountHelpAndSupportViewModel.h"
 #include "app/CompositionRoot.h"
 #include "app/shell/AppCommands.h"
 #include "appcore/AppStorage.h"
@@ -24,6 +25,7 @@
 #include "services/repository/PositionSource.h"
 #include "services/telemetry/CrashlyticsManager.h"
 
+#include <QDesktopServices>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -207,5 +209,53 @@ TEST(CompositionRoot, QmlReadsTheRootsManagersAndCallsTheirActions)
     EXPECT_EQ(QJSEngine::objectOwnership(&root.player()), QJSEngine::CppOwnership);
 }
 
+// What the desktop is asked to open in the browser.
+class OpenedAddresses final : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> addresses;
+public Q_SLOTS:
+    void open(const QUrl &url) { addresses.append(url); }
+};
+
+TEST(CompositionRoot, TheTraysHelpOpensTheAccountScreensHelpAddressOnlyWhereItMayGo)
+{
+    test::TempHome home;
+    QTemporaryDir dir;
+    platform::UserDefaults::setStandard(nullptr);
+    OpenedAddresses opened;
+    const char *schemes[] = {"https", "http", "file", "ftp"};
+    for (const char *scheme : schemes)
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), &opened, "open");
+
+    const struct {
+        const char *address;
+        bool opens;
+    } cases[] = {
+        {"https://help.example.org/center", true},
+        {"http://127.0.0.1:8787/help", true}, // this machine: the stand-in's page
+        {"http://help.example.org/center", false},
+        {"file:///etc/passwd", false},
+        {"ftp://help.example.org/", false},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        qputenv("SONVALE_WEB_HELPURL", c.address);
+        CompositionRoot root(testEnvironment(dir)); // reads the build settings now
+        // One key for both: the account screen's help centre is the tray's.
+        EXPECT_EQ(AccountHelpAndSupportViewModel::address(AccountHelpAndSupportViewModel::Link::HelpCenter),
+                  QUrl(QString::fromLatin1(c.address)));
+        opened.addresses.clear();
+        root.commands().trigger(AppCommands::Command::helpCenter, AppCommands::Origin::tray);
+        EXPECT_EQ(opened.addresses, c.opens ? QList<QUrl>{QUrl(QString::fromLatin1(c.address))} : QList<QUrl>{})
+            << c.address;
+    }
+    qunsetenv("SONVALE_WEB_HELPURL");
+    for (const char *scheme : schemes)
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+}
+
 } // namespace
 } // namespace sv
+
+#include "test_composition_root.moc"

@@ -204,12 +204,14 @@ TEST(RemoteMpris, PropertiesAndCommandsOnTheSessionBus)
         manager.setVolume(0.25f);
         EXPECT_EQ(desktop.property(QStringLiteral("Volume")).toDouble(), 0.25);
 
-        // A volume that is not a number, or is infinite, changes nothing: the music is not muted.
-        for (const double volume : {std::nan(""), std::numeric_limits<double>::infinity(),
-                                    -std::numeric_limits<double>::infinity()})
-            EXPECT_EQ(desktop.set(QStringLiteral("Volume"), volume).type(), QDBusMessage::ReplyMessage) << volume;
+        // A volume that is not a number changes nothing: the music is not muted; an infinite one is
+        // clamped as any other.
+        EXPECT_EQ(desktop.set(QStringLiteral("Volume"), std::nan("")).type(), QDBusMessage::ReplyMessage);
         EXPECT_EQ(written, (QList<float>{0.4f, 1.0f, 0.0f}));
         EXPECT_EQ(desktop.property(QStringLiteral("Volume")).toDouble(), 0.25);
+        for (const double volume : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+            EXPECT_EQ(desktop.set(QStringLiteral("Volume"), volume).type(), QDBusMessage::ReplyMessage) << volume;
+        EXPECT_EQ(written, (QList<float>{0.4f, 1.0f, 0.0f, 1.0f, 0.0f}));
     }
 
     daemon.terminate();

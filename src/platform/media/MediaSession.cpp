@@ -222,7 +222,9 @@ void MediaSession::setVolumeHandler(VolumeHandler handler) { m_volumeHandler = s
 
 void MediaSession::requestVolume(double volume)
 {
-    if (!std::isfinite(volume)) {
+    // Below 0 is silence and above 1 is full volume, infinities included; only a value that is no
+    // number at all says nothing.
+    if (std::isnan(volume)) {
         logger().debug(QStringLiteral("Volume from the desktop ignored: not a number"));
         return;
     }

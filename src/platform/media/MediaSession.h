@@ -91,8 +91,8 @@ public:
     // Receives the desktop's volume writes, clamped to 0..1; an empty one removes it (writes are then
     // ignored).
     void setVolumeHandler(VolumeHandler handler);
-    // A volume as the desktop wrote it: clamped to 0..1 and handed on; not a number, or an infinite
-    // one, is ignored.
+    // A volume as the desktop wrote it: clamped to 0..1 (an infinite one too) and handed on; not a
+    // number is ignored.
     void requestVolume(double volume);
     // A rate as the desktop wrote it: only the normal rate is accepted, and a rate of 0 acts as a pause
     // command. Whether it was taken.
