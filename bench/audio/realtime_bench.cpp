@@ -14,7 +14,8 @@
 //
 // Options: --seconds S (120), --rounds N (4), --idle-seconds S (30), --short (20 s, 1 round, 10 s
 // idle; what scripts/test.sh runs), --against PROGRAM (another build of this benchmark whose mix, idle
-// and paused sides run in the same rounds, against the same floor: before and after a change),
+// and paused sides run in the same rounds, against the same floor: before and after a change; the
+// summary adds the quotient of the two mixes' CPU, round by round),
 // --burst S (1; the seconds of each lane the paced floor decodes in one go).
 // Internal: --role mix|floor|idle|paused --out FILE.
 #include "audio/engine/Engine.h"
@@ -533,6 +534,14 @@ int main(int argc, char **argv)
                 std::printf(" %s %.0f %%;", qPrintable(name), median(shares));
             std::printf("\n");
         }
+    }
+    if (sides.size() == 2) {
+        // The two builds' mixes of a round run one after the other, under much the same load: their
+        // quotient is the steadiest figure of a change.
+        std::vector<double> quotient;
+        for (std::size_t r = 0; r < sides[0].mixCpu.size(); ++r)
+            quotient.push_back(sides[0].mixCpu[r] / sides[1].mixCpu[r]);
+        row("this build / against", quotient, "x", 3);
     }
     return 0;
 }
