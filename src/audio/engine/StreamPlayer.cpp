@@ -27,6 +27,7 @@ const platform::Logger &logger()
 }
 
 constexpr int kMinDecodeSpace = 16384; // frames free before another packet is decoded; also the ring's slack
+constexpr double kOutputBlockSeconds = 0.1; // at least the longest block an output takes at once (4096 frames)
 constexpr float kRingScale = 1.0f / MediaDecoder::kInt16Unit; // a ring frame's worth in the mix
 
 // Decoded sound waits in 16-bit frames: half the memory of floats for the same read-ahead.
@@ -243,9 +244,13 @@ private:
                     const bool topUp = m_batch && available < (lowWater + target) / 2;
                     if (!item->filling && !topUp) {
                         if (item->playing.load(std::memory_order_relaxed)) {
-                            // When this ring reaches its low-water mark at the pace of real time.
-                            const double seconds = item->offline ? 0.002
-                                                                 : std::max(0.01, double(available - lowWater) / item->rate);
+                            // When this ring is below its low-water mark at the pace of real time. The
+                            // output takes its frames a block at a time: waking a block after the mark
+                            // finds the ring below it, where waking on the mark often finds it just above
+                            // and sleeps again for a block.
+                            const double seconds = item->offline
+                                ? 0.002
+                                : std::max(0.01, double(available - lowWater) / item->rate + kOutputBlockSeconds);
                             wake = std::min(wake, now + std::chrono::duration_cast<Clock::duration>(
                                                             std::chrono::duration<double>(seconds)));
                         }
