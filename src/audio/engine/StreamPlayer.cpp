@@ -149,6 +149,7 @@ struct StreamPlayer::Item {
     bool opened = false;
     bool ready = false;
     bool finished = false; // decoded to its end, or failed
+    bool sealedReleased = false; // the sealed ring was drained and its pages given back
     bool filling = true;   // below its low-water mark since it was last full
     Ring *writing = nullptr; // the ring being written
 
@@ -268,8 +269,12 @@ private:
                 next->busy = true;
                 lock.unlock();
                 serve(*next);
-                if (next->sealed.load(std::memory_order_relaxed))
-                    next->ring->releaseFree(); // no frame is written there again: its read pages go for good
+                if (next->sealed.load(std::memory_order_relaxed) && !next->sealedReleased) {
+                    // No frame is written there again: its read pages go for good, and once it is
+                    // drained nothing of it is left to give back.
+                    next->sealedReleased = next->ring->available() == 0;
+                    next->ring->releaseFree();
+                }
                 lock.lock();
                 next->busy = false;
                 m_done.notify_all();
