@@ -159,6 +159,10 @@ struct StreamPlayer::Item {
         const auto room = std::int64_t(writing->capacity()) - kMinDecodeSpace;
         return std::min(fillTarget.load(std::memory_order_relaxed), std::max<std::int64_t>(room, 0));
     }
+    // Below this a playing ring is topped up to its target: a quarter of it for a local file (a read
+    // never waits long, and the longer runs cost less per frame), half of it for a remote item, whose
+    // reads may stall.
+    std::int64_t lowWater() const { return decision.kind == MediaPolicy::Kind::remote ? target() / 2 : target() / 4; }
 
     DecodeWorker *worker = nullptr; // set once, on the main thread
     bool busy = false;              // under the worker's mutex: being decoded right now
@@ -167,9 +171,9 @@ struct StreamPlayer::Item {
 namespace {
 
 // Decodes items into their rings. One shared worker serves every local item: it sleeps until the first
-// ring that plays reaches its low-water mark (half its read-ahead), then tops that ring up to its
-// read-ahead and, in the same wake-up, every other ring below three quarters of its own, so the rings
-// drift into step and one wake-up serves them all. A remote item gets a worker of its own, since a
+// ring that plays reaches its low-water mark (a quarter of its read-ahead), then tops that ring up to
+// its read-ahead and, in the same wake-up, every other ring that is not nearly full, so the rings
+// fall into step and one wake-up serves them all. A remote item gets a worker of its own, since a
 // network read may block for seconds; that worker ends with its item.
 class DecodeWorker {
 public:
@@ -236,13 +240,15 @@ private:
                 if (item->opened) {
                     const auto available = std::int64_t(item->available());
                     const auto target = item->target();
-                    const auto lowWater = target / 2;
+                    const auto lowWater = item->lowWater();
                     if (available >= target)
                         item->filling = false;
                     else if (available < lowWater)
                         item->filling = true;
                     anyLow = anyLow || item->filling;
-                    const bool topUp = m_batch && available < (lowWater + target) / 2;
+                    // In a wake-up that serves a low ring, every ring that is not nearly full is topped
+                    // up too: the rings stay in step, and each wake-up decodes long runs of every item.
+                    const bool topUp = m_batch && available < target - (target - lowWater) / 4;
                     if (!item->filling && !topUp) {
                         if (item->playing.load(std::memory_order_relaxed)) {
                             // When this ring is below its low-water mark at the pace of real time. The
