@@ -14,7 +14,9 @@
 //
 // Options: --seconds S (120), --rounds N (4), --idle-seconds S (30), --short (20 s, 1 round, 10 s
 // idle; what scripts/test.sh runs), --against PROGRAM (another build of this benchmark whose mix, idle
-// and paused sides run in the same rounds, against the same floor: before and after a change),
+// and paused sides run in the same rounds, against the same floor, the two mixes taking turns at going
+// first: before and after a change; the summary adds the quotient of the two mixes' CPU, round by
+// round),
 // --burst S (1; the seconds of each lane the paced floor decodes in one go).
 // Internal: --role mix|floor|idle|paused --out FILE.
 #include "audio/engine/Engine.h"
@@ -449,13 +451,16 @@ int main(int argc, char **argv)
         std::printf("against: %s\n", qPrintable(against));
     const QString secs = QString::number(seconds), idleSecs = QString::number(idleSeconds);
     for (int r = 0; r < rounds; ++r) {
-        std::vector<std::map<QString, double>> mixes;
+        std::vector<std::map<QString, double>> mixes(sides.size());
         QStringList lanes;
-        for (auto &side : sides) {
+        // The first mix of a round was seen to cost some per cent more than the second, whichever build
+        // it was: the two builds take turns at going first.
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            const std::size_t i = r % 2 ? sides.size() - 1 - k : k;
             if (!runChild({QStringLiteral("--role"), QStringLiteral("mix"), QStringLiteral("--seconds"), secs}, out,
-                          side.program))
+                          sides[i].program))
                 return 1;
-            mixes.push_back(readResult(out, lanes.isEmpty() ? &lanes : nullptr));
+            mixes[i] = readResult(out, lanes.isEmpty() ? &lanes : nullptr);
         }
         QStringList floorArgs{QStringLiteral("--role"), QStringLiteral("floor")};
         for (const auto &lane : lanes)
@@ -533,6 +538,14 @@ int main(int argc, char **argv)
                 std::printf(" %s %.0f %%;", qPrintable(name), median(shares));
             std::printf("\n");
         }
+    }
+    if (sides.size() == 2) {
+        // The two builds' mixes of a round run one after the other, under much the same load: their
+        // quotient is the steadiest figure of a change.
+        std::vector<double> quotient;
+        for (std::size_t r = 0; r < sides[0].mixCpu.size(); ++r)
+            quotient.push_back(sides[0].mixCpu[r] / sides[1].mixCpu[r]);
+        row("this build / against", quotient, "x", 3);
     }
     return 0;
 }

@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -265,6 +267,43 @@ TEST(EngineOutput, NullAndWavSinksPullInRealTime)
     // Under the test environment SDL has only its dummy driver; either way an output opens.
     Engine sdl(QStringLiteral("sdl"));
     EXPECT_TRUE(sdl.outputName() == QStringLiteral("sdl") || sdl.outputName() == QStringLiteral("null"));
+}
+
+TEST(EngineOutput, TheDeviceTakesTheMixHeldToFullScaleAndNothingElseChanged)
+{
+    // One looping pass of samples above, below and inside full scale (and a NaN, which passes as the
+    // clamp passes it), played at unity into the WAV output: each written sample is the mix's sample
+    // held to -1..1, bit for bit.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> pass{1.5f, -2.0f, 0.25f, -0.0f, 3.0e6f, -0.999f, 1.0f,
+                                  -1.0f, 0.002f, -1.0000001f, nan, 0.5f, -7.0f, 0.75f};
+    auto buffer = std::make_shared<PcmBuffer>();
+    buffer->samples = pass;
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("held.wav"));
+    {
+        Engine engine(QStringLiteral("wav:") + wav);
+        PlayerNode player(engine);
+        engine.connect(player, engine.mainMixer());
+        player.scheduleBuffer(buffer, PlayerNode::Loop::loops);
+        player.play();
+        ASSERT_TRUE(waitUntil([&] { return player.sampleTime() >= 4800; }, 3000));
+    }
+    QFile file(wav);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll().mid(44);
+    std::vector<float> out(std::size_t(bytes.size()) / sizeof(float));
+    std::memcpy(out.data(), bytes.constData(), out.size() * sizeof(float));
+    // Silence until the player starts, at the first frame of its pass.
+    const auto start = std::size_t(std::find_if(out.begin(), out.end(), [](float x) { return x != 0.0f; }) - out.begin());
+    ASSERT_LT(start + 4800 * 2, out.size());
+    ASSERT_EQ(start % 2, 0u);
+    std::size_t differing = 0;
+    for (std::size_t k = start; k < start + 4800 * 2; ++k) {
+        const float expected = std::clamp(0.0f + pass[(k - start) % pass.size()], -1.0f, 1.0f);
+        differing += std::memcmp(&out[k], &expected, sizeof(float)) != 0;
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 TEST(EngineOutput, TheWavSinkWritesAPrivateFileAndNeverThroughALink)

@@ -205,7 +205,8 @@ TEST_F(StreamPlayerTest, ALongItemStaysContinuousAcrossManyTurnsOfItsRing)
 
     std::vector<float> out;
     for (int chunk = 0; chunk < 24; ++chunk) {
-        ASSERT_TRUE(waitUntil([&] { return player.bufferedSeconds() >= 1.0 || player.isFullyBuffered(); }, 10000));
+        // The half second about to be rendered is in the ring (it is topped up from a quarter of 2 s).
+        ASSERT_TRUE(waitUntil([&] { return player.bufferedSeconds() >= 0.5 || player.isFullyBuffered(); }, 10000));
         const auto part = renderFrames(*engine, 24000);
         out.insert(out.end(), part.begin(), part.end());
     }
@@ -236,8 +237,8 @@ TEST_F(StreamPlayerTest, AnItemThatLoadsOnPlayDecodesNothingBeforeAndHoldsTheRea
     ASSERT_EQ(settle(player, 9.5), ItemStatus::readyToPlay);
     EXPECT_GE(player.bufferedSeconds(), 9.5);
 
-    // Played down past half of it, the ring is topped up to the full read-ahead again.
-    const auto out = renderFrames(*engine, 6 * 48000, 4096);
+    // Played down past a quarter of it, the ring is topped up to the full read-ahead again.
+    const auto out = renderFrames(*engine, 8 * 48000, 4096);
     EXPECT_NEAR(frequencyLeft(out, 48000, 4800, out.size() / 2), 440.0, 0.5);
     EXPECT_TRUE(waitUntil([&] { return player.bufferedSeconds() >= 9.5; }, 10000));
 }
@@ -252,7 +253,7 @@ TEST_F(StreamPlayerTest, AnItemWhoseReadAheadFallsGoesOnInASmallerRingWithoutLos
     auto play = [&](Engine &on, StreamPlayer &player, int frames) {
         std::vector<float> out;
         for (int done = 0; done < frames; done += 24000) {
-            EXPECT_TRUE(waitUntil([&] { return player.bufferedSeconds() >= 1.0 || player.isFullyBuffered(); }, 10000));
+            EXPECT_TRUE(waitUntil([&] { return player.bufferedSeconds() >= 0.5 || player.isFullyBuffered(); }, 10000));
             const auto part = renderFrames(on, std::min(24000, frames - done));
             out.insert(out.end(), part.begin(), part.end());
         }

@@ -43,6 +43,20 @@ private:
 #endif
 };
 
+// Holds every sample of `p` to -1..1, as std::clamp does (a NaN passes unchanged), four at a time.
+void clampToUnit(float *p, int count)
+{
+    int k = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    // maxps and minps return their second operand when either is NaN: the sample goes in second.
+    const __m128 low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(1.0f);
+    for (; k + 4 <= count; k += 4)
+        _mm_storeu_ps(p + k, _mm_min_ps(high, _mm_max_ps(low, _mm_loadu_ps(p + k))));
+#endif
+    for (; k < count; ++k)
+        p[k] = std::clamp(p[k], -1.0f, 1.0f);
+}
+
 } // namespace
 
 Engine &Engine::shared() { return platform::Installed<Engine>::get(); }
@@ -221,8 +235,7 @@ bool Engine::renderDevice(float *interleaved, int frames)
         const int n = std::min(frames, detail::kMaxBlock);
         if (renderBlock(interleaved, n)) {
             produced = true;
-            for (int i = 0; i < n * kChannels; ++i) // the device takes -1..1; a loud sum is held there
-                interleaved[i] = std::clamp(interleaved[i], -1.0f, 1.0f);
+            clampToUnit(interleaved, n * kChannels); // the device takes -1..1; a loud sum is held there
         }
         interleaved += n * kChannels;
         frames -= n;

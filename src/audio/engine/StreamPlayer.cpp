@@ -27,6 +27,7 @@ const platform::Logger &logger()
 }
 
 constexpr int kMinDecodeSpace = 16384; // frames free before another packet is decoded; also the ring's slack
+constexpr double kOutputBlockSeconds = 0.1; // at least the longest block an output takes at once (4096 frames)
 constexpr float kRingScale = 1.0f / MediaDecoder::kInt16Unit; // a ring frame's worth in the mix
 
 // Decoded sound waits in 16-bit frames: half the memory of floats for the same read-ahead.
@@ -148,6 +149,7 @@ struct StreamPlayer::Item {
     bool opened = false;
     bool ready = false;
     bool finished = false; // decoded to its end, or failed
+    bool sealedReleased = false; // the sealed ring was drained and its pages given back
     bool filling = true;   // below its low-water mark since it was last full
     Ring *writing = nullptr; // the ring being written
 
@@ -157,6 +159,10 @@ struct StreamPlayer::Item {
         const auto room = std::int64_t(writing->capacity()) - kMinDecodeSpace;
         return std::min(fillTarget.load(std::memory_order_relaxed), std::max<std::int64_t>(room, 0));
     }
+    // Below this a playing ring is topped up to its target: a quarter of it for a local file (a read
+    // never waits long, and the longer runs cost less per frame), half of it for a remote item, whose
+    // reads may stall.
+    std::int64_t lowWater() const { return decision.kind == MediaPolicy::Kind::remote ? target() / 2 : target() / 4; }
 
     DecodeWorker *worker = nullptr; // set once, on the main thread
     bool busy = false;              // under the worker's mutex: being decoded right now
@@ -165,9 +171,9 @@ struct StreamPlayer::Item {
 namespace {
 
 // Decodes items into their rings. One shared worker serves every local item: it sleeps until the first
-// ring that plays reaches its low-water mark (half its read-ahead), then tops that ring up to its
-// read-ahead and, in the same wake-up, every other ring below three quarters of its own, so the rings
-// drift into step and one wake-up serves them all. A remote item gets a worker of its own, since a
+// ring that plays reaches its low-water mark (a quarter of its read-ahead), then tops that ring up to
+// its read-ahead and, in the same wake-up, every other ring that is not nearly full, so the rings
+// fall into step and one wake-up serves them all. A remote item gets a worker of its own, since a
 // network read may block for seconds; that worker ends with its item.
 class DecodeWorker {
 public:
@@ -234,18 +240,24 @@ private:
                 if (item->opened) {
                     const auto available = std::int64_t(item->available());
                     const auto target = item->target();
-                    const auto lowWater = target / 2;
+                    const auto lowWater = item->lowWater();
                     if (available >= target)
                         item->filling = false;
                     else if (available < lowWater)
                         item->filling = true;
                     anyLow = anyLow || item->filling;
-                    const bool topUp = m_batch && available < (lowWater + target) / 2;
+                    // In a wake-up that serves a low ring, every ring that is not nearly full is topped
+                    // up too: the rings stay in step, and each wake-up decodes long runs of every item.
+                    const bool topUp = m_batch && available < target - (target - lowWater) / 4;
                     if (!item->filling && !topUp) {
                         if (item->playing.load(std::memory_order_relaxed)) {
-                            // When this ring reaches its low-water mark at the pace of real time.
-                            const double seconds = item->offline ? 0.002
-                                                                 : std::max(0.01, double(available - lowWater) / item->rate);
+                            // When this ring is below its low-water mark at the pace of real time. The
+                            // output takes its frames a block at a time: waking a block after the mark
+                            // finds the ring below it, where waking on the mark often finds it just above
+                            // and sleeps again for a block.
+                            const double seconds = item->offline
+                                ? 0.002
+                                : std::max(0.01, double(available - lowWater) / item->rate + kOutputBlockSeconds);
                             wake = std::min(wake, now + std::chrono::duration_cast<Clock::duration>(
                                                             std::chrono::duration<double>(seconds)));
                         }
@@ -263,8 +275,12 @@ private:
                 next->busy = true;
                 lock.unlock();
                 serve(*next);
-                if (next->sealed.load(std::memory_order_relaxed))
-                    next->ring->releaseFree(); // no frame is written there again: its read pages go for good
+                if (next->sealed.load(std::memory_order_relaxed) && !next->sealedReleased) {
+                    // No frame is written there again: its read pages go for good, and once it is
+                    // drained nothing of it is left to give back.
+                    next->sealedReleased = next->ring->available() == 0;
+                    next->ring->releaseFree();
+                }
                 lock.lock();
                 next->busy = false;
                 m_done.notify_all();

@@ -57,9 +57,10 @@ public:
 
     // How many seconds of decoded sound to keep ready ahead of playback (the forward buffer). The ring
     // of an item is sized when it starts decoding, for at least 2 s; a later, larger target is held to
-    // it. A playing ring is topped up from half its target, so it holds between half and all of it. A
-    // target that falls to less than half of what the ring was made for moves the item on to a ring
-    // sized for it, and the first ring's memory goes back as it is played.
+    // it. A playing ring is topped up from a quarter of its target (half, for a remote item), so it
+    // holds between that and all of it. A target that falls to less than half of what the ring was
+    // made for moves the item on to a ring sized for it, and the first ring's memory goes back as it
+    // is played.
     void setReadAhead(double seconds);
     double readAhead() const { return m_readAhead; }
     // Seconds decoded and waiting to be played; whether the whole item has been decoded.
