@@ -1,6 +1,7 @@
 #include "app/CompositionRoot.h"
 
 #include "account/AccountDesktop.h"
+#include "appcore/ScreenServices.h"
 #include "appcore/TipManager.h"
 #include "appcore/Router.h"
 #include "appcore/SessionManager.h"
@@ -37,6 +38,7 @@
 #include "platform/identity/WebSignIn.h"
 #include "platform/media/MediaSession.h"
 #include "player/PlayerTips.h"
+#include "playback/GuideSoundPlayers.h"
 #include "playback/ActionQueue.h"
 #include "playback/LayerManager.h"
 #include "playback/MainPlayerManager.h"
@@ -321,6 +323,8 @@ struct CompositionRoot::Parts {
     std::unique_ptr<PlayerTips> playerTips;
     std::unique_ptr<AppStorage> appStorage;
     std::unique_ptr<SessionManager> session;
+    std::unique_ptr<GuideSoundPlayers> guideSounds;
+    std::unique_ptr<ScreenServices> screens;
     std::unique_ptr<ShellTarget> commandTarget;
     std::unique_ptr<AppCommands> commands;
 
@@ -491,6 +495,34 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     p.keep<AccountDesktop>(p.accountDesktop, std::make_unique<AccountDesktop>());
     p.keep<SessionManager>(p.session, std::make_unique<SessionManager>(SessionManager::Services{
                                           &authentication, &player, &tips, &configuration, {}}));
+
+    // What the screens' view models are made on: QML makes them with no arguments, and each takes its
+    // services from this set.
+    p.keep<GuideSoundPlayers>(p.guideSounds, std::make_unique<GuideSoundPlayers>(engine), false);
+    auto screens = std::make_unique<ScreenServices>();
+    screens->buildSettings = p.buildSettings.get();
+    screens->notifications = p.notificationCenter.get();
+    screens->defaults = &defaults;
+    screens->configuration = &configuration;
+    screens->player = &player;
+    screens->layer = &layer;
+    screens->scheduler = &scheduler;
+    screens->settings = p.userSettings.get();
+    screens->actionQueue = &actionQueue;
+    screens->startup = p.sonvaleConfigureManager.get();
+    screens->beatsPlayer = &beatsPlayer;
+    screens->pulseAnalytics = &pulseAnalytics;
+    screens->guideSounds = p.guideSounds.get();
+    screens->location = &location;
+    screens->trackLocation = p.trackLocation.get();
+    screens->repository = &repository;
+    screens->auth = &authentication;
+    screens->session = p.session.get();
+    screens->router = p.router.get();
+    screens->storage = p.appStorage.get();
+    screens->desktop = p.accountDesktop.get();
+    screens->tips = p.playerTips.get();
+    p.keep<ScreenServices>(p.screens, std::move(screens));
 
     // The commands of the window's shortcuts, the tray and the launcher, acting on the player, the
     // window and the process.
