@@ -6,6 +6,13 @@
 #include "app/shell/AppCommands.h"
 #include "appcore/AppStorage.h"
 #include "appcore/Router.h"
+#include "appcore/ScreenServices.h"
+#include "appcore/SessionManager.h"
+#include "account/AccountDesktop.h"
+#include "platform/BuildSettings.h"
+#include "platform/NotificationCenter.h"
+#include "playback/UserSettings.h"
+#include "services/repository/SonvaleRepository.h"
 #include "appcore/TipManager.h"
 #include "audio/engine/Engine.h"
 #include "auth/AuthenticationManager.h"
@@ -31,9 +38,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Sonvale_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_PlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_PanelsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_SignInPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_AccountPlugin)
 
 namespace sv {
 namespace {
@@ -205,6 +219,83 @@ TEST(CompositionRoot, QmlReadsTheRootsManagersAndCallsTheirActions)
     EXPECT_TRUE(object->property("countdownPaused").toBool());
     // QML never owns what the root built.
     EXPECT_EQ(QJSEngine::objectOwnership(&root.player()), QJSEngine::CppOwnership);
+}
+
+// Takes the installed instance of T away for the guard's lifetime and puts it back after.
+template<typename T>
+class Withdrawn {
+public:
+    Withdrawn() : m_instance(platform::Installed<T>::find()) { platform::Installed<T>::uninstall(m_instance); }
+    ~Withdrawn() { platform::Installed<T>::install(m_instance); }
+    Withdrawn(const Withdrawn &) = delete;
+    Withdrawn &operator=(const Withdrawn &) = delete;
+
+private:
+    T *m_instance;
+};
+
+TEST(CompositionRoot, EveryScreenModelQmlMakesTakesTheRootsServices)
+{
+    test::TempHome home;
+    QTemporaryDir dir;
+    platform::UserDefaults::setStandard(nullptr);
+    CompositionRoot root(testEnvironment(dir));
+    ASSERT_NE(platform::Installed<ScreenServices>::find(), nullptr);
+
+    // Each class's own instance is out of reach while the models are made, and no process default
+    // stands in for it: a model that reached past the root's set ends the run here.
+    std::optional<QQmlEngine> engine(std::in_place);
+    {
+        Withdrawn<platform::BuildSettings> buildSettings;
+        Withdrawn<platform::NotificationCenter> notifications;
+        Withdrawn<platform::UserDefaults> defaults;
+        Withdrawn<ConfigurationService> configuration;
+        Withdrawn<MusicManager> player;
+        Withdrawn<LayerManager> layer;
+        Withdrawn<TaskManager> scheduler;
+        Withdrawn<UserSettings> settings;
+        Withdrawn<audio::Engine> audioEngine;
+        Withdrawn<SonvaleRepository> repository;
+        Withdrawn<AuthenticationManager> auth;
+        Withdrawn<SessionManager> session;
+        Withdrawn<Router> router;
+        Withdrawn<AppStorage> storage;
+        Withdrawn<AccountDesktop> desktop;
+        Withdrawn<PlayerTips> tips;
+        platform::setProcessDefaultsAllowed(false);
+
+        const struct {
+            const char *module;
+            const char *type;
+        } models[] = {
+            {"Sonvale.SignIn", "WelcomeViewModel"},
+            {"Sonvale.SignIn", "LoginViewModel"},
+            {"Sonvale.SignIn", "SignUpViewModel"},
+            {"Sonvale.SignIn", "SignUpVerificationViewModel"},
+            {"Sonvale.SignIn", "ResetPasswordViewModel"},
+            {"Sonvale.SignIn", "CodeVerificationViewModel"},
+            {"Sonvale.SignIn", "NewPasswordViewModel"},
+            {"Sonvale.Account", "AccountViewModel"},
+            {"Sonvale.Account", "AccountSettingsViewModel"},
+            {"Sonvale.Account", "AccountHelpAndSupportViewModel"},
+            {"Sonvale.Account", "AccountDeleteViewModel"},
+            {"Sonvale.Account", "AccountResetPasswordViewModel"},
+            {"Sonvale.Onboarding", "OnboardingViewModel"},
+        };
+        for (const auto &model : models) {
+            QQmlComponent component(&*engine);
+            component.setData(QStringLiteral("import %1\n%2 {}\n")
+                                  .arg(QLatin1String(model.module), QLatin1String(model.type))
+                                  .toUtf8(),
+                              QUrl::fromLocalFile(dir.filePath(QLatin1String(model.type) + QStringLiteral(".qml"))));
+            ASSERT_TRUE(component.isReady()) << model.type << ": " << component.errorString().toStdString();
+            std::unique_ptr<QObject> object(component.create());
+            EXPECT_TRUE(object) << model.type << ": " << component.errorString().toStdString();
+            EXPECT_TRUE(object && object->inherits((std::string("sv::") + model.type).c_str())) << model.type;
+        }
+        platform::setProcessDefaultsAllowed(true);
+    }
+    engine.reset();
 }
 
 } // namespace
