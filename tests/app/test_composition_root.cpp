@@ -12,6 +12,9 @@
 #include "platform/BuildSettings.h"
 #include "platform/NotificationCenter.h"
 #include "playback/UserSettings.h"
+#include "playback/ActionQueue.h"
+#include "playback/SonvaleConfigurationManager.h"
+#include "services/device/LocationManager.h"
 #include "services/repository/SonvaleRepository.h"
 #include "appcore/TipManager.h"
 #include "audio/engine/Engine.h"
@@ -262,6 +265,10 @@ TEST(CompositionRoot, EveryScreenModelQmlMakesTakesTheRootsServices)
         Withdrawn<AppStorage> storage;
         Withdrawn<AccountDesktop> desktop;
         Withdrawn<PlayerTips> tips;
+        Withdrawn<SVActionQueueService> actionQueue;
+        Withdrawn<SonvaleConfigurationManager> startup;
+        Withdrawn<LocationManager> location;
+        Withdrawn<SonvaleTrackLocationService> trackLocation;
         platform::setProcessDefaultsAllowed(false);
 
         const struct {
@@ -281,6 +288,10 @@ TEST(CompositionRoot, EveryScreenModelQmlMakesTakesTheRootsServices)
             {"Sonvale.Account", "AccountDeleteViewModel"},
             {"Sonvale.Account", "AccountResetPasswordViewModel"},
             {"Sonvale.Onboarding", "OnboardingViewModel"},
+            {"Sonvale.Player", "PlayerViewModel"},
+            {"Sonvale.Panels", "PlayerMixerViewModel"},
+            {"Sonvale.Panels", "PlayerLayerViewModel"},
+            {"Sonvale.Panels", "PlayerLayerSelectedViewModel"},
         };
         for (const auto &model : models) {
             QQmlComponent component(&*engine);
