@@ -21,6 +21,7 @@
 #include "core/DebounceManager.h"
 #include "designsystem/kit/Localization.h"
 #include "platform/BuildSettings.h"
+#include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/Installed.h"
@@ -62,6 +63,7 @@
 #include "services/telemetry/TelemetryClients.h"
 #include "designsystem/WindowExposure.h"
 
+#include <QNetworkAccessManager>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QPointer>
@@ -281,7 +283,9 @@ struct CompositionRoot::Parts {
     QStringList order;
     std::vector<std::function<void()>> teardown; // run last to first
 
+    std::unique_ptr<platform::Clock> clock;
     std::unique_ptr<platform::BuildSettings> buildSettings;
+    std::unique_ptr<QNetworkAccessManager> networkAccess;
     std::unique_ptr<platform::NotificationCenter> notificationCenter;
     std::unique_ptr<Localization> localization;
     std::unique_ptr<AnalyticEngines> analyticEngines;
@@ -369,12 +373,26 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     g_current = this;
     Parts &p = *m;
 
+    // The clock first, since everything reads the time, and gone last. A clock installed already (a
+    // test's) stays.
+    if (!platform::Clock::installed()) {
+        p.clock = platform::Clock::makeSystemClock();
+        platform::Clock::setInstance(p.clock.get());
+        p.teardown.emplace_back([&p] {
+            if (platform::Clock::installed() == p.clock.get())
+                platform::Clock::setInstance(nullptr);
+            p.clock.reset();
+        });
+    }
+
     // The basics every part reads: the build's settings, the notification centre, the string tables
     // and the analytics engines (not initialised until launch).
     p.keep<platform::BuildSettings>(p.buildSettings, environment.buildSettings
                                                          ? std::move(environment.buildSettings)
                                                          : std::make_unique<platform::BuildSettings>());
     p.keep<platform::NotificationCenter>(p.notificationCenter, std::make_unique<platform::NotificationCenter>());
+    // The main thread's network access, before any client that sends.
+    p.keep<QNetworkAccessManager>(p.networkAccess, std::make_unique<QNetworkAccessManager>());
     p.keep<Localization>(p.localization, std::make_unique<Localization>(Localization::defaultDirectory()));
     p.keep<AnalyticEngines>(p.analyticEngines, std::make_unique<AnalyticEngines>());
 

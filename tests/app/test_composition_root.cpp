@@ -19,7 +19,9 @@
 #include "appcore/TipManager.h"
 #include "audio/engine/Engine.h"
 #include "auth/AuthenticationManager.h"
+#include "platform/Clock.h"
 #include "platform/Installed.h"
+#include "platform/NetworkAccess.h"
 #include "platform/UserDefaults.h"
 #include "platform/identity/IdentityClient.h"
 #include "platform/identity/IdentityConfig.h"
@@ -34,6 +36,7 @@
 #include "services/repository/PositionSource.h"
 #include "services/telemetry/CrashlyticsManager.h"
 
+#include <QNetworkAccessManager>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -166,8 +169,17 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
         EXPECT_EQ(TokenProvider::shared(), nullptr);
         EXPECT_EQ(PositionSource::shared(), nullptr);
         EXPECT_EQ(root.defaults().filePath(), dir.filePath(QStringLiteral("settings.conf")));
+        // The clock and the main thread's network access are the root's too.
+        ASSERT_NE(platform::Clock::installed(), nullptr);
+        EXPECT_EQ(&platform::Clock::instance(), platform::Clock::installed());
+        ASSERT_NE(platform::Installed<QNetworkAccessManager>::find(), nullptr);
+        EXPECT_EQ(&platform::networkAccess(), platform::Installed<QNetworkAccessManager>::find());
+        EXPECT_NE(platform::Installed<ScreenServices>::find(), nullptr);
     }
     EXPECT_EQ(CompositionRoot::current(), nullptr);
+    EXPECT_EQ(platform::Clock::installed(), nullptr);
+    EXPECT_EQ(platform::Installed<QNetworkAccessManager>::find(), nullptr);
+    EXPECT_EQ(platform::Installed<ScreenServices>::find(), nullptr);
     EXPECT_EQ(platform::Installed<MusicManager>::find(), nullptr);
     EXPECT_EQ(platform::Installed<audio::Engine>::find(), nullptr);
     EXPECT_EQ(platform::Installed<platform::UserDefaults>::find(), nullptr);
