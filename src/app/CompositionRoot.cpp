@@ -509,8 +509,9 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     auto &tips = p.keep<TipManager>(p.tips, std::make_unique<TipManager>(defaults));
     p.keep<PlayerTips>(p.playerTips, std::unique_ptr<PlayerTips>(std::make_unique<StoredPlayerTips>(tips)));
     p.keep<AppStorage>(p.appStorage, std::make_unique<AppStorage>(defaults));
-    p.keep<LaunchAtLoginServiceManager>(p.launchAtLogin, std::make_unique<LaunchAtLoginServiceManager>());
-    p.keep<AccountDesktop>(p.accountDesktop, std::make_unique<AccountDesktop>());
+    auto &autostart =
+        p.keep<LaunchAtLoginServiceManager>(p.launchAtLogin, std::make_unique<LaunchAtLoginServiceManager>());
+    p.keep<AccountDesktop>(p.accountDesktop, std::make_unique<AccountDesktop>(autostart));
     p.keep<SessionManager>(p.session, std::make_unique<SessionManager>(SessionManager::Services{
                                           &authentication, &player, &tips, &configuration, {}}));
 

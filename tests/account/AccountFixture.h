@@ -38,6 +38,8 @@ using K = Route::Kind;
 // The desktop's handlers, recorded; the autostart entry is the real one (under the test's home).
 class RecordingDesktop final : public AccountDesktop {
 public:
+    RecordingDesktop() : AccountDesktop(LaunchAtLoginServiceManager::shared()) {}
+
     bool openUrl(const QUrl &url) override
     {
         opened << url;
