@@ -13,6 +13,8 @@
 #include "platform/NotificationCenter.h"
 #include "playback/UserSettings.h"
 #include "playback/ActionQueue.h"
+#include "audio/players/LocalAudioPlayerManager.h"
+#include "services/telemetry/PulseAnalyticsManager.h"
 #include "playback/SonvaleConfigurationManager.h"
 #include "services/device/LocationManager.h"
 #include "services/repository/SonvaleRepository.h"
@@ -281,6 +283,8 @@ TEST(CompositionRoot, EveryScreenModelQmlMakesTakesTheRootsServices)
         Withdrawn<SonvaleConfigurationManager> startup;
         Withdrawn<LocationManager> location;
         Withdrawn<SonvaleTrackLocationService> trackLocation;
+        Withdrawn<audio::LocalAudioPlayerManager> beatsPlayer;
+        Withdrawn<PulseAnalyticsManager> pulseAnalytics;
         platform::setProcessDefaultsAllowed(false);
 
         const struct {
@@ -304,6 +308,7 @@ TEST(CompositionRoot, EveryScreenModelQmlMakesTakesTheRootsServices)
             {"Sonvale.Panels", "PlayerMixerViewModel"},
             {"Sonvale.Panels", "PlayerLayerViewModel"},
             {"Sonvale.Panels", "PlayerLayerSelectedViewModel"},
+            {"Sonvale.Core", "PulseViewModel"},
         };
         for (const auto &model : models) {
             QQmlComponent component(&*engine);
