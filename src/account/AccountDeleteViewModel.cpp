@@ -13,10 +13,15 @@
 namespace sv {
 
 AccountDeleteViewModel::AccountDeleteViewModel(QObject *parent)
+    : AccountDeleteViewModel(ScreenServices::installed(), parent)
+{
+}
+
+AccountDeleteViewModel::AccountDeleteViewModel(const ScreenServices &services, QObject *parent)
     : QObject(parent),
-      m_router(Router::shared()),
-      m_sonvale(platform::Installed<SonvaleRepository>::get()),
-      m_auth(AuthenticationManager::shared())
+      m_router(platform::required(services.router, "the router")),
+      m_sonvale(platform::required(services.repository, "the backend")),
+      m_auth(platform::required(services.auth, "the sign-in service"))
 {
 }
 

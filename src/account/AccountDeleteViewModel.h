@@ -5,6 +5,8 @@
 // well, and the welcome screen becomes the only screen. A failure is shown in red above the button.
 // Main thread only.
 
+#include "appcore/ScreenServices.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -24,6 +26,7 @@ class AccountDeleteViewModel : public QObject {
     Q_PROPERTY(bool isConfirmed READ isConfirmed NOTIFY deleteTextChanged)
 public:
     explicit AccountDeleteViewModel(QObject *parent = nullptr);
+    explicit AccountDeleteViewModel(const ScreenServices &services, QObject *parent = nullptr);
 
     bool isLoading() const { return m_isLoading; }
     const QString &error() const { return m_error; }

@@ -1,6 +1,5 @@
 #include "account/AccountDesktop.h"
 
-#include "platform/Installed.h"
 #include "platform/LaunchAtLogin.h"
 #include "platform/NetworkPolicy.h"
 
@@ -12,20 +11,12 @@
 
 namespace sv {
 
-AccountDesktop &AccountDesktop::shared()
-{
-    return platform::installedOrDefault<AccountDesktop>([] {
-        static AccountDesktop desktop;
-        return &desktop;
-    });
-}
-
-bool AccountDesktop::isLaunchAtLoginEnabled() const { return LaunchAtLoginServiceManager::shared().isEnabled(); }
+bool AccountDesktop::isLaunchAtLoginEnabled() const { return m_autostart.isEnabled(); }
 
 std::optional<QString> AccountDesktop::setLaunchAtLogin(bool enabled)
 {
     QString error;
-    if (LaunchAtLoginServiceManager::shared().setEnabled(enabled, &error))
+    if (m_autostart.setEnabled(enabled, &error))
         return std::nullopt;
     return error.isEmpty() ? QStringLiteral("The autostart entry could not be changed") : error;
 }

@@ -8,15 +8,15 @@
 
 namespace sv {
 
+class LaunchAtLoginServiceManager;
+
 // What the account screens ask of the desktop: the autostart entry, the window's place on the taskbar,
 // web pages in the listener's browser and the desktop's language settings. The composition root
-// installs the application's instance; tests install their own.
+// builds the application's instance on its autostart entry; tests hand the screens their own.
 class AccountDesktop {
 public:
+    explicit AccountDesktop(LaunchAtLoginServiceManager &autostart) : m_autostart(autostart) {}
     virtual ~AccountDesktop() = default;
-
-    // The root's instance (see platform/Installed.h for code that runs without a root).
-    static AccountDesktop &shared();
 
     virtual bool isLaunchAtLoginEnabled() const;
     // Writes or removes the autostart entry; the reason when that fails.
@@ -40,6 +40,7 @@ public:
     static bool isOpenable(const QUrl &url);
 
 private:
+    LaunchAtLoginServiceManager &m_autostart;
     std::function<void(bool)> m_taskbar;
 };
 

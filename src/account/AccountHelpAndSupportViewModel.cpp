@@ -40,10 +40,16 @@ AnalyticEvent eventOf(AccountHelpAndSupportViewModel::Link link)
 } // namespace
 
 AccountHelpAndSupportViewModel::AccountHelpAndSupportViewModel(QObject *parent)
+    : AccountHelpAndSupportViewModel(ScreenServices::installed(), parent)
+{
+}
+
+AccountHelpAndSupportViewModel::AccountHelpAndSupportViewModel(const ScreenServices &services, QObject *parent)
     : QObject(parent),
-      m_sonvale(platform::Installed<SonvaleRepository>::get()),
-      m_layerManager(LayerManager::shared()),
-      m_desktop(AccountDesktop::shared())
+      m_buildSettings(platform::required(services.buildSettings, "the build settings")),
+      m_sonvale(platform::required(services.repository, "the backend")),
+      m_layerManager(platform::required(services.layer, "the layer manager")),
+      m_desktop(platform::required(services.desktop, "the desktop"))
 {
 }
 
@@ -70,9 +76,9 @@ QString AccountHelpAndSupportViewModel::settingKey(Link link)
     return {};
 }
 
-QUrl AccountHelpAndSupportViewModel::address(Link link)
+QUrl AccountHelpAndSupportViewModel::address(Link link) const
 {
-    return platform::BuildSettings::shared().url(settingKey(link));
+    return m_buildSettings.url(settingKey(link));
 }
 
 void AccountHelpAndSupportViewModel::open(Link link)

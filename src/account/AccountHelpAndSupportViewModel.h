@@ -4,6 +4,8 @@
 // the listener's browser, and the reset of the download cache, marked done for 3 seconds after each
 // tap. Main thread only.
 
+#include "appcore/ScreenServices.h"
+
 #include "platform/Clock.h"
 #include "services/telemetry/AnalyticManager.h"
 
@@ -41,13 +43,14 @@ public:
     static constexpr int kCheckmarkMs = 3000;
 
     explicit AccountHelpAndSupportViewModel(QObject *parent = nullptr);
+    explicit AccountHelpAndSupportViewModel(const ScreenServices &services, QObject *parent = nullptr);
     ~AccountHelpAndSupportViewModel() override;
 
     bool isFinishedResetCache() const { return m_isFinishedResetCache; }
 
     // The build setting a link row opens.
     static QString settingKey(Link link);
-    static QUrl address(Link link);
+    QUrl address(Link link) const;
 
     // Sends the row's event, then opens its address.
     Q_INVOKABLE void open(sv::AccountHelpAndSupportViewModel::Link link);
@@ -62,6 +65,7 @@ Q_SIGNALS:
 private:
     void setIsFinishedResetCache(bool value);
 
+    const platform::BuildSettings &m_buildSettings;
     SonvaleRepository &m_sonvale;
     LayerManager &m_layerManager;
     AccountDesktop &m_desktop;

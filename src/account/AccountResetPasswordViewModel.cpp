@@ -147,12 +147,17 @@ bool AccountResetPasswordFormValidation::isValid() const
 // --- AccountResetPasswordViewModel
 
 AccountResetPasswordViewModel::AccountResetPasswordViewModel(QObject *parent)
+    : AccountResetPasswordViewModel(ScreenServices::installed(), parent)
+{
+}
+
+AccountResetPasswordViewModel::AccountResetPasswordViewModel(const ScreenServices &services, QObject *parent)
     : QObject(parent),
-      m_auth(AuthenticationManager::shared()),
-      m_router(Router::shared()),
-      m_sonvale(platform::Installed<SonvaleRepository>::get()),
-      m_configuration(ConfigurationService::shared()),
-      m_session(SessionManager::shared()),
+      m_auth(platform::required(services.auth, "the sign-in service")),
+      m_router(platform::required(services.router, "the router")),
+      m_sonvale(platform::required(services.repository, "the backend")),
+      m_configuration(platform::required(services.configuration, "the configuration")),
+      m_session(platform::required(services.session, "the session manager")),
       m_form(new AccountResetPasswordFormValidation(this))
 {
 }

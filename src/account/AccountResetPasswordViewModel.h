@@ -5,6 +5,8 @@
 // with the new password and the password-changed screen follows. Typed passwords stay in C++: QML
 // hands each edit in and reads back only whether the field passes and its message.
 
+#include "appcore/ScreenServices.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -107,6 +109,7 @@ class AccountResetPasswordViewModel : public QObject {
     Q_PROPERTY(QString signInNotice READ signInNotice NOTIFY signInNoticeChanged)
 public:
     explicit AccountResetPasswordViewModel(QObject *parent = nullptr);
+    explicit AccountResetPasswordViewModel(const ScreenServices &services, QObject *parent = nullptr);
 
     AccountResetPasswordFormValidation *form() const { return m_form; }
     bool isLoading() const { return m_isLoading; }

@@ -4,7 +4,15 @@
 
 namespace sv {
 
-AccountSettingsViewModel::AccountSettingsViewModel(QObject *parent) : QObject(parent), m_router(Router::shared()) {}
+AccountSettingsViewModel::AccountSettingsViewModel(QObject *parent)
+    : AccountSettingsViewModel(ScreenServices::installed(), parent)
+{
+}
+
+AccountSettingsViewModel::AccountSettingsViewModel(const ScreenServices &services, QObject *parent)
+    : QObject(parent), m_router(platform::required(services.router, "the router"))
+{
+}
 
 void AccountSettingsViewModel::showChangePassword() { m_router.push(Route::make(Route::Kind::accountResetPassword)); }
 

@@ -2,6 +2,8 @@
 
 // The account settings list and the password-changed screen: where their rows and button lead.
 
+#include "appcore/ScreenServices.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -14,6 +16,7 @@ class AccountSettingsViewModel : public QObject {
     QML_ELEMENT
 public:
     explicit AccountSettingsViewModel(QObject *parent = nullptr);
+    explicit AccountSettingsViewModel(const ScreenServices &services, QObject *parent = nullptr);
 
     Q_INVOKABLE void showChangePassword();
     Q_INVOKABLE void showDeleteAccount();

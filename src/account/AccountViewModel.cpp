@@ -17,14 +17,17 @@
 
 namespace sv {
 
-AccountViewModel::AccountViewModel(QObject *parent)
+AccountViewModel::AccountViewModel(QObject *parent) : AccountViewModel(ScreenServices::installed(), parent) {}
+
+AccountViewModel::AccountViewModel(const ScreenServices &services, QObject *parent)
     : QObject(parent),
-      m_router(Router::shared()),
-      m_configuration(ConfigurationService::shared()),
-      m_storage(AppStorage::shared()),
-      m_session(SessionManager::shared()),
-      m_desktop(AccountDesktop::shared()),
-      m_settings(UserSettings::shared())
+      m_buildSettings(platform::required(services.buildSettings, "the build settings")),
+      m_router(platform::required(services.router, "the router")),
+      m_configuration(platform::required(services.configuration, "the configuration")),
+      m_storage(platform::required(services.storage, "the window's settings")),
+      m_session(platform::required(services.session, "the session manager")),
+      m_desktop(platform::required(services.desktop, "the desktop")),
+      m_settings(platform::required(services.settings, "the listener's settings"))
 {
     connect(&m_configuration, &ConfigurationService::userEmailChanged, this, &AccountViewModel::headerChanged);
     connect(&m_configuration, &ConfigurationService::userSignedAtChanged, this, &AccountViewModel::headerChanged);
@@ -161,7 +164,7 @@ void AccountViewModel::showAccountSettings() { m_router.push(Route::make(Route::
 
 void AccountViewModel::openNotificationsCenter()
 {
-    m_desktop.openUrl(platform::BuildSettings::shared().url(QStringLiteral("web/siteUrl")));
+    m_desktop.openUrl(m_buildSettings.url(QStringLiteral("web/siteUrl")));
 }
 
 void AccountViewModel::showLanguage()

@@ -5,6 +5,8 @@
 // the language notice, the version line, and the sign-out. Created by the screen with no arguments;
 // it takes the application's shared services. Main thread only.
 
+#include "appcore/ScreenServices.h"
+
 #include "platform/Logger.h"
 #include "services/telemetry/AnalyticManager.h"
 
@@ -43,6 +45,7 @@ class AccountViewModel : public QObject {
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
 public:
     explicit AccountViewModel(QObject *parent = nullptr);
+    explicit AccountViewModel(const ScreenServices &services, QObject *parent = nullptr);
     ~AccountViewModel() override;
 
     bool isLoading() const { return m_isLoading; }
@@ -113,6 +116,7 @@ private:
     void setShowingLanguage(bool value);
     void setErrorMessage(const QString &value);
 
+    const platform::BuildSettings &m_buildSettings;
     Router &m_router;
     ConfigurationService &m_configuration;
     AppStorage &m_storage;

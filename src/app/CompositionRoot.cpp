@@ -2,6 +2,7 @@
 
 #include "account/AccountDesktop.h"
 #include "account/AccountHelpAndSupportViewModel.h"
+#include "appcore/ScreenServices.h"
 #include "appcore/TipManager.h"
 #include "appcore/Router.h"
 #include "appcore/SessionManager.h"
@@ -22,6 +23,7 @@
 #include "core/DebounceManager.h"
 #include "designsystem/kit/Localization.h"
 #include "platform/BuildSettings.h"
+#include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/Installed.h"
@@ -40,6 +42,7 @@
 #include "platform/identity/WebSignIn.h"
 #include "platform/media/MediaSession.h"
 #include "player/PlayerTips.h"
+#include "playback/GuideSoundPlayers.h"
 #include "playback/ActionQueue.h"
 #include "playback/LayerManager.h"
 #include "playback/MainPlayerManager.h"
@@ -63,6 +66,7 @@
 #include "services/telemetry/TelemetryClients.h"
 #include "designsystem/WindowExposure.h"
 
+#include <QNetworkAccessManager>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QQmlApplicationEngine>
@@ -210,7 +214,9 @@ public:
     {
         // The help centre the account screen opens, through the same desktop opener: only https or
         // this machine's own address leaves for the browser.
-        AccountDesktop::shared().openUrl(AccountHelpAndSupportViewModel::address(AccountHelpAndSupportViewModel::Link::HelpCenter));
+        if (AccountDesktop *desktop = platform::Installed<AccountDesktop>::find())
+            desktop->openUrl(platform::BuildSettings::shared().url(
+                AccountHelpAndSupportViewModel::settingKey(AccountHelpAndSupportViewModel::Link::HelpCenter)));
     }
     void quitNow() override
     {
@@ -281,7 +287,9 @@ struct CompositionRoot::Parts {
     QStringList order;
     std::vector<std::function<void()>> teardown; // run last to first
 
+    std::unique_ptr<platform::Clock> clock;
     std::unique_ptr<platform::BuildSettings> buildSettings;
+    std::unique_ptr<QNetworkAccessManager> networkAccess;
     std::unique_ptr<platform::NotificationCenter> notificationCenter;
     std::unique_ptr<Localization> localization;
     std::unique_ptr<AnalyticEngines> analyticEngines;
@@ -323,6 +331,8 @@ struct CompositionRoot::Parts {
     std::unique_ptr<PlayerTips> playerTips;
     std::unique_ptr<AppStorage> appStorage;
     std::unique_ptr<SessionManager> session;
+    std::unique_ptr<GuideSoundPlayers> guideSounds;
+    std::unique_ptr<ScreenServices> screens;
     std::unique_ptr<ShellTarget> commandTarget;
     std::unique_ptr<AppCommands> commands;
 
@@ -367,12 +377,26 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     g_current = this;
     Parts &p = *m;
 
+    // The clock first, since everything reads the time, and gone last. A clock installed already (a
+    // test's) stays.
+    if (!platform::Clock::installed()) {
+        p.clock = platform::Clock::makeSystemClock();
+        platform::Clock::setInstance(p.clock.get());
+        p.teardown.emplace_back([&p] {
+            if (platform::Clock::installed() == p.clock.get())
+                platform::Clock::setInstance(nullptr);
+            p.clock.reset();
+        });
+    }
+
     // The basics every part reads: the build's settings, the notification centre, the string tables
     // and the analytics engines (not initialised until launch).
     p.keep<platform::BuildSettings>(p.buildSettings, environment.buildSettings
                                                          ? std::move(environment.buildSettings)
                                                          : std::make_unique<platform::BuildSettings>());
     p.keep<platform::NotificationCenter>(p.notificationCenter, std::make_unique<platform::NotificationCenter>());
+    // The main thread's network access, before any client that sends.
+    p.keep<QNetworkAccessManager>(p.networkAccess, std::make_unique<QNetworkAccessManager>());
     p.keep<Localization>(p.localization, std::make_unique<Localization>(Localization::defaultDirectory()));
     p.keep<AnalyticEngines>(p.analyticEngines, std::make_unique<AnalyticEngines>());
 
@@ -489,10 +513,39 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     auto &tips = p.keep<TipManager>(p.tips, std::make_unique<TipManager>(defaults));
     p.keep<PlayerTips>(p.playerTips, std::unique_ptr<PlayerTips>(std::make_unique<StoredPlayerTips>(tips)));
     p.keep<AppStorage>(p.appStorage, std::make_unique<AppStorage>(defaults));
-    p.keep<LaunchAtLoginServiceManager>(p.launchAtLogin, std::make_unique<LaunchAtLoginServiceManager>());
-    p.keep<AccountDesktop>(p.accountDesktop, std::make_unique<AccountDesktop>());
+    auto &autostart =
+        p.keep<LaunchAtLoginServiceManager>(p.launchAtLogin, std::make_unique<LaunchAtLoginServiceManager>());
+    p.keep<AccountDesktop>(p.accountDesktop, std::make_unique<AccountDesktop>(autostart));
     p.keep<SessionManager>(p.session, std::make_unique<SessionManager>(SessionManager::Services{
                                           &authentication, &player, &tips, &configuration, {}}));
+
+    // What the screens' view models are made on: QML makes them with no arguments, and each takes its
+    // services from this set.
+    p.keep<GuideSoundPlayers>(p.guideSounds, std::make_unique<GuideSoundPlayers>(engine), false);
+    auto screens = std::make_unique<ScreenServices>();
+    screens->buildSettings = p.buildSettings.get();
+    screens->notifications = p.notificationCenter.get();
+    screens->defaults = &defaults;
+    screens->configuration = &configuration;
+    screens->player = &player;
+    screens->layer = &layer;
+    screens->scheduler = &scheduler;
+    screens->settings = p.userSettings.get();
+    screens->actionQueue = &actionQueue;
+    screens->startup = p.sonvaleConfigureManager.get();
+    screens->beatsPlayer = &beatsPlayer;
+    screens->pulseAnalytics = &pulseAnalytics;
+    screens->guideSounds = p.guideSounds.get();
+    screens->location = &location;
+    screens->trackLocation = p.trackLocation.get();
+    screens->repository = &repository;
+    screens->auth = &authentication;
+    screens->session = p.session.get();
+    screens->router = p.router.get();
+    screens->storage = p.appStorage.get();
+    screens->desktop = p.accountDesktop.get();
+    screens->tips = p.playerTips.get();
+    p.keep<ScreenServices>(p.screens, std::move(screens));
 
     // The commands of the window's shortcuts, the tray and the launcher, acting on the player, the
     // window and the process.

@@ -7,6 +7,7 @@
 
 #include "appcore/AppStorage.h"
 #include "appcore/Router.h"
+#include "appcore/ScreenServices.h"
 #include "appcore/TipManager.h"
 #include "auth/AuthenticationManager.h"
 #include "playback/LayerManager.h"
@@ -109,11 +110,25 @@ public:
     static sv::AppStorage *create(QQmlEngine *, QJSEngine *) { return rootInstance<sv::AppStorage>(); }
 };
 
-// Made by the pulse panel, on the root's pulse player and listening record.
+// The pulse panel's view model, known to QML by its base for the properties that carry it.
 struct PulseViewModelForeign {
     Q_GADGET
     QML_FOREIGN(sv::PulseViewModel)
+    QML_ANONYMOUS
+};
+
+// The pulse panel's view model as the panel makes it: on the pulse player and the listening record of
+// the services the composition root installed for the screens.
+class ScreenPulseViewModel : public sv::PulseViewModel {
+    Q_OBJECT
     QML_NAMED_ELEMENT(PulseViewModel)
+public:
+    explicit ScreenPulseViewModel(QObject *parent = nullptr) : ScreenPulseViewModel(ScreenServices::installed(), parent) {}
+    explicit ScreenPulseViewModel(const ScreenServices &services, QObject *parent = nullptr)
+        : PulseViewModel(&platform::required(services.beatsPlayer, "the pulse player"),
+                         &platform::required(services.pulseAnalytics, "the listening record"), AnalyticManager(), parent)
+    {
+    }
 };
 
 } // namespace sv::coreqml

@@ -1,12 +1,12 @@
 #include "onboarding/OnboardingViewModel.h"
 
 #include "appcore/Router.h"
-#include "audio/engine/Engine.h"
 #include "core/NotificationNames.h"
 #include "designsystem/kit/ColorTokens.h"
 #include "platform/Installed.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "playback/GuideSoundPlayers.h"
 #include "playback/MusicManager.h"
 #include "services/ConfigurationService.h"
 #include "services/repository/SonvaleRepository.h"
@@ -41,17 +41,24 @@ const QList<OnboardingPage> &OnboardingViewModel::pages()
 }
 
 OnboardingViewModel::OnboardingViewModel(QObject *parent)
+    : OnboardingViewModel(ScreenServices::installed(), parent)
+{
+}
+
+OnboardingViewModel::OnboardingViewModel(const ScreenServices &services, QObject *parent)
     : QObject(parent),
-      m_configuration(ConfigurationService::shared()),
-      m_router(Router::shared()),
-      m_repository(platform::Installed<SonvaleRepository>::get()),
+      m_configuration(platform::required(services.configuration, "the configuration")),
+      m_router(platform::required(services.router, "the router")),
+      m_repository(platform::required(services.repository, "the backend")),
+      m_notifications(platform::required(services.notifications, "the notification centre")),
+      m_music(services.player),
       m_listModel({"rowType", "title", "image", "isSelected"}),
       m_squareModel({"squareId", "title", "color", "isSelected"})
 {
-    audio::Engine &engine = audio::Engine::shared();
-    m_actionPlayerManager = std::make_unique<ActionPlayerManager>(0.2f, engine);
-    m_squarePlayer = std::make_unique<audio::OnboardingPlayer>(engine, 0.5, 1.0);
-    m_mainPlayer = std::make_unique<audio::OnboardingPlayer>(engine, 0.5, 1.0);
+    const GuideSoundPlayers &sounds = platform::required(services.guideSounds, "the guide sounds");
+    m_actionPlayerManager = sounds.makeActionPlayers(0.2f);
+    m_squarePlayer = sounds.makeGuidePlayer(0.5, 1.0);
+    m_mainPlayer = sounds.makeGuidePlayer(0.5, 1.0);
     loadSavedWizard();
     updateCanContinue();
 }
@@ -338,8 +345,8 @@ void OnboardingViewModel::appear()
     m_mainPlayer->play(File::onboarding);
     if (std::exchange(m_appeared, true))
         return;
-    if (MusicManager *music = platform::Installed<MusicManager>::find())
-        music->pauseAll(1);
+    if (m_music)
+        m_music->pauseAll(1);
 }
 
 void OnboardingViewModel::backOrSkipTapped()
@@ -397,8 +404,8 @@ void OnboardingViewModel::closeFromRoute()
 {
     goHome();
     // The route's screen, and with it this model, may be gone by then.
-    platform::runLaterOnMain(QCoreApplication::instance(), [] {
-        platform::NotificationCenter::defaultCenter().post(NotificationName::onboardingClosedByDoItLaterTapped);
+    platform::runLaterOnMain(QCoreApplication::instance(), [center = &m_notifications] {
+        center->post(NotificationName::onboardingClosedByDoItLaterTapped);
     });
 }
 

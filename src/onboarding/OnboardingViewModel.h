@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appcore/ScreenServices.h"
+
 #include "audio/players/OnboardingPlayer.h"
 #include "onboarding/OnboardingModels.h"
 #include "platform/Clock.h"
@@ -18,8 +20,13 @@
 namespace sv {
 
 class ConfigurationService;
+class MusicManager;
 class Router;
 class SonvaleRepository;
+
+namespace platform {
+class NotificationCenter;
+}
 
 // The wizard's lists as QML reads them.
 struct RowListModelForeign {
@@ -64,6 +71,7 @@ public:
     static constexpr int kFinishDelayMs = 300;
 
     explicit OnboardingViewModel(QObject *parent = nullptr);
+    explicit OnboardingViewModel(const ScreenServices &services, QObject *parent = nullptr);
     ~OnboardingViewModel() override;
 
     static const QList<OnboardingPage> &pages();
@@ -156,6 +164,8 @@ private:
     ConfigurationService &m_configuration;
     Router &m_router;
     SonvaleRepository &m_repository;
+    platform::NotificationCenter &m_notifications;
+    MusicManager *m_music; // paused when the screen first appears; may be absent
     OnboardingPage m_currentPage = OnboardingPage::list;
     bool m_isCompletedOnboarding = false;
     QString m_otherField;

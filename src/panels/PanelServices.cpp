@@ -1,5 +1,6 @@
 #include "panels/PanelServices.h"
 
+#include "appcore/ScreenServices.h"
 #include "platform/Installed.h"
 
 #include "platform/UserDefaults.h"
@@ -10,14 +11,14 @@
 
 namespace sv {
 
-PanelServices PanelServices::shared()
+PanelServices PanelServices::of(const ScreenServices &screens)
 {
     PanelServices s;
-    s.player = &MusicManager::shared();
-    s.layer = &LayerManager::shared();
-    s.configuration = &ConfigurationService::shared();
-    s.defaults = &platform::UserDefaults::standard();
-    s.settings = &UserSettings::shared();
+    s.player = screens.player;
+    s.layer = screens.layer;
+    s.configuration = screens.configuration;
+    s.defaults = screens.defaults;
+    s.settings = screens.settings;
     return s;
 }
 

@@ -11,6 +11,7 @@
 namespace sv {
 
 class ConfigurationService;
+struct ScreenServices;
 class LayerManager;
 class MusicManager;
 class UserSettings;
@@ -19,8 +20,8 @@ namespace platform {
 class UserDefaults;
 }
 
-// What the panels' models work with. Every member but analytics is required; `shared()` gives the
-// application's instances, tests pass their own.
+// What the panels' models work with. Every member but analytics is required; the models QML makes
+// take them from the services the composition root installed for the screens, tests pass their own.
 struct PanelServices {
     MusicManager *player = nullptr;
     LayerManager *layer = nullptr;
@@ -29,8 +30,8 @@ struct PanelServices {
     UserSettings *settings = nullptr;
     std::optional<AnalyticManager> analytics;
 
-    // The application's instances.
-    static PanelServices shared();
+    // The panels' part of the screens' services.
+    static PanelServices of(const ScreenServices &screens);
 };
 
 // The services a panel's view model works with, taken from PanelServices, each required one checked

@@ -1,5 +1,7 @@
 #include "panels/PlayerLayerViewModel.h"
 
+#include "appcore/ScreenServices.h"
+
 #include "platform/Installed.h"
 
 #include "platform/MainThread.h"
@@ -23,7 +25,10 @@ void trace(qint64 layerId, const QString &suffix)
 
 // ---- the layer panel ------------------------------------------------------------------------------
 
-PlayerLayerViewModel::PlayerLayerViewModel(QObject *parent) : PlayerLayerViewModel(PanelServices::shared(), parent) {}
+PlayerLayerViewModel::PlayerLayerViewModel(QObject *parent)
+    : PlayerLayerViewModel(PanelServices::of(ScreenServices::installed()), parent)
+{
+}
 
 PlayerLayerViewModel::PlayerLayerViewModel(PanelServices services, QObject *parent)
     : QObject(parent),
@@ -418,7 +423,7 @@ void PlayerLayerViewModel::closeDetail()
 // ---- the detail page ------------------------------------------------------------------------------
 
 PlayerLayerSelectedViewModel::PlayerLayerSelectedViewModel(QObject *parent)
-    : PlayerLayerSelectedViewModel(PanelServices::shared(), parent)
+    : PlayerLayerSelectedViewModel(PanelServices::of(ScreenServices::installed()), parent)
 {
 }
 

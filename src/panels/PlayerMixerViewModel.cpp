@@ -1,5 +1,7 @@
 #include "panels/PlayerMixerViewModel.h"
 
+#include "appcore/ScreenServices.h"
+
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "playback/LayerManager.h"
 #include "playback/MusicManager.h"
@@ -8,7 +10,10 @@
 
 namespace sv {
 
-PlayerMixerViewModel::PlayerMixerViewModel(QObject *parent) : PlayerMixerViewModel(PanelServices::shared(), parent) {}
+PlayerMixerViewModel::PlayerMixerViewModel(QObject *parent)
+    : PlayerMixerViewModel(PanelServices::of(ScreenServices::installed()), parent)
+{
+}
 
 PlayerMixerViewModel::PlayerMixerViewModel(PanelServices services, QObject *parent)
     : QObject(parent),

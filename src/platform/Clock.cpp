@@ -1,5 +1,7 @@
 #include "platform/Clock.h"
 
+#include "platform/Installed.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -65,11 +67,19 @@ Clock *g_clock = nullptr;
 
 Clock &Clock::instance()
 {
+    if (g_clock)
+        return *g_clock;
+    if (!processDefaultsAllowed())
+        qFatal("The clock was read before the application built it");
     static SystemClock system;
-    return g_clock ? *g_clock : system;
+    return system;
 }
 
 void Clock::setInstance(Clock *clock) { g_clock = clock; }
+
+Clock *Clock::installed() { return g_clock; }
+
+std::unique_ptr<Clock> Clock::makeSystemClock() { return std::make_unique<SystemClock>(); }
 
 Timer::Timer() : Timer(Clock::instance()) {}
 Timer::Timer(Clock &clock) : m_backend(clock.createTimer()) {}

@@ -29,9 +29,15 @@ public:
     virtual QDateTime now() const = 0;
     virtual std::unique_ptr<TimerBackend> createTimer() = 0;
 
+    // The installed clock. Without one, code that runs without the application (unit tests, tools)
+    // reads the system clock as a process default; the application installs the one it owns.
     static Clock &instance();
-    // Installs `clock` for everything created afterwards; nullptr restores the system clock.
+    // Installs `clock` for everything created afterwards; nullptr removes it.
     static void setInstance(Clock *clock);
+    // The installed clock; null when there is none.
+    static Clock *installed();
+    // A clock on the system's time, for the application to own and install.
+    static std::unique_ptr<Clock> makeSystemClock();
 };
 
 // A main-thread timer on the current clock. Stopping it, or destroying it, cancels a pending timeout.

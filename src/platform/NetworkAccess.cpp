@@ -1,5 +1,7 @@
 #include "platform/NetworkAccess.h"
 
+#include "platform/Installed.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -13,6 +15,10 @@ QNetworkAccessManager &networkAccess()
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() == app->thread()) {
+        if (QNetworkAccessManager *installed = Installed<QNetworkAccessManager>::find())
+            return *installed;
+        if (!processDefaultsAllowed())
+            qFatal("The network access was read before the application built it");
         static QPointer<QNetworkAccessManager> main;
         if (!main)
             main = new QNetworkAccessManager(app);

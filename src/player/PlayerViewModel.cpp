@@ -1,6 +1,7 @@
 #include "player/PlayerViewModel.h"
 
 #include "appcore/Router.h"
+#include "appcore/ScreenServices.h"
 
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "audio/players/LocalAudioPlayerManager.h"
@@ -27,19 +28,22 @@ namespace sv {
 
 namespace {
 
-PlayerViewModel::Services sharedServices()
+PlayerViewModel::Services servicesOf(const ScreenServices &screens)
 {
     PlayerViewModel::Services s;
-    s.player = &MusicManager::shared();
-    s.scheduler = &TaskManager::shared();
-    s.layer = &LayerManager::shared();
-    s.configuration = &ConfigurationService::shared();
-    s.queueActionService = &SVActionQueueService::shared();
-    s.sonvaleConfiguration = &SonvaleConfigurationManager::shared();
-    s.location = &LocationManager::shared();
-    s.trackLocation = &SonvaleTrackLocationService::shared();
-    s.tips = platform::Installed<PlayerTips>::find();
-    s.settings = &UserSettings::shared();
+    s.player = screens.player;
+    s.scheduler = screens.scheduler;
+    s.layer = screens.layer;
+    s.configuration = screens.configuration;
+    s.queueActionService = screens.actionQueue;
+    s.sonvaleConfiguration = screens.startup;
+    s.location = screens.location;
+    s.trackLocation = screens.trackLocation;
+    s.tips = screens.tips;
+    s.settings = screens.settings;
+    s.router = screens.router;
+    s.notifications = screens.notifications;
+    s.buildSettings = screens.buildSettings;
     return s;
 }
 
@@ -47,7 +51,7 @@ void printLine(const QString &text) { std::cout << text.toStdString() << std::en
 
 } // namespace
 
-PlayerViewModel::PlayerViewModel(QObject *parent) : PlayerViewModel(sharedServices(), parent) {}
+PlayerViewModel::PlayerViewModel(QObject *parent) : PlayerViewModel(servicesOf(ScreenServices::installed()), parent) {}
 
 PlayerViewModel::PlayerViewModel(Services services, QObject *parent)
     : QObject(parent),
@@ -59,6 +63,9 @@ PlayerViewModel::PlayerViewModel(Services services, QObject *parent)
       m_sonvaleConfiguration(platform::required(services.sonvaleConfiguration, "the start-up coordinator")),
       m_settings(platform::required(services.settings, "the listener's settings")),
       m_tips(services.tips),
+      m_router(platform::required(services.router, "the router")),
+      m_notifications(platform::required(services.notifications, "the notification centre")),
+      m_buildSettings(platform::required(services.buildSettings, "the build settings")),
       m_analytics(services.analytics ? std::move(*services.analytics) : AnalyticManager()),
       m_sleepTimer(m_player, m_scheduler, m_analytics),
       m_locationModel(platform::required(services.location, "the location manager"),
@@ -218,7 +225,7 @@ void PlayerViewModel::scheduleTips()
 
 void PlayerViewModel::observeNotifications()
 {
-    auto &center = platform::NotificationCenter::defaultCenter();
+    auto &center = m_notifications;
     center.observe(NotificationName::showTooltipAction, this, [this](const QVariantMap &) {
         showTooltipsLater();
         m_queueActionService.remove(QStringLiteral("showTooltip"));
@@ -498,7 +505,7 @@ void PlayerViewModel::dismissTips()
 // The feedback page: an https address (or plain http to this machine) from the build settings.
 void PlayerViewModel::openFeedback()
 {
-    const QUrl url = platform::BuildSettings::shared().url(QStringLiteral("web/feedbackUrl"));
+    const QUrl url = m_buildSettings.url(QStringLiteral("web/feedbackUrl"));
     const bool loopback = url.host() == QStringLiteral("127.0.0.1") || url.host() == QStringLiteral("localhost");
     if (!url.isValid() || !(url.scheme() == QStringLiteral("https") || (url.scheme() == QStringLiteral("http") && loopback)))
         return;
@@ -511,7 +518,7 @@ void PlayerViewModel::openSideMenu()
     if (m_player.isCrossfading())
         return;
     m_logger.debug(QStringLiteral("side menu requested"));
-    Router::shared().push(Route::make(Route::Kind::account));
+    m_router.push(Route::make(Route::Kind::account));
 }
 
 } // namespace sv

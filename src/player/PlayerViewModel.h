@@ -24,6 +24,7 @@ class ConfigurationService;
 class LayerManager;
 class LocationManager;
 class PlayerTips;
+class Router;
 class SonvaleConfigurationManager;
 class SonvaleRepository;
 class SonvaleTrackLocationService;
@@ -32,13 +33,16 @@ class TaskManager;
 class UserSettings;
 
 namespace platform {
+class BuildSettings;
 class LocationProvider;
+class NotificationCenter;
 }
 
 // The player screen's model: the start-up configuration and the drain of the start-up actions, the
 // playback actions, the title's clicks, the volume drag and the settings push. Its parts: the panels'
 // state (`panels`), the sleep timer (`sleepTimer`) and the location popups (`location`). Created by
-// the screen with no arguments; it takes the application's services itself. Main thread only.
+// the screen with no arguments; it takes the services the composition root installed for the screens.
+// Main thread only.
 class PlayerViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -71,8 +75,8 @@ class PlayerViewModel : public QObject {
     Q_PROPERTY(bool isPressingVolume READ isPressingVolume NOTIFY dragChanged)
 
 public:
-    // What the model works with. Every member is required; the no-argument constructor takes the
-    // application's instances. Tips may be absent (no tips are shown then).
+    // What the model works with. Every member is required; the no-argument constructor takes them
+    // from the services the composition root installed for the screens. Tips may be absent (no tips are shown then).
     struct Services {
         MusicManager *player = nullptr;
         TaskManager *scheduler = nullptr;
@@ -84,6 +88,9 @@ public:
         SonvaleTrackLocationService *trackLocation = nullptr;
         PlayerTips *tips = nullptr;
         UserSettings *settings = nullptr;
+        Router *router = nullptr;
+        platform::NotificationCenter *notifications = nullptr;
+        const platform::BuildSettings *buildSettings = nullptr;
         std::optional<AnalyticManager> analytics;
     };
 
@@ -199,6 +206,9 @@ private:
     SonvaleConfigurationManager &m_sonvaleConfiguration;
     UserSettings &m_settings;
     QPointer<PlayerTips> m_tips;
+    Router &m_router;
+    platform::NotificationCenter &m_notifications;
+    const platform::BuildSettings &m_buildSettings;
     AnalyticManager m_analytics;
     const platform::Logger m_logger{"PlayerViewViewModel", "player"};
 

@@ -27,13 +27,13 @@ bool accepted(const ServiceResult<SonvaleConfirmationModel> &answer)
 
 // --- SignedOutViewModel
 
-SignedOutViewModel::SignedOutViewModel(QObject *parent)
+SignedOutViewModel::SignedOutViewModel(const ScreenServices &services, QObject *parent)
     : QObject(parent),
-      m_auth(AuthenticationManager::shared()),
-      m_configuration(ConfigurationService::shared()),
-      m_router(Router::shared()),
-      m_repository(platform::Installed<SonvaleRepository>::get()),
-      m_player(MusicManager::shared())
+      m_auth(platform::required(services.auth, "the sign-in service")),
+      m_configuration(platform::required(services.configuration, "the configuration")),
+      m_router(platform::required(services.router, "the router")),
+      m_repository(platform::required(services.repository, "the backend")),
+      m_player(platform::required(services.player, "the music manager"))
 {
 }
 
@@ -115,8 +115,10 @@ void WebSignInViewModel::webSignIn(Provider provider)
 
 // --- WelcomeViewModel
 
-WelcomeViewModel::WelcomeViewModel(QObject *parent)
-    : WebSignInViewModel(parent), m_playlists(std::make_unique<audio::PlaylistManager>())
+WelcomeViewModel::WelcomeViewModel(QObject *parent) : WelcomeViewModel(ScreenServices::installed(), parent) {}
+
+WelcomeViewModel::WelcomeViewModel(const ScreenServices &services, QObject *parent)
+    : WebSignInViewModel(services, parent), m_playlists(std::make_unique<audio::PlaylistManager>())
 {
     connect(&m_player, &MusicManager::musicManagerStateChanged, this, &WelcomeViewModel::musicManagerStateChanged);
 }
@@ -169,8 +171,10 @@ void WelcomeViewModel::playSong()
 
 // --- LoginViewModel
 
-LoginViewModel::LoginViewModel(QObject *parent)
-    : WebSignInViewModel(parent), m_form(new AuthForm(AuthForm::Kind::signIn, this))
+LoginViewModel::LoginViewModel(QObject *parent) : LoginViewModel(ScreenServices::installed(), parent) {}
+
+LoginViewModel::LoginViewModel(const ScreenServices &services, QObject *parent)
+    : WebSignInViewModel(services, parent), m_form(new AuthForm(AuthForm::Kind::signIn, this))
 {
 }
 
@@ -233,8 +237,10 @@ void LoginViewModel::login(const QString &email, const QString &password, bool r
 
 // --- SignUpViewModel
 
-SignUpViewModel::SignUpViewModel(QObject *parent)
-    : WebSignInViewModel(parent), m_form(new AuthForm(AuthForm::Kind::signUp, this))
+SignUpViewModel::SignUpViewModel(QObject *parent) : SignUpViewModel(ScreenServices::installed(), parent) {}
+
+SignUpViewModel::SignUpViewModel(const ScreenServices &services, QObject *parent)
+    : WebSignInViewModel(services, parent), m_form(new AuthForm(AuthForm::Kind::signUp, this))
 {
 }
 
@@ -286,7 +292,15 @@ void CountdownViewModel::startCountdown()
 
 // --- SignUpVerificationViewModel
 
-SignUpVerificationViewModel::SignUpVerificationViewModel(QObject *parent) : CountdownViewModel(parent) {}
+SignUpVerificationViewModel::SignUpVerificationViewModel(QObject *parent)
+    : SignUpVerificationViewModel(ScreenServices::installed(), parent)
+{
+}
+
+SignUpVerificationViewModel::SignUpVerificationViewModel(const ScreenServices &services, QObject *parent)
+    : CountdownViewModel(services, parent)
+{
+}
 
 void SignUpVerificationViewModel::setCode(const QString &value)
 {
@@ -355,7 +369,12 @@ void SignUpVerificationViewModel::resendCode(const QString &email)
 // --- ResetPasswordViewModel
 
 ResetPasswordViewModel::ResetPasswordViewModel(QObject *parent)
-    : SignedOutViewModel(parent), m_form(new AuthForm(AuthForm::Kind::resetPassword, this))
+    : ResetPasswordViewModel(ScreenServices::installed(), parent)
+{
+}
+
+ResetPasswordViewModel::ResetPasswordViewModel(const ScreenServices &services, QObject *parent)
+    : SignedOutViewModel(services, parent), m_form(new AuthForm(AuthForm::Kind::resetPassword, this))
 {
 }
 
@@ -381,7 +400,12 @@ void ResetPasswordViewModel::sendResetCode()
 // --- CodeVerificationViewModel
 
 CodeVerificationViewModel::CodeVerificationViewModel(QObject *parent)
-    : CountdownViewModel(parent), m_form(new AuthForm(AuthForm::Kind::codeVerification, this))
+    : CodeVerificationViewModel(ScreenServices::installed(), parent)
+{
+}
+
+CodeVerificationViewModel::CodeVerificationViewModel(const ScreenServices &services, QObject *parent)
+    : CountdownViewModel(services, parent), m_form(new AuthForm(AuthForm::Kind::codeVerification, this))
 {
 }
 
@@ -422,7 +446,12 @@ void CodeVerificationViewModel::resendCode(const QString &email)
 // --- NewPasswordViewModel
 
 NewPasswordViewModel::NewPasswordViewModel(QObject *parent)
-    : SignedOutViewModel(parent), m_form(new AuthForm(AuthForm::Kind::newPassword, this))
+    : NewPasswordViewModel(ScreenServices::installed(), parent)
+{
+}
+
+NewPasswordViewModel::NewPasswordViewModel(const ScreenServices &services, QObject *parent)
+    : SignedOutViewModel(services, parent), m_form(new AuthForm(AuthForm::Kind::newPassword, this))
 {
 }
 

@@ -2,13 +2,15 @@
 
 // The view models of the signed-out screens: welcome, e-mail sign-in, account creation, sign-up code
 // confirmation, forgotten password, reset code and new password. Each is created by its screen with no
-// arguments and takes the application's shared services, the router among them: a model moves the
+// arguments and takes the services the composition root installed for the screens (tests hand a model
+// a set of their own), the router among them: a model moves the
 // listener elsewhere through the router's typed operations. A password or a code that a later screen
 // needs travels as a handle into the router's credential store, never as text in a route, and goes
 // with the route that carries it. A request that is running ignores a second press of the control
 // that started it.
 
 #include "signin/FormField.h"
+#include "appcore/ScreenServices.h"
 #include "platform/Clock.h"
 #include "platform/MainThread.h"
 #include "playback/MusicManager.h"
@@ -57,7 +59,7 @@ Q_SIGNALS:
     void errorChanged();
 
 protected:
-    explicit SignedOutViewModel(QObject *parent);
+    SignedOutViewModel(const ScreenServices &services, QObject *parent);
 
     void setIsLoading(bool value);
     void setError(const QString &value);
@@ -119,6 +121,7 @@ class WelcomeViewModel : public sv::WebSignInViewModel {
     Q_PROPERTY(bool isPlayingSong READ isPlayingSong NOTIFY isPlayingSongChanged)
 public:
     explicit WelcomeViewModel(QObject *parent = nullptr);
+    explicit WelcomeViewModel(const ScreenServices &services, QObject *parent = nullptr);
     ~WelcomeViewModel() override;
 
     bool isPlayingSong() const { return m_isPlayingSong; }
@@ -148,6 +151,7 @@ class LoginViewModel : public sv::WebSignInViewModel {
     Q_PROPERTY(QString rememberedEmail READ rememberedEmail CONSTANT)
 public:
     explicit LoginViewModel(QObject *parent = nullptr);
+    explicit LoginViewModel(const ScreenServices &services, QObject *parent = nullptr);
 
     AuthForm *form() const { return m_form; }
     bool remember() const { return m_remember; }
@@ -178,6 +182,7 @@ class SignUpViewModel : public sv::WebSignInViewModel {
     Q_PROPERTY(sv::AuthForm *form READ form CONSTANT)
 public:
     explicit SignUpViewModel(QObject *parent = nullptr);
+    explicit SignUpViewModel(const ScreenServices &services, QObject *parent = nullptr);
     AuthForm *form() const { return m_form; }
     Q_INVOKABLE void signUp();
     // The sign-in link: the sign-in screen takes this screen's place.
@@ -221,6 +226,7 @@ class SignUpVerificationViewModel : public sv::CountdownViewModel {
 public:
     static constexpr int kCodeLength = 6;
     explicit SignUpVerificationViewModel(QObject *parent = nullptr);
+    explicit SignUpVerificationViewModel(const ScreenServices &services, QObject *parent = nullptr);
 
     const QString &code() const { return m_code; }
     // Keeps the first six characters.
@@ -248,6 +254,7 @@ class ResetPasswordViewModel : public sv::SignedOutViewModel {
     Q_PROPERTY(sv::AuthForm *form READ form CONSTANT)
 public:
     explicit ResetPasswordViewModel(QObject *parent = nullptr);
+    explicit ResetPasswordViewModel(const ScreenServices &services, QObject *parent = nullptr);
     AuthForm *form() const { return m_form; }
     Q_INVOKABLE void sendResetCode();
 
@@ -261,6 +268,7 @@ class CodeVerificationViewModel : public sv::CountdownViewModel {
     Q_PROPERTY(sv::AuthForm *form READ form CONSTANT)
 public:
     explicit CodeVerificationViewModel(QObject *parent = nullptr);
+    explicit CodeVerificationViewModel(const ScreenServices &services, QObject *parent = nullptr);
     AuthForm *form() const { return m_form; }
     Q_INVOKABLE void confirmReset(const QString &email);
     Q_INVOKABLE void resendCode(const QString &email);
@@ -275,6 +283,7 @@ class NewPasswordViewModel : public sv::SignedOutViewModel {
     Q_PROPERTY(sv::AuthForm *form READ form CONSTANT)
 public:
     explicit NewPasswordViewModel(QObject *parent = nullptr);
+    explicit NewPasswordViewModel(const ScreenServices &services, QObject *parent = nullptr);
     AuthForm *form() const { return m_form; }
     // `code`: the route's handle of the reset code.
     Q_INVOKABLE void saveNewPassword(int code, const QString &email);

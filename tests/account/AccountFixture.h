@@ -16,6 +16,7 @@
 
 #include "appcore/AppStorage.h"
 #include "appcore/Router.h"
+#include "appcore/ScreenServices.h"
 #include "appcore/SessionManager.h"
 #include "appcore/TipManager.h"
 #include "designsystem/kit/Localization.h"
@@ -37,6 +38,8 @@ using K = Route::Kind;
 // The desktop's handlers, recorded; the autostart entry is the real one (under the test's home).
 class RecordingDesktop final : public AccountDesktop {
 public:
+    RecordingDesktop() : AccountDesktop(LaunchAtLoginServiceManager::shared()) {}
+
     bool openUrl(const QUrl &url) override
     {
         opened << url;
@@ -80,6 +83,17 @@ protected:
         config.setUserEmail(kEmail);
         sessions = std::make_unique<SessionManager>(
             SessionManager::Services{auth.get(), music.get(), &tips, &config, {}});
+        screens.buildSettings = &platform::BuildSettings::shared();
+        screens.configuration = &config;
+        screens.player = music.get();
+        screens.layer = layers.get();
+        screens.settings = settings.get();
+        screens.repository = backend.get();
+        screens.auth = auth.get();
+        screens.session = sessions.get();
+        screens.router = &router;
+        screens.storage = &storage;
+        screens.desktop = &desktop;
         guards = std::make_unique<Guards>(*this);
         analytics->clear();
     }
@@ -124,7 +138,7 @@ protected:
         explicit Guards(AccountTest &t)
             : router(t.router), music(*t.music), layers(*t.layers), configuration(t.config), storage(t.storage),
               session(*t.sessions), repository(*t.backend), auth(*t.auth), desktop(t.desktop), crash(t.crash),
-              settings(*t.settings)
+              settings(*t.settings), screens(t.screens)
         {
         }
         platform::InstallGuard<Router> router;
@@ -138,6 +152,8 @@ protected:
         platform::InstallGuard<AccountDesktop> desktop;
         platform::InstallGuard<CrashlyticsManager> crash;
         platform::InstallGuard<UserSettings> settings;
+        // What the screens' models are made on, as the application installs it for QML.
+        platform::InstallGuard<ScreenServices> screens;
     };
 
     Router router;
@@ -145,6 +161,7 @@ protected:
     AppStorage storage{defaults};
     RecordingDesktop desktop;
     std::unique_ptr<SessionManager> sessions;
+    ScreenServices screens;
     std::unique_ptr<Guards> guards;
 };
 

@@ -220,8 +220,8 @@ TEST_F(AccountTest, EachLinkSendsItsEventAndOpensItsAddress)
         EXPECT_EQ(url, platform::BuildSettings::shared().url(QLatin1String(row.setting))) << row.event;
         EXPECT_TRUE(AccountDesktop::isOpenable(url)) << row.event;
     }
-    EXPECT_TRUE(AccountHelpAndSupportViewModel::address(Link::TermsOfService).path().endsWith(QStringLiteral("/terms.html")));
-    EXPECT_TRUE(AccountHelpAndSupportViewModel::address(Link::PrivacyPolicy).path().endsWith(QStringLiteral("/privacy.html")));
+    EXPECT_TRUE(vm.address(Link::TermsOfService).path().endsWith(QStringLiteral("/terms.html")));
+    EXPECT_TRUE(vm.address(Link::PrivacyPolicy).path().endsWith(QStringLiteral("/privacy.html")));
 }
 
 TEST(AccountDesktopAddresses, OnlyHttpsOrLoopbackLeavesForTheBrowser)

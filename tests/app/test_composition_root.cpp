@@ -7,10 +7,24 @@
 #include "app/shell/AppCommands.h"
 #include "appcore/AppStorage.h"
 #include "appcore/Router.h"
+#include "appcore/ScreenServices.h"
+#include "appcore/SessionManager.h"
+#include "account/AccountDesktop.h"
+#include "platform/BuildSettings.h"
+#include "platform/NotificationCenter.h"
+#include "playback/UserSettings.h"
+#include "playback/ActionQueue.h"
+#include "audio/players/LocalAudioPlayerManager.h"
+#include "services/telemetry/PulseAnalyticsManager.h"
+#include "playback/SonvaleConfigurationManager.h"
+#include "services/device/LocationManager.h"
+#include "services/repository/SonvaleRepository.h"
 #include "appcore/TipManager.h"
 #include "audio/engine/Engine.h"
 #include "auth/AuthenticationManager.h"
+#include "platform/Clock.h"
 #include "platform/Installed.h"
+#include "platform/NetworkAccess.h"
 #include "platform/UserDefaults.h"
 #include "platform/identity/IdentityClient.h"
 #include "platform/identity/IdentityConfig.h"
@@ -26,6 +40,7 @@
 #include "services/telemetry/CrashlyticsManager.h"
 
 #include <QDesktopServices>
+#include <QNetworkAccessManager>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -33,9 +48,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(Sonvale_CorePlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_DesignSystemPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_PlayerPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_PanelsPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_SignInPlugin)
+Q_IMPORT_QML_PLUGIN(Sonvale_AccountPlugin)
 
 namespace sv {
 namespace {
@@ -151,8 +173,17 @@ TEST(CompositionRoot, BuildsInOrderInstallsEachAndTakesEverythingBack)
         EXPECT_EQ(TokenProvider::shared(), nullptr);
         EXPECT_EQ(PositionSource::shared(), nullptr);
         EXPECT_EQ(root.defaults().filePath(), dir.filePath(QStringLiteral("settings.conf")));
+        // The clock and the main thread's network access are the root's too.
+        ASSERT_NE(platform::Clock::installed(), nullptr);
+        EXPECT_EQ(&platform::Clock::instance(), platform::Clock::installed());
+        ASSERT_NE(platform::Installed<QNetworkAccessManager>::find(), nullptr);
+        EXPECT_EQ(&platform::networkAccess(), platform::Installed<QNetworkAccessManager>::find());
+        EXPECT_NE(platform::Installed<ScreenServices>::find(), nullptr);
     }
     EXPECT_EQ(CompositionRoot::current(), nullptr);
+    EXPECT_EQ(platform::Clock::installed(), nullptr);
+    EXPECT_EQ(platform::Installed<QNetworkAccessManager>::find(), nullptr);
+    EXPECT_EQ(platform::Installed<ScreenServices>::find(), nullptr);
     EXPECT_EQ(platform::Installed<MusicManager>::find(), nullptr);
     EXPECT_EQ(platform::Installed<audio::Engine>::find(), nullptr);
     EXPECT_EQ(platform::Installed<platform::UserDefaults>::find(), nullptr);
@@ -243,8 +274,8 @@ TEST(CompositionRoot, TheTraysHelpOpensTheAccountScreensHelpAddressOnlyWhereItMa
         qputenv("SONVALE_WEB_HELPURL", c.address);
         CompositionRoot root(testEnvironment(dir)); // reads the build settings now
         // One key for both: the account screen's help centre is the tray's.
-        EXPECT_EQ(AccountHelpAndSupportViewModel::address(AccountHelpAndSupportViewModel::Link::HelpCenter),
-                  QUrl(QString::fromLatin1(c.address)));
+        const AccountHelpAndSupportViewModel help; // made as QML makes it, on the root's services
+        EXPECT_EQ(help.address(AccountHelpAndSupportViewModel::Link::HelpCenter), QUrl(QString::fromLatin1(c.address)));
         opened.addresses.clear();
         root.commands().trigger(AppCommands::Command::helpCenter, AppCommands::Origin::tray);
         EXPECT_EQ(opened.addresses, c.opens ? QList<QUrl>{QUrl(QString::fromLatin1(c.address))} : QList<QUrl>{})
@@ -253,6 +284,94 @@ TEST(CompositionRoot, TheTraysHelpOpensTheAccountScreensHelpAddressOnlyWhereItMa
     qunsetenv("SONVALE_WEB_HELPURL");
     for (const char *scheme : schemes)
         QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+}
+
+// Takes the installed instance of T away for the guard's lifetime and puts it back after.
+template<typename T>
+class Withdrawn {
+public:
+    Withdrawn() : m_instance(platform::Installed<T>::find()) { platform::Installed<T>::uninstall(m_instance); }
+    ~Withdrawn() { platform::Installed<T>::install(m_instance); }
+    Withdrawn(const Withdrawn &) = delete;
+    Withdrawn &operator=(const Withdrawn &) = delete;
+
+private:
+    T *m_instance;
+};
+
+TEST(CompositionRoot, EveryScreenModelQmlMakesTakesTheRootsServices)
+{
+    test::TempHome home;
+    QTemporaryDir dir;
+    platform::UserDefaults::setStandard(nullptr);
+    CompositionRoot root(testEnvironment(dir));
+    ASSERT_NE(platform::Installed<ScreenServices>::find(), nullptr);
+
+    // Each class's own instance is out of reach while the models are made, and no process default
+    // stands in for it: a model that reached past the root's set ends the run here.
+    std::optional<QQmlEngine> engine(std::in_place);
+    {
+        Withdrawn<platform::BuildSettings> buildSettings;
+        Withdrawn<platform::NotificationCenter> notifications;
+        Withdrawn<platform::UserDefaults> defaults;
+        Withdrawn<ConfigurationService> configuration;
+        Withdrawn<MusicManager> player;
+        Withdrawn<LayerManager> layer;
+        Withdrawn<TaskManager> scheduler;
+        Withdrawn<UserSettings> settings;
+        Withdrawn<audio::Engine> audioEngine;
+        Withdrawn<SonvaleRepository> repository;
+        Withdrawn<AuthenticationManager> auth;
+        Withdrawn<SessionManager> session;
+        Withdrawn<Router> router;
+        Withdrawn<AppStorage> storage;
+        Withdrawn<AccountDesktop> desktop;
+        Withdrawn<PlayerTips> tips;
+        Withdrawn<SVActionQueueService> actionQueue;
+        Withdrawn<SonvaleConfigurationManager> startup;
+        Withdrawn<LocationManager> location;
+        Withdrawn<SonvaleTrackLocationService> trackLocation;
+        Withdrawn<audio::LocalAudioPlayerManager> beatsPlayer;
+        Withdrawn<PulseAnalyticsManager> pulseAnalytics;
+        platform::setProcessDefaultsAllowed(false);
+
+        const struct {
+            const char *module;
+            const char *type;
+        } models[] = {
+            {"Sonvale.SignIn", "WelcomeViewModel"},
+            {"Sonvale.SignIn", "LoginViewModel"},
+            {"Sonvale.SignIn", "SignUpViewModel"},
+            {"Sonvale.SignIn", "SignUpVerificationViewModel"},
+            {"Sonvale.SignIn", "ResetPasswordViewModel"},
+            {"Sonvale.SignIn", "CodeVerificationViewModel"},
+            {"Sonvale.SignIn", "NewPasswordViewModel"},
+            {"Sonvale.Account", "AccountViewModel"},
+            {"Sonvale.Account", "AccountSettingsViewModel"},
+            {"Sonvale.Account", "AccountHelpAndSupportViewModel"},
+            {"Sonvale.Account", "AccountDeleteViewModel"},
+            {"Sonvale.Account", "AccountResetPasswordViewModel"},
+            {"Sonvale.Onboarding", "OnboardingViewModel"},
+            {"Sonvale.Player", "PlayerViewModel"},
+            {"Sonvale.Panels", "PlayerMixerViewModel"},
+            {"Sonvale.Panels", "PlayerLayerViewModel"},
+            {"Sonvale.Panels", "PlayerLayerSelectedViewModel"},
+            {"Sonvale.Core", "PulseViewModel"},
+        };
+        for (const auto &model : models) {
+            QQmlComponent component(&*engine);
+            component.setData(QStringLiteral("import %1\n%2 {}\n")
+                                  .arg(QLatin1String(model.module), QLatin1String(model.type))
+                                  .toUtf8(),
+                              QUrl::fromLocalFile(dir.filePath(QLatin1String(model.type) + QStringLiteral(".qml"))));
+            ASSERT_TRUE(component.isReady()) << model.type << ": " << component.errorString().toStdString();
+            std::unique_ptr<QObject> object(component.create());
+            EXPECT_TRUE(object) << model.type << ": " << component.errorString().toStdString();
+            EXPECT_TRUE(object && object->inherits((std::string("sv::") + model.type).c_str())) << model.type;
+        }
+        platform::setProcessDefaultsAllowed(true);
+    }
+    engine.reset();
 }
 
 } // namespace

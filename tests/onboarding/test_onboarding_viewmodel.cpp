@@ -8,6 +8,7 @@
 #include "audio/engine/Engine.h"
 #include "core/NotificationNames.h"
 #include "onboarding/OnboardingViewModel.h"
+#include "playback/GuideSoundPlayers.h"
 #include "platform/Installed.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -111,15 +112,23 @@ protected:
     QTemporaryDir home;
     platform::UserDefaults defaults{home.path() + QStringLiteral("/settings.conf")};
     ConfigurationService config{defaults};
-    Install<ConfigurationService> installConfig{config};
     CrashlyticsManager crash{config};
     SignedInTokens tokens;
     std::unique_ptr<SonvaleRepository> repositoryObject = makeRepository();
-    Install<SonvaleRepository> installRepository{*repositoryObject};
     Router router;
-    Install<Router> installRouter{router};
     std::unique_ptr<audio::Engine> engine = audio::Engine::createOffline(48000);
-    Install<audio::Engine> installEngine{*engine};
+    GuideSoundPlayers guideSounds{*engine};
+    // The services the screen's model is made on, as the application installs them for QML.
+    ScreenServices services = [this] {
+        ScreenServices s;
+        s.configuration = &config;
+        s.repository = repositoryObject.get();
+        s.router = &router;
+        s.notifications = &platform::NotificationCenter::defaultCenter();
+        s.guideSounds = &guideSounds;
+        return s;
+    }();
+    Install<ScreenServices> installServices{services};
 };
 
 } // namespace

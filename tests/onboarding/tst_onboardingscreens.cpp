@@ -7,8 +7,11 @@
 
 #include "appcore/AppStorage.h"
 #include "appcore/Router.h"
+#include "appcore/ScreenServices.h"
 #include "audio/engine/Engine.h"
+#include "playback/GuideSoundPlayers.h"
 #include "platform/Installed.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "services/ConfigurationService.h"
 #include "services/TokenProvider.h"
@@ -93,6 +96,14 @@ public Q_SLOTS:
         sv::platform::Installed<sv::Router>::install(m_router.get());
         sv::platform::Installed<sv::AppStorage>::install(m_appStorage.get());
         sv::platform::Installed<sv::audio::Engine>::install(m_engine.get());
+        // What the screen's model is made on.
+        m_guideSounds = std::make_unique<sv::GuideSoundPlayers>(*m_engine);
+        m_screens.configuration = m_configuration.get();
+        m_screens.repository = m_repository.get();
+        m_screens.router = m_router.get();
+        m_screens.notifications = &sv::platform::NotificationCenter::defaultCenter();
+        m_screens.guideSounds = m_guideSounds.get();
+        sv::platform::Installed<sv::ScreenServices>::install(&m_screens);
     }
     void qmlEngineAvailable(QQmlEngine *engine)
     {
@@ -101,6 +112,7 @@ public Q_SLOTS:
     }
     void cleanupTestCase()
     {
+        sv::platform::Installed<sv::ScreenServices>::uninstall(&m_screens);
         sv::platform::Installed<sv::audio::Engine>::uninstall(m_engine.get());
         sv::platform::Installed<sv::AppStorage>::uninstall(m_appStorage.get());
         sv::platform::Installed<sv::Router>::uninstall(m_router.get());
@@ -120,6 +132,8 @@ private:
     std::unique_ptr<sv::Router> m_router;
     std::unique_ptr<sv::AppStorage> m_appStorage;
     std::unique_ptr<sv::audio::Engine> m_engine;
+    std::unique_ptr<sv::GuideSoundPlayers> m_guideSounds;
+    sv::ScreenServices m_screens;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(onboardingscreens, Setup)

@@ -6,6 +6,9 @@
 #include "test_device_fakes.h"
 
 #include "core/NotificationNames.h"
+#include "appcore/Router.h"
+#include "appcore/ScreenServices.h"
+#include "platform/BuildSettings.h"
 #include "platform/Installed.h"
 #include "platform/NotificationCenter.h"
 #include "platform/desktop/LocationProvider.h"
@@ -89,6 +92,9 @@ protected:
         s.trackLocation = trackLocation.get();
         s.tips = &tips;
         s.settings = settings.get();
+        s.router = &router;
+        s.notifications = &platform::NotificationCenter::defaultCenter();
+        s.buildSettings = &platform::BuildSettings::shared();
         s.analytics = recorded.manager;
         vm = std::make_unique<PlayerViewModel>(std::move(s));
     }
@@ -106,6 +112,22 @@ protected:
         installed.push_back(std::make_shared<platform::InstallGuard<SonvaleTrackLocationService>>(*trackLocation));
         installed.push_back(std::make_shared<platform::InstallGuard<PlayerTips>>(tips));
         installed.push_back(std::make_shared<platform::InstallGuard<UserSettings>>(*settings));
+        // What the models the screens make are made on.
+        screens.buildSettings = &platform::BuildSettings::shared();
+        screens.notifications = &platform::NotificationCenter::defaultCenter();
+        screens.defaults = &defaults;
+        screens.configuration = &config;
+        screens.player = music.get();
+        screens.layer = layers.get();
+        screens.scheduler = &scheduler;
+        screens.settings = settings.get();
+        screens.actionQueue = &queue;
+        screens.startup = startup.get();
+        screens.location = location.get();
+        screens.trackLocation = trackLocation.get();
+        screens.router = &router;
+        screens.tips = &tips;
+        installed.push_back(std::make_shared<platform::InstallGuard<ScreenServices>>(screens));
     }
 
     void TearDown() override
@@ -141,6 +163,8 @@ protected:
     void post(const QString &name) { platform::NotificationCenter::defaultCenter().post(name); }
 
     FakeTips tips;
+    Router router;
+    ScreenServices screens;
     FakePositionSource *source = nullptr;
     std::unique_ptr<platform::LocationProvider> provider;
     std::unique_ptr<LocationManager> location;

@@ -117,6 +117,9 @@ protected:
         installed.push_back(std::make_shared<platform::InstallGuard<audio::LocalAudioPlayerManager>>(beats));
         pulseAnalytics = std::make_unique<PulseAnalyticsManager>(recorded.manager);
         installed.push_back(std::make_shared<platform::InstallGuard<PulseAnalyticsManager>>(*pulseAnalytics));
+        // The pulse panel's model is made on these.
+        screens.beatsPlayer = &beats;
+        screens.pulseAnalytics = pulseAnalytics.get();
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(QStringLiteral("qrc:/qt/qml")); // where the application's module lives
         window = std::make_unique<QQuickWindow>();

@@ -80,10 +80,17 @@ protected:
         CoordinatorTest::TearDown();
     }
 
+    // A model on this test's services.
     template<typename VM>
     std::unique_ptr<VM> make()
     {
-        return std::make_unique<VM>();
+        ScreenServices services;
+        services.auth = webAuth.get();
+        services.configuration = &config;
+        services.router = &router;
+        services.repository = backend.get();
+        services.player = music.get();
+        return std::make_unique<VM>(services);
     }
 
     // The router's stack, "welcome > login".

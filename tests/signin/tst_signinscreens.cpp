@@ -10,6 +10,7 @@
 
 #include "appcore/AppStorage.h"
 #include "appcore/Router.h"
+#include "appcore/ScreenServices.h"
 #include "audio/engine/Engine.h"
 #include "audio/players/LocalAudioPlayerManager.h"
 #include "auth/AuthenticationManager.h"
@@ -97,9 +98,17 @@ public:
         services.beatsPlayer = m_beats.get();
         services.pulseAnalytics = m_pulseAnalytics.get();
         services.crash = &crash;
-        keep(m_player, std::make_unique<sv::MusicManager>(std::move(services)));
-        keep(m_router, std::make_unique<sv::Router>());
+        auto &player = keep(m_player, std::make_unique<sv::MusicManager>(std::move(services)));
+        auto &router = keep(m_router, std::make_unique<sv::Router>());
         keep(m_appStorage, std::make_unique<sv::AppStorage>(defaults));
+        // What the screens' models are made on.
+        auto screens = std::make_unique<sv::ScreenServices>();
+        screens->auth = &authentication;
+        screens->configuration = &configuration;
+        screens->router = &router;
+        screens->repository = &repository;
+        screens->player = &player;
+        keep(m_screens, std::move(screens));
     }
 
     sv::Router &router() const { return *m_router; }
@@ -133,6 +142,7 @@ private:
     std::unique_ptr<sv::audio::LocalAudioPlayerManager> m_beats;
     std::unique_ptr<sv::NetworkMonitorService> m_network;
     std::unique_ptr<sv::AuthenticationManager> m_authentication;
+    std::unique_ptr<sv::ScreenServices> m_screens;
     std::unique_ptr<sv::SonvaleRepository> m_repository;
     std::unique_ptr<sv::LayerManager> m_layer;
     std::unique_ptr<sv::TaskManager> m_scheduler;
