@@ -79,7 +79,7 @@ int Application::run(int argc, char **argv)
     case SingleInstance::Outcome::alone: break;
     }
 
-    SceneGraphChoice sceneGraph;
+    SceneGraphChoice sceneGraph(SceneGraphChoice::defaultSetup());
     sceneGraph.start();
 
     platform::UnixSignals unixSignals;
