@@ -99,6 +99,21 @@ TestCase {
 
     Component { id: drifting; SVAnimatedBackground { width: 500; height: 800; screenSize: Qt.size(1000, 600) } }
 
+    // A background hidden under another screen stands still and takes no steps.
+    function test_aHiddenBackgroundStandsStill() {
+        const b = createTemporaryObject(drifting, testCase);
+        TestSupport.advance(Motion.backgroundDrift / 4);
+        b.visible = false;
+        const progress = b.progress;
+        const target = b.offset1;
+        TestSupport.advance(Motion.backgroundDrift);
+        compare(b.progress, progress);
+        compare(b.offset1, target, "no new place chosen");
+        b.visible = true;
+        TestSupport.advance(Motion.backgroundStep);
+        verify(b.progress > progress);
+    }
+
     function test_glowsSetOutFromTheirStartingPlaces() {
         const b = createTemporaryObject(drifting, testCase);
         // The move on appearing animates from (-150, -350) and (150, -200) around the centre.
