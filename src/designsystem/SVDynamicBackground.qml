@@ -10,8 +10,8 @@ import Sonvale.DesignSystem
 Item {
     id: root
 
-    readonly property size pictureSize: Qt.size(Math.ceil(width * Screen.devicePixelRatio),
-                                                Math.ceil(height * Screen.devicePixelRatio))
+    readonly property int pictureWidth: Math.ceil(width * Screen.devicePixelRatio)
+    readonly property int pictureHeight: Math.ceil(height * Screen.devicePixelRatio)
 
     readonly property var initialEntry: SVDynamicBackgroundViewModel.currentBackground()
     property string image: initialEntry ? initialEntry.image : ""
@@ -41,7 +41,8 @@ Item {
     Image {
         id: previous
         anchors.fill: parent
-        sourceSize: root.pictureSize
+        sourceSize.width: root.pictureWidth
+        sourceSize.height: root.pictureHeight
         fillMode: Image.PreserveAspectCrop
         asynchronous: false
     }
@@ -50,7 +51,8 @@ Item {
         id: current
         objectName: "picture"
         anchors.fill: parent
-        sourceSize: root.pictureSize
+        sourceSize.width: root.pictureWidth
+        sourceSize.height: root.pictureHeight
         fillMode: Image.PreserveAspectCrop
         // Loaded once the size is known, so the picture is decoded once, at that size.
         source: root.image !== "" && root.width > 0 ? SVDynamicBackgroundViewModel.imageSource(root.image) : ""
