@@ -26,7 +26,7 @@ QtObject {
     // shows them redraws only this often.
     readonly property int backgroundStep: 250
     readonly property int waveStep: 100
-    readonly property int refreshStep: 100
+    readonly property int refreshStep: 125
 
     // The curves: ease-in-out, ease-out, and the settling curve that stands in for a critically damped spring.
     readonly property int easeInOut: Easing.InOutQuad
