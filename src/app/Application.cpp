@@ -82,7 +82,7 @@ int Application::run(int argc, char **argv)
     case SingleInstance::Outcome::alone: m_handOvers.reset(); break;
     }
 
-    SceneGraphChoice sceneGraph;
+    SceneGraphChoice sceneGraph(SceneGraphChoice::defaultSetup());
     sceneGraph.start();
 
     platform::UnixSignals unixSignals;

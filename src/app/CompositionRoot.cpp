@@ -8,6 +8,7 @@
 #include "appcore/SessionManager.h"
 #include "appcore/AppStorage.h"
 
+#include "app/MemoryRelease.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/DesktopShell.h"
 #include "platform/LaunchAtLogin.h"
@@ -79,7 +80,6 @@
 #include <unistd.h>
 #include <typeinfo>
 #include <vector>
-#include <malloc.h>
 
 namespace sv {
 
@@ -625,14 +625,16 @@ bool CompositionRoot::openShell(const ShellEnvironment &shell)
     }
     target->setWindow(window);
     // Hidden or minimised, the scene graph gives back what it can rebuild when the window shows again,
-    // and the heap returns the pages that frees (and what the screens freed before) to the system.
+    // the engine its garbage and unused components, and the heap returns the pages that frees (and
+    // what the screens freed before) to the system.
     auto *exposure = new WindowExposure(window);
     exposure->setWindow(window);
-    QObject::connect(exposure, &WindowExposure::exposedChanged, window, [window, exposure] {
+    QQmlEngine *qml = &engine;
+    QObject::connect(exposure, &WindowExposure::exposedChanged, window, [window, exposure, qml] {
         if (exposure->exposed())
             return;
         window->releaseResources();
-        QMetaObject::invokeMethod(window, [] { malloc_trim(0); }, Qt::QueuedConnection);
+        MemoryRelease::releaseUnused(qml);
     });
     // The watch goes while the window is whole: a window being destroyed hides itself once its Qt Quick
     // part is already gone, and nothing may then call into that part.

@@ -21,10 +21,12 @@ QtObject {
     readonly property int backgroundChange: 2000
     // The animated background's blurred shapes drifting to their next place.
     readonly property int backgroundDrift: 10000
-    // The steps of the slow decorative motions (the background's drift, the sound waves): they move on
-    // a timer of their own, not on every frame, so a screen that shows them redraws only this often.
+    // The steps of the slow decorative motions (the background's drift, the sound waves, the refresh
+    // symbol's turn and flash): they move on a timer of their own, not on every frame, so a screen that
+    // shows them redraws only this often.
     readonly property int backgroundStep: 250
     readonly property int waveStep: 100
+    readonly property int refreshStep: 125
 
     // The curves: ease-in-out, ease-out, and the settling curve that stands in for a critically damped spring.
     readonly property int easeInOut: Easing.InOutQuad

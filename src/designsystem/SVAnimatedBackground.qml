@@ -5,7 +5,8 @@ import Sonvale.DesignSystem
 // The background of the signed-out and account screens: a near-black field with two large, soft
 // purple glows that drift to random places within half the screen's size either side of the centre,
 // a new place every 7 s, each move taking 10 s. The glows are a pre-rendered soft sprite. They move in
-// whole points a step at a time (Motion.backgroundStep), and only while the window can be seen.
+// whole points a step at a time (Motion.backgroundStep), and only while the window can be seen and the
+// background is not hidden (a screen covered by another on the navigation stack).
 Item {
     id: root
 
@@ -88,14 +89,14 @@ Item {
     ClockTimer {
         interval: Motion.backgroundStep
         repeat: true
-        running: root.animated && root.progress < 1 && exposure.exposed
+        running: root.animated && root.progress < 1 && exposure.exposed && root.visible
         onTriggered: root.progress = Math.min(1, root.progress + interval / Motion.backgroundDrift)
     }
 
     ClockTimer {
         interval: 7000
         repeat: true
-        running: exposure.exposed
+        running: exposure.exposed && root.visible
         onTriggered: root.move()
     }
 

@@ -1,11 +1,17 @@
 import QtQuick
+import QtQuick.Window
 import Sonvale.DesignSystem
 
 // The full-window background of the player and the wizard: the picture of the hour of the day under a
 // tint of that hour fading to black toward the bottom. It checks the hour every minute; a change of
-// band cross-fades picture and tint over 2 s. The first frame already shows the current hour.
+// band cross-fades picture and tint over 2 s. The first frame already shows the current hour. The
+// picture is decoded at the size it is shown at, so a repaint of part of the window copies its pixels
+// instead of scaling the whole picture again.
 Item {
     id: root
+
+    readonly property int pictureWidth: Math.ceil(width * Screen.devicePixelRatio)
+    readonly property int pictureHeight: Math.ceil(height * Screen.devicePixelRatio)
 
     readonly property var initialEntry: SVDynamicBackgroundViewModel.currentBackground()
     property string image: initialEntry ? initialEntry.image : ""
@@ -35,6 +41,8 @@ Item {
     Image {
         id: previous
         anchors.fill: parent
+        sourceSize.width: root.pictureWidth
+        sourceSize.height: root.pictureHeight
         fillMode: Image.PreserveAspectCrop
         asynchronous: false
     }
@@ -43,8 +51,11 @@ Item {
         id: current
         objectName: "picture"
         anchors.fill: parent
+        sourceSize.width: root.pictureWidth
+        sourceSize.height: root.pictureHeight
         fillMode: Image.PreserveAspectCrop
-        source: root.image !== "" ? SVDynamicBackgroundViewModel.imageSource(root.image) : ""
+        // Loaded once the size is known, so the picture is decoded once, at that size.
+        source: root.image !== "" && root.width > 0 ? SVDynamicBackgroundViewModel.imageSource(root.image) : ""
     }
 
     NumberAnimation {

@@ -5,14 +5,24 @@ import Sonvale.DesignSystem
 // A 50-point icon button whose icon turns while `isAnimating`: when the flag becomes true the icon
 // makes one clockwise turn every 5 s, 30 turns in all, then stands upright; when it becomes false the
 // icon snaps upright at once. A button that appears with the flag already true does not turn until
-// the flag goes false and true again.
+// the flag goes false and true again. The turn moves a step at a time (Motion.refreshStep), and only
+// while `running` (the screen can be seen); `elapsed` counts the time it has run since the flag
+// became true, for whatever else keeps time with it.
 T.AbstractButton {
     id: control
 
     property bool isAnimating: false
+    // Whether the button can be seen: the steps run only then.
+    property bool running: true
     // The symbol drawn as the icon, in one colour.
     property string symbol: "refreshingIcon"
-    property real buttonRotation: 0
+    // Milliseconds of steps since `isAnimating` became true (0 while it is false).
+    property int elapsed: 0
+    // Whether the icon turns (the flag became true after the button appeared, and the turns are not done).
+    property bool turning: false
+    readonly property int turnDuration: 5000
+    readonly property int turns: 30
+    readonly property real buttonRotation: turning ? (elapsed % turnDuration) * 360 / turnDuration : 0
 
     signal triggered()
 
@@ -33,24 +43,20 @@ T.AbstractButton {
     Component.onCompleted: appeared = true
 
     onIsAnimatingChanged: {
-        if (!appeared)
-            return;
-        if (isAnimating) {
-            spin.restart();
-        } else {
-            spin.stop();
-            buttonRotation = 0;
-        }
+        elapsed = 0;
+        turning = appeared && isAnimating;
     }
 
-    NumberAnimation {
-        id: spin
-        target: control
-        property: "buttonRotation"
-        from: 0
-        to: 360
-        duration: 5000
-        loops: 30
+    ClockTimer {
+        objectName: "steps"
+        interval: Motion.refreshStep
+        repeat: true
+        running: control.isAnimating && control.running && control.visible
+        onTriggered: {
+            control.elapsed += interval;
+            if (control.elapsed >= control.turns * control.turnDuration)
+                control.turning = false;
+        }
     }
 
     contentItem: Item {}

@@ -33,20 +33,24 @@ Item {
         SVRoundedAnimatedButton {
             id: refresh
             objectName: "refreshButton"
-            isAnimating: root.vm.isCrossfading && root.animating
+            isAnimating: root.vm.isCrossfading
+            running: root.animating
             enabled: !root.vm.isCrossfading
-            // Brought up while it holds the keyboard focus, so its ring shows in full.
-            opacity: root.vm.isCrossfading ? flash.value : (visualFocus ? 1 : 0.5)
+            // While crossfading the symbol flashes from 0.5 to 0.8 and back, each way taking
+            // Motion.refreshFlash on an ease-in-out curve, on the steps of its turn; brought up while
+            // it holds the keyboard focus, so its ring shows in full.
+            opacity: root.vm.isCrossfading ? root.flashAt(refresh.elapsed) : (visualFocus ? 1 : 0.5)
             text: Strings.localized("a11y:player:refresh")
             onTriggered: root.vm.refresh()
-            QtObject { id: flash; property real value: 0.5 }
-            SequentialAnimation {
-                running: root.vm.isCrossfading && root.animating
-                loops: Animation.Infinite
-                NumberAnimation { target: flash; property: "value"; from: 0.5; to: 0.8; duration: Motion.refreshFlash; easing.type: Motion.easeInOut }
-                NumberAnimation { target: flash; property: "value"; from: 0.8; to: 0.5; duration: Motion.refreshFlash; easing.type: Motion.easeInOut }
-            }
         }
+    }
+
+    // The refresh symbol's opacity `ms` into its flashing.
+    function flashAt(ms: int): real {
+        const phase = (ms % (2 * Motion.refreshFlash)) / Motion.refreshFlash
+        const x = phase < 1 ? phase : 2 - phase
+        const eased = x < 0.5 ? 2 * x * x : 1 - Math.pow(-2 * x + 2, 2) / 2
+        return 0.5 + 0.3 * eased
     }
 
     // Not while the square is covered (a panel over it keeps its keys).

@@ -225,11 +225,16 @@ Item {
     }
 
     // 1. Playback control, and the percentage while the volume is dragged.
+    // The playback control's motions stand still while a panel covers the middle of the screen.
+    readonly property bool controlCovered: panelShown(PlayerPanels.Mixer) || panelShown(PlayerPanels.Timer)
+                                           || panelShown(PlayerPanels.Layers) || panelShown(PlayerPanels.Refresh)
+                                           || panelShown(PlayerPanels.Onboarding)
+    function panelShown(panel: int): bool { return model.panels.phases[panel] !== PlayerPanels.Closed }
     PlayerControlView {
         id: control
         vm: model
         enabled: !root.covered
-        animating: root.animating
+        animating: root.animating && !root.controlCovered
         width: root.width
         anchors.centerIn: parent
     }

@@ -831,3 +831,20 @@ TEST_F(PlayerScreenTest, TheMixerNamesEachLayerByItsTrackName)
     model->closeMixer();
     advance(PlayerPanels::kCloseDelayMs);
 }
+
+// The refresh symbol moves in a crossfade only while no panel covers the middle of the screen.
+TEST_F(PlayerScreenTest, TheControlStandsStillUnderAPanel)
+{
+    startPlaying();
+    QQuickItem *refresh = find("refreshButton");
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_TRUE(refresh->property("running").toBool());
+    // A panel opened before the crossfade began stays over it.
+    model->openTimer();
+    music->setIsCrossfading(true);
+    EXPECT_FALSE(refresh->property("running").toBool());
+    model->closeTimer();
+    advance(PlayerPanels::kCloseDelayMs);
+    EXPECT_TRUE(refresh->property("running").toBool());
+    music->setIsCrossfading(false);
+}

@@ -1,5 +1,7 @@
 import QtQuick
+import Sonvale.App
 import Sonvale.Core
+import Sonvale.DesignSystem
 import Sonvale.Player
 import Sonvale.Panels
 
@@ -21,6 +23,23 @@ Item {
         screen.layerPanel = layerPanel
         screen.mixerPanel = mixerPanel
         screen.pulsePanel = pulsePanel
+    }
+
+    // A closed panel's items go with its loader; once no panel is shown any more, what they held (their
+    // script objects, their compiled components, the heap's pages) is given back.
+    Connections {
+        target: mount.screen ? mount.screen.vm.panels : null
+        function onChanged() {
+            if (mount.screen.vm.panels.panel === PlayerPanels.None)
+                release.restart()
+            else
+                release.stop()
+        }
+    }
+    ClockTimer {
+        id: release
+        interval: 1000
+        onTriggered: MemoryRelease.release()
     }
 
     // The panels read the mount from inside their components; qmllint of Qt 6.4 does not follow an id

@@ -91,7 +91,7 @@ QtObject {
                     Row {
                         spacing: 24
                         SVRoundedAnimatedButton { symbol: "refreshingIcon" }
-                        SVRoundedAnimatedButton { symbol: "refreshingIcon"; isAnimating: true; buttonRotation: 60 }
+                        SVRoundedAnimatedButton { symbol: "refreshingIcon"; isAnimating: true; running: false; turning: true; elapsed: 833 }
                     }
                 }
             }

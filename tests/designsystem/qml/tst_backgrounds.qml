@@ -35,6 +35,28 @@ TestCase {
         tryCompare(picture, "status", Image.Ready);
     }
 
+    // The pictures are decoded at the size they are shown at, not at their own (1000 x 1600): a repaint
+    // of part of the window copies pixels instead of scaling the picture, and the window keeps a
+    // quarter of the memory.
+    Component { id: icon; SVRoundedImage { width: 39; height: 39; radius: 19.5 } }
+
+    function test_picturesAreDecodedAtTheirShownSize() {
+        TestSupport.setTime(9, 0);
+        const b = createTemporaryObject(dynamic, testCase);
+        const picture = findChild(b, "picture");
+        tryCompare(picture, "status", Image.Ready);
+        compare(picture.implicitWidth, 500);
+        compare(picture.implicitHeight, 800);
+
+        const round = createTemporaryObject(icon, testCase, { source: picture.source });
+        verify(round.ready);
+        compare(round.pictureSize.width, 3 * 39);
+        compare(round.pictureSize.height, Math.round(3 * 39 * 1600 / 1000));
+        round.width = 300;
+        round.height = 300;
+        compare(round.pictureSize.width, 900, "a larger frame decodes it again");
+    }
+
     function test_aNewBandShowsWithinAMinute() {
         TestSupport.setTime(21, 59, 30);
         const b = createTemporaryObject(dynamic, testCase);
@@ -98,6 +120,21 @@ TestCase {
     }
 
     Component { id: drifting; SVAnimatedBackground { width: 500; height: 800; screenSize: Qt.size(1000, 600) } }
+
+    // A background hidden under another screen stands still and takes no steps.
+    function test_aHiddenBackgroundStandsStill() {
+        const b = createTemporaryObject(drifting, testCase);
+        TestSupport.advance(Motion.backgroundDrift / 4);
+        b.visible = false;
+        const progress = b.progress;
+        const target = b.offset1;
+        TestSupport.advance(Motion.backgroundDrift);
+        compare(b.progress, progress);
+        compare(b.offset1, target, "no new place chosen");
+        b.visible = true;
+        TestSupport.advance(Motion.backgroundStep);
+        verify(b.progress > progress);
+    }
 
     function test_glowsSetOutFromTheirStartingPlaces() {
         const b = createTemporaryObject(drifting, testCase);

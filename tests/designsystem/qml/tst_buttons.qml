@@ -109,17 +109,40 @@ SonvaleTestCase {
     function test_roundedButtonTurnsOnlyAfterAChangeToTrue() {
         const button = createTemporaryObject(roundedButton, testCase, { isAnimating: true });
         const icon = child(button, "icon");
-        animationStep();
+        TestSupport.advance(Motion.refreshStep);
         compare(button.buttonRotation, 0, "appeared turning: stands upright");
         compare(icon.rotation, 0);
 
         button.isAnimating = false;
         button.isAnimating = true;
-        tryVerify(() => button.buttonRotation > 0);
+        TestSupport.advance(Motion.refreshStep);
+        fuzzyCompare(button.buttonRotation, 360 * Motion.refreshStep / 5000, 1e-9, "one step of a 5 s turn");
         verify(icon.rotation > 0);
 
         button.isAnimating = false;
         compare(button.buttonRotation, 0, "snaps upright at once");
         compare(icon.rotation, 0);
+    }
+
+    // The turn moves on the clock's steps, only while the button can be seen, and stands upright
+    // after 30 turns.
+    function test_roundedButtonTurnsInStepsWhileRunning() {
+        const button = createTemporaryObject(roundedButton, testCase);
+        button.isAnimating = true;
+        TestSupport.advance(1500);
+        fuzzyCompare(button.buttonRotation, 108, 1e-9);
+
+        button.running = false;
+        TestSupport.advance(5000);
+        fuzzyCompare(button.buttonRotation, 108, 1e-9, "hidden: nothing moves");
+        compare(child(button, "steps").running, false);
+
+        button.running = true;
+        TestSupport.advance(30 * 5000 - 1500 - Motion.refreshStep);
+        verify(button.buttonRotation > 350, "the last step of the 30th turn");
+        TestSupport.advance(Motion.refreshStep);
+        compare(button.buttonRotation, 0, "30 turns done: upright");
+        TestSupport.advance(5000);
+        compare(button.buttonRotation, 0);
     }
 }

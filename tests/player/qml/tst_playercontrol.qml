@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Sonvale.DesignSystem
 import Sonvale.Player
 import Sonvale.Test
 
@@ -122,6 +123,33 @@ Item {
             verify(!model.isPressingVolume)
             TestSupport.advance(1000)
             verify(!model.isPaused) // and no stop
+        }
+
+        // While crossfading the refresh symbol turns and flashes on the clock's steps, and only while
+        // the screen can be seen.
+        function test_theRefreshSymbolFlashesOnStepsWhileShown() {
+            make(true, false, false)
+            const refresh = find(control, "refreshButton")
+            compare(refresh.opacity, 0.5)
+            TestPlayer.setCrossfading(true)
+            TestSupport.advance(Motion.refreshFlash)
+            fuzzyCompare(refresh.opacity, 0.8, 1e-6, "the top of the flash")
+            TestSupport.advance(Motion.refreshFlash / 2)
+            fuzzyCompare(refresh.opacity, 0.65, 1e-6, "half-way down")
+            const turned = refresh.buttonRotation
+            verify(turned > 0)
+
+            control.animating = false
+            TestSupport.advance(Motion.refreshFlash / 2)
+            fuzzyCompare(refresh.opacity, 0.65, 1e-6, "hidden: the flash stands")
+            compare(refresh.buttonRotation, turned, "hidden: the turn stands")
+            control.animating = true
+            TestSupport.advance(Motion.refreshFlash / 2)
+            fuzzyCompare(refresh.opacity, 0.5, 1e-6)
+
+            TestPlayer.setCrossfading(false)
+            compare(refresh.opacity, 0.5)
+            compare(refresh.buttonRotation, 0)
         }
 
         function test_theDragWorksWithTheControlsHidden() {
