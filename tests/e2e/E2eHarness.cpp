@@ -887,57 +887,57 @@ bool E2eHarness::isViewable(qulonglong window) const
 
 qint64 E2eHarness::audioBytes() const { return QFileInfo(audioFile()).size(); }
 
-double E2eHarness::recentLoudness() const
+namespace {
+
+constexpr qint64 kWavHeader = 44;
+constexpr qint64 kWavSecondBytes = 48000 * 2 * 4; // 32-bit float, both channels
+
+// The loudness (RMS) of the WAV's samples between byte offsets `from` and `until`; 0 when there are none.
+double loudnessBetween(const QString &path, qint64 from, qint64 until)
 {
-    constexpr qint64 kHeader = 44;
-    constexpr qint64 kSampleBytes = 4;
-    constexpr qint64 kSecond = 48000 * 2; // samples, both channels
-    QFile file(audioFile());
-    if (!file.open(QIODevice::ReadOnly) || file.size() < kHeader + 2 * kSampleBytes)
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || until <= from || !file.seek(from))
         return 0;
-    const qint64 samples = (file.size() - kHeader) / kSampleBytes;
-    const qint64 count = std::min<qint64>(samples & ~qint64(1), kSecond); // whole frames
-    file.seek(kHeader + (samples - count) * kSampleBytes);
-    const QByteArray data = file.read(count * kSampleBytes);
-    const qint64 read = data.size() / kSampleBytes;
-    if (read == 0)
+    const QByteArray data = file.read(until - from);
+    const qint64 count = data.size() / qint64(sizeof(float));
+    if (count == 0)
         return 0;
     double sum = 0;
-    for (qint64 i = 0; i < read; ++i) {
+    for (qint64 i = 0; i < count; ++i) {
         float v;
-        std::memcpy(&v, data.constData() + i * kSampleBytes, sizeof v);
+        std::memcpy(&v, data.constData() + i * qint64(sizeof v), sizeof v);
         sum += double(v) * double(v);
     }
-    return std::sqrt(sum / double(read));
+    return std::sqrt(sum / double(count));
 }
 
-std::vector<double> E2eHarness::listen(int seconds, double threshold, int timeoutMs) const
+} // namespace
+
+double E2eHarness::recentLoudness() const
 {
-    constexpr qint64 kHeader = 44;
-    constexpr qint64 kSecondBytes = 48000 * 2 * 4;
-    if (!waitFor([&] { return recentLoudness() > threshold; }, timeoutMs))
+    const qint64 end = audioBytes();
+    return loudnessBetween(audioFile(), std::max(kWavHeader, end - kWavSecondBytes), end);
+}
+
+std::vector<double> E2eHarness::listen(int seconds, double threshold, int timeoutMs, qint64 since) const
+{
+    // The first second louder than `threshold` that lies wholly after `since`; the count starts with it,
+    // so what was played before (another sound fading out) is never taken for the music.
+    qint64 from = 0;
+    const bool heard = waitFor([&] {
+        const qint64 end = audioBytes();
+        from = end - kWavSecondBytes;
+        return from >= std::max(kWavHeader, since) && loudnessBetween(audioFile(), from, end) > threshold;
+    }, timeoutMs);
+    if (!heard)
         return {};
-    const qint64 from = std::max<qint64>(kHeader, audioBytes() - kSecondBytes);
-    const qint64 until = from + seconds * kSecondBytes;
+    const qint64 until = from + seconds * kWavSecondBytes;
     // The sink writes in real time: the wait is for that much sound, with room for a slow machine.
     if (!waitFor([&] { return audioBytes() >= until; }, seconds * 1000 + timeoutMs))
         return {};
-    QFile file(audioFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     std::vector<double> loudness;
-    for (qint64 at = from; at < until; at += kSecondBytes) {
-        file.seek(at);
-        const QByteArray data = file.read(kSecondBytes);
-        const qint64 count = data.size() / 4;
-        double sum = 0;
-        for (qint64 i = 0; i < count; ++i) {
-            float v;
-            std::memcpy(&v, data.constData() + i * 4, sizeof v);
-            sum += double(v) * double(v);
-        }
-        loudness.push_back(count ? std::sqrt(sum / double(count)) : 0.0);
-    }
+    for (qint64 at = from; at < until; at += kWavSecondBytes)
+        loudness.push_back(loudnessBetween(audioFile(), at, at + kWavSecondBytes));
     return loudness;
 }
 

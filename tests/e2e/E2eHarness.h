@@ -307,10 +307,11 @@ public:
     qint64 audioBytes() const;
     // The loudness (RMS) of the file's last second; 0 while there is none.
     double recentLoudness() const;
-    // Once the output has played music (the last second louder than `threshold`), waits for `seconds`
-    // more of output and returns the loudness of each of those seconds; empty when no music came
-    // within `timeoutMs` or the output stopped growing.
-    std::vector<double> listen(int seconds, double threshold, int timeoutMs) const;
+    // Once the output has played music (a second louder than `threshold`, written after byte `since`
+    // of the file: audioBytes() at the moment the music was asked for, so that no sound from before is
+    // taken for it), returns the loudness of each of `seconds` seconds counted from that one; empty when
+    // no music came within `timeoutMs` or the output stopped growing.
+    std::vector<double> listen(int seconds, double threshold, int timeoutMs, qint64 since = 0) const;
 
     // Saves the window to <build>/screenshots/<name>.png; returns the path (empty on failure).
     QString screenshot(qulonglong window, const QString &name) const;

@@ -1,12 +1,17 @@
 // The end-to-end harness itself: its private display, bus and stand-in answer, a window of another
-// program is found, pictured and driven, and nothing it started outlives it.
+// program is found, pictured and driven, and nothing it started outlives it; listening to the output
+// counts from the music, not from a sound before it.
 
 #include "E2eHarness.h"
 
+#include <QFile>
 #include <QImage>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -82,4 +87,42 @@ TEST(E2eHarness, ASecretServiceKeepsTheProgramOffItsMemoryOnlyStore)
     ASSERT_TRUE(app.stop(SIGTERM));
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_FALSE(app.errorOutput().contains("No secret store is available")) << app.errorOutput().constData();
+}
+
+// The output file as the program's sink writes it (32-bit float stereo at 48 kHz), here at ten times
+// real time: a loud sound that ends just before the mark, more than a second of silence, then steady
+// music. What is counted is the music from its first second on; the sound before the mark is in no
+// second, and no second is silent.
+TEST(E2eHarness, ListeningCountsFromTheFirstSoundAfterTheMark)
+{
+    using namespace std::chrono_literals;
+    E2eHarness harness;
+    ASSERT_TRUE(harness.isReady()) << harness.failure().toStdString();
+    QFile wav(harness.audioFile());
+    ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+    auto write = [&wav](double seconds, float level) {
+        const std::vector<float> samples(std::size_t(seconds * 48000) * 2, level);
+        wav.write(reinterpret_cast<const char *>(samples.data()), qint64(samples.size() * sizeof(float)));
+        wav.flush();
+    };
+    wav.write(QByteArray(44, '\0'));
+    write(1.0, 0.5f);
+    write(0.4, 0.0f);
+    const qint64 mark = harness.audioBytes();
+
+    std::thread sink([&write] {
+        write(1.5, 0.0f);
+        for (int i = 0; i < 600; ++i) {
+            write(0.1, 0.1f);
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    const std::vector<double> seconds = harness.listen(30, 0.001, 10000, mark);
+    sink.join();
+
+    ASSERT_EQ(seconds.size(), 30u);
+    for (std::size_t i = 0; i < seconds.size(); ++i) {
+        EXPECT_GT(seconds[i], 0.001) << "second " << i;
+        EXPECT_LE(seconds[i], 0.1 + 1e-6) << "second " << i;
+    }
 }

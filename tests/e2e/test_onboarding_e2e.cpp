@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 using namespace sv::e2e;
@@ -19,6 +21,7 @@ using namespace sv::e2e;
 namespace {
 
 constexpr int kWait = 30000;
+constexpr double kSecondBytes = 48000 * 2 * 4; // a second of the output file
 constexpr const char *kTrackStarted = "Main track state changed to: playing";
 
 // Where the wizard's controls are on the 500 x 800 window (the wizard fills it below the top 20).
@@ -41,7 +44,15 @@ public:
         m_window = m_harness.waitForWindow(m_process.pid(), kWait);
         return m_window.has_value();
     }
-    QByteArray log() { return m_process.output() + m_process.errorOutput(); }
+    // The program's output so far, and how it ended if it has.
+    QByteArray log()
+    {
+        QByteArray text = m_process.output() + m_process.errorOutput();
+        if (!m_process.isRunning())
+            text += m_process.crashed() ? QByteArray("\n[the program crashed]\n")
+                                        : "\n[the program ended with " + QByteArray::number(m_process.exitCode()) + "]\n";
+        return text;
+    }
     bool logs(const QByteArray &text) { return m_process.waitForOutput(text, kWait); }
     int tracksStarted() { return log().count(kTrackStarted); }
     void click(int x, int y) { m_harness.click(*m_window, x, y); }
@@ -102,14 +113,21 @@ QList<QJsonObject> updates(E2eHarness &harness)
 
 QJsonObject json(const char *text) { return QJsonDocument::fromJson(text).object(); }
 
-// After the wizard has closed: a track starts and 30 s of output follow with no silent second.
+// After the wizard has closed: a track starts, and from its first sound 30 s of output follow with no
+// silent second.
 void expectMusicHolds(E2eHarness &harness, Wizard &app)
 {
     ASSERT_TRUE(waitFor([&] { return app.tracksStarted() > 0; }, kWait)) << "no track started\n" << app.log().constData();
-    const std::vector<double> seconds = harness.listen(30, 0.001, kWait);
-    ASSERT_EQ(seconds.size(), 30u) << "no music reached the output";
+    // The wizard's own sounds end before the track starts: only what is played from here on is music.
+    const qint64 started = harness.audioBytes();
+    const std::vector<double> seconds = harness.listen(30, 0.001, kWait, started);
+    ASSERT_EQ(seconds.size(), 30u) << "no music reached the output (" << double(harness.audioBytes() - started) / kSecondBytes
+                                   << " s written since the track started)\n" << app.log().constData();
+    std::string silent;
     for (std::size_t i = 0; i < seconds.size(); ++i)
-        EXPECT_GT(seconds[i], 0.001) << "second " << i << " is silent";
+        if (!(seconds[i] > 0.001))
+            silent += " " + std::to_string(i);
+    EXPECT_TRUE(silent.empty()) << "silent seconds:" << silent << "\n" << app.log().constData();
     EXPECT_FALSE(app.log().contains("Main player paused!!!")) << app.log().constData();
 }
 
