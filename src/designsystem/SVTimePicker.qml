@@ -5,6 +5,8 @@ import Sonvale.DesignSystem
 // within 0..23, minutes by 5 within 0..59; each wraps on its own (minutes never carry into hours) and a
 // value off the 5-minute grid stays off it. The picker writes `hours` and `minutes` (first the
 // stepped value, then the wrapped one); follow them through their change signals.
+// For the keyboard each column (hours, then minutes) is one stop of the Tab chain with a focus ring;
+// Up and Down step its value there. The chevrons are for the pointer and take no focus.
 Item {
     id: root
 
@@ -58,11 +60,12 @@ Item {
         spacing: 0
 
         Row {
+            id: upRow
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: Spacing.standard
-            ChevronButton { objectName: "hoursUp"; symbol: "chevron.up"; color: root.color; text: Strings.localized("a11y:timer:hours_up"); onClicked: root.hoursUp() }
+            ChevronButton { objectName: "hoursUp"; focusPolicy: Qt.NoFocus; symbol: "chevron.up"; color: root.color; text: Strings.localized("a11y:timer:hours_up"); onClicked: root.hoursUp() }
             Item { width: 20; height: 20 }
-            ChevronButton { objectName: "minutesUp"; symbol: "chevron.up"; color: root.color; text: Strings.localized("a11y:timer:minutes_up"); onClicked: root.minutesUp() }
+            ChevronButton { objectName: "minutesUp"; focusPolicy: Qt.NoFocus; symbol: "chevron.up"; color: root.color; text: Strings.localized("a11y:timer:minutes_up"); onClicked: root.minutesUp() }
         }
 
         Item { width: 1; height: 10 }
@@ -108,11 +111,12 @@ Item {
         }
 
         Row {
+            id: downRow
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: Spacing.standard
-            ChevronButton { objectName: "hoursDown"; symbol: "chevron.down"; color: root.color; text: Strings.localized("a11y:timer:hours_down"); onClicked: root.hoursDown() }
+            ChevronButton { objectName: "hoursDown"; focusPolicy: Qt.NoFocus; symbol: "chevron.down"; color: root.color; text: Strings.localized("a11y:timer:hours_down"); onClicked: root.hoursDown() }
             Item { width: 20; height: 20 }
-            ChevronButton { objectName: "minutesDown"; symbol: "chevron.down"; color: root.color; text: Strings.localized("a11y:timer:minutes_down"); onClicked: root.minutesDown() }
+            ChevronButton { objectName: "minutesDown"; focusPolicy: Qt.NoFocus; symbol: "chevron.down"; color: root.color; text: Strings.localized("a11y:timer:minutes_down"); onClicked: root.minutesDown() }
         }
 
         Item { width: 1; height: 20 }
@@ -142,5 +146,45 @@ Item {
                 color: root.color
             }
         }
+    }
+
+    // A column takes in its chevrons and its two digits, and stops short of the colon.
+    readonly property real wheelLeft: column.x + Math.min(upRow.x, clock.x) - 4
+    readonly property real wheelWidth: column.x + column.width / 2 - 9 - wheelLeft
+
+    // One column of the picker as the keyboard sees it, placed over it from its upper chevron to its lower one.
+    component Wheel: Item {
+        id: wheel
+        signal up()
+        signal down()
+        activeFocusOnTab: true
+        Accessible.role: Accessible.SpinBox
+        // Up and Down belong to the focused column, not to the window's shortcuts.
+        Keys.onShortcutOverride: (event) => {
+            event.accepted = (event.key === Qt.Key_Up || event.key === Qt.Key_Down) && event.modifiers === Qt.NoModifier
+        }
+        Keys.onUpPressed: wheel.up()
+        Keys.onDownPressed: wheel.down()
+        FocusRing { visible: wheel.activeFocus; cornerRadius: 6 }
+    }
+    Wheel {
+        objectName: "hoursWheel"
+        x: root.wheelLeft
+        width: root.wheelWidth
+        y: column.y + upRow.y
+        height: downRow.y + downRow.height - upRow.y
+        Accessible.name: Strings.localized("hr:title") + " " + root.twoDigits(root.hours)
+        onUp: root.hoursUp()
+        onDown: root.hoursDown()
+    }
+    Wheel {
+        objectName: "minutesWheel"
+        x: 2 * column.x + column.width - root.wheelLeft - width
+        width: root.wheelWidth
+        y: column.y + upRow.y
+        height: downRow.y + downRow.height - upRow.y
+        Accessible.name: Strings.localized("min:title") + " " + root.twoDigits(root.minutes)
+        onUp: root.minutesUp()
+        onDown: root.minutesDown()
     }
 }

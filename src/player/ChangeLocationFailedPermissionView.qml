@@ -1,12 +1,14 @@
 import QtQuick
 import Sonvale.DesignSystem
 
-// Asks for location access after it was refused.
-Rectangle {
+// Asks for location access after it was refused. While shown it holds the keyboard; Escape answers
+// as the later button does.
+OverlayScope {
     id: root
     signal action()
     signal later()
-    color: ColorTokens.background
+    onEscapePressed: root.later()
+    Rectangle { anchors.fill: parent; color: ColorTokens.background }
     MouseArea { anchors.fill: parent }
     Column {
         anchors.centerIn: parent; width: parent.width; spacing: 30

@@ -1,10 +1,12 @@
 import QtQuick
 import Sonvale.DesignSystem
 
-// The question whether Sonvale may use the listener's location; the answer is kept.
-Item {
+// The question whether Sonvale may use the listener's location; the answer is kept. While shown it
+// holds the keyboard; Escape answers as the deny button does.
+OverlayScope {
     id: root
     signal answer(bool granted)
+    onEscapePressed: root.answer(false)
     Rectangle { anchors.fill: parent; color: ColorTokens.scrim; MouseArea { anchors.fill: parent } }
     Rectangle {
         anchors.centerIn: parent; width: 340; height: column.implicitHeight + 40; radius: Radii.popup; color: ColorTokens.background

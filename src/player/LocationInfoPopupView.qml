@@ -1,11 +1,13 @@
 import QtQuick
 import Sonvale.DesignSystem
 
-// A short notice over a dimmed screen; the dimmed area and OK dismiss it. `title` is shown as given.
-Item {
+// A short notice over a dimmed screen; the dimmed area, OK and Escape dismiss it. `title` is shown as given.
+// While shown it holds the keyboard.
+OverlayScope {
     id: root
     property string title
     signal dismiss()
+    onEscapePressed: root.dismiss()
     Rectangle { anchors.fill: parent; color: ColorTokens.scrim; MouseArea { anchors.fill: parent; onClicked: root.dismiss() } }
     Rectangle {
         anchors.centerIn: parent; width: 300; height: 150; radius: Radii.popup; color: ColorTokens.background

@@ -55,7 +55,11 @@ Item {
     // What lies under the panels and the wizard. While one of them is up it is out of the focus chain
     // (Tab does not reach it); the controls are declared top to bottom, so Tab visits them in the
     // order they are seen.
-    readonly property bool covered: model.panels.panel !== PlayerPanels.None
+    readonly property bool covered: model.panels.panel !== PlayerPanels.None || root.popupShown
+    // A notice or a location question over the screen.
+    readonly property bool popupShown: failureNotice.active || model.location.showLocationPermissionRequired
+        || model.location.showMacLocationUsagePopup || model.location.showLocationSettingsNotice
+        || model.location.showLocationConsent
     // The control that held the keyboard before a panel came up gets it back once the panel is gone.
     property Item lastFocus: null
     function isUnderneath(item: Item): bool {
@@ -434,19 +438,24 @@ Item {
         }
     }
 
-    // 11. The audio-device notice: playback waits for the listener.
-    Loader {
-        id: failureNotice
-        objectName: "failureNotice"
+    // 11. The audio-device notice: playback waits for the listener. It holds the keyboard while shown;
+    // its one button resumes the sound, and Escape leaves it up.
+    OverlayScope {
         anchors.fill: parent
         z: 3
-        active: model.canShowFailureScreen && String(root.failureNoticeUrl) !== ""
-        source: active ? root.failureNoticeUrl : ""
-        onLoaded: model.failureScreenAppeared()
-        Connections {
-            target: failureNotice.item
-            ignoreUnknownSignals: true
-            function onAction() { model.failureScreenAction() }
+        visible: failureNotice.active
+        Loader {
+            id: failureNotice
+            objectName: "failureNotice"
+            anchors.fill: parent
+            active: model.canShowFailureScreen && String(root.failureNoticeUrl) !== ""
+            source: active ? root.failureNoticeUrl : ""
+            onLoaded: model.failureScreenAppeared()
+            Connections {
+                target: failureNotice.item
+                ignoreUnknownSignals: true
+                function onAction() { model.failureScreenAction() }
+            }
         }
     }
 

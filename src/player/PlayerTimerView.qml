@@ -56,6 +56,7 @@ Rectangle {
             SVMaterial { anchors.fill: parent; backdrop: surface; cornerRadius: 17 }
             SVIcon { anchors.centerIn: parent; name: "xmark"; size: 14; color: ColorTokens.closeIcon }
             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.close() }
+            objectName: "timerClose"
             Accessible.role: Accessible.Button; Accessible.name: Strings.localized("a11y:close")
             activeFocusOnTab: true
             Keys.onSpacePressed: root.close()
@@ -107,10 +108,11 @@ Rectangle {
             id: buttons
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
             height: 30
-            TextButton { backdrop: surface; label: Strings.localized("sub_menu:timer:cancel"); onTriggered: { root.hours = 0; root.minutes = 0; root.timer.cancelSleepTimer() } }
+            TextButton { objectName: "timerCancel"; backdrop: surface; label: Strings.localized("sub_menu:timer:cancel"); onTriggered: { root.hours = 0; root.minutes = 0; root.timer.cancelSleepTimer() } }
             TextButton {
                 backdrop: surface
                 anchors.right: parent.right
+                objectName: "timerStart"
                 visible: !root.counting
                 enabled: root.selectedSeconds > 0
                 label: Strings.localized("sub_menu:timer:start")

@@ -602,6 +602,143 @@ TEST_F(PlayerScreenTest, KeysCloseWhatIsOnTopAndNothingReachesThroughAPanel)
     EXPECT_EQ(target->calls, QStringList{QStringLiteral("volume")});
 }
 
+// In the timer panel Tab stops on the hours and the minutes of the picker, each with its ring, before
+// the buttons; Up and Down step the focused one and do not reach the window's volume.
+TEST_F(PlayerScreenTest, TabReachesThePickersHoursAndMinutesAndArrowsStepThem)
+{
+    startPlaying(800, true);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    advance(1000 + PlayerViewModel::kTipsDelayMs + PlayerViewModel::kTipsShownMs);
+    const auto key = [&](int k) {
+        QTest::keyClick(window.get(), Qt::Key(k));
+        drainEvents();
+    };
+    const auto ringOn = [](const QQuickItem *item) {
+        for (QQuickItem *child : item->findChildren<QQuickItem *>())
+            if (child->property("cornerRadius").isValid() && child->property("contrast").isValid() && child->isVisible())
+                return true;
+        return false;
+    };
+    key(Qt::Key_T);
+    advance(PlayerPanels::kCloseDelayMs);
+    ASSERT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Open);
+
+    const QStringList order{QStringLiteral("timerClose"), QStringLiteral("hoursWheel"), QStringLiteral("minutesWheel"),
+                            QStringLiteral("timerCancel"), QStringLiteral("timerStart")};
+    QStringList reached;
+    for (int i = 0; i < order.size() + 1; ++i) {
+        key(Qt::Key_Tab);
+        ASSERT_NE(focused(), nullptr);
+        reached.append(focused()->objectName());
+        EXPECT_TRUE(ringOn(focused())) << focused()->objectName().toStdString();
+        if (focused()->objectName() == QStringLiteral("hoursWheel"))
+            shot(QStringLiteral("timer-hours-focused"));
+    }
+    EXPECT_EQ(reached, order + QStringList{order.first()});
+
+    QQuickItem *time = find("timeText");
+    ASSERT_NE(time, nullptr);
+    const float volume = target->mainVolume();
+    target->calls.clear();
+    // From 00:05: each row is the focused column, the key and the time it then shows.
+    const struct {
+        const char *wheel;
+        int key;
+        const char *shown;
+    } steps[] = {{"hoursWheel", Qt::Key_Up, "01:05"},   {"hoursWheel", Qt::Key_Down, "00:05"},
+                 {"hoursWheel", Qt::Key_Down, "23:05"}, {"minutesWheel", Qt::Key_Down, "23:00"},
+                 {"minutesWheel", Qt::Key_Down, "23:55"}, {"minutesWheel", Qt::Key_Up, "23:00"}};
+    for (const auto &step : steps) {
+        QQuickItem *wheel = find(step.wheel);
+        ASSERT_NE(wheel, nullptr) << step.wheel;
+        wheel->forceActiveFocus(Qt::TabFocusReason);
+        key(step.key);
+        EXPECT_EQ(time->property("text").toString(), QLatin1String(step.shown)) << step.wheel << ' ' << step.key;
+    }
+    EXPECT_EQ(target->calls, QStringList{}) << target->calls.join(u',').toStdString();
+    EXPECT_EQ(target->mainVolume(), volume);
+    // Start takes what the keys chose.
+    find("timerStart")->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    EXPECT_TRUE(model->sleepTimer()->isTicking());
+    model->sleepTimer()->cancelSleepTimer();
+}
+
+// The location popups and the audio-device notice hold the keyboard as the panels do: the focus goes
+// into them, Tab stays inside, the window's keys do not reach the player behind, and Escape answers
+// as the popup's dismissing button does (the notice's one button resumes the sound; Escape leaves it).
+TEST_F(PlayerScreenTest, PopupsOverThePlayerHoldTheKeyboard)
+{
+    startPlaying(800, true);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    advance(1000 + PlayerViewModel::kTipsDelayMs + PlayerViewModel::kTipsShownMs);
+    LocationConsentModel &location = *model->location();
+    const auto key = [&](int k) {
+        QTest::keyClick(window.get(), Qt::Key(k));
+        drainEvents();
+    };
+    const struct {
+        const char *name;
+        std::function<void()> bringUp;
+        std::function<bool()> afterEscape; // the state the popup's dismissing button leaves
+    } popups[] = {
+        {"locationConsent", [&] { model->checkLocation(); },
+         [&] {
+             return !location.showLocationConsent()
+                 && defaults.string(platform::LocationProvider::kAuthorizationKey) == QStringLiteral("denied");
+         }},
+        {"locationPermissionPopup", [&] { model->checkLocation(); },
+         [&] { return !location.showLocationPermissionRequired(); }},
+        {"locationInfoPopup",
+         [&] {
+             defaults.setString(platform::LocationProvider::kAuthorizationKey, QStringLiteral("authorized"));
+             config.setLatitude(52.52);
+             config.setLongitude(13.405);
+             model->checkLocation();
+         },
+         [&] { return !location.showMacLocationUsagePopup(); }},
+        {"failureNotice", [&] { post(NotificationName::systemRefreshSonvale); },
+         [&] { return model->canShowFailureScreen(); }},
+    };
+    for (const auto &popup : popups) {
+        SCOPED_TRACE(popup.name);
+        popup.bringUp();
+        // The notice's loader sits in its layer; the location popups are their own layers.
+        const auto layerOf = [&]() -> QQuickItem * {
+            QQuickItem *item = find(popup.name);
+            if (item && qstrcmp(popup.name, "failureNotice") == 0)
+                return item->parentItem();
+            return item;
+        };
+        ASSERT_TRUE(waitUntil([&] {
+            drainEvents();
+            QQuickItem *layer = layerOf();
+            return layer && layer->isVisible() && within(focused(), layer);
+        }));
+        QQuickItem *layer = layerOf();
+        for (int i = 0; i < 6; ++i) {
+            key(Qt::Key_Tab);
+            ASSERT_TRUE(within(focused(), layer) && focused() != layer)
+                << i << ' ' << (focused() ? focused()->objectName().toStdString() : "");
+        }
+        // The window's keys do not reach the player (Space is the focused button's own).
+        target->calls.clear();
+        for (const int k : {Qt::Key_Up, Qt::Key_Down, Qt::Key_T})
+            key(k);
+        ASSERT_TRUE(within(focused(), layer));
+        EXPECT_EQ(target->calls, QStringList{}) << target->calls.join(u',').toStdString();
+        EXPECT_EQ(phase(PlayerPanels::Timer), PlayerPanels::Closed);
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { advance(100); return popup.afterEscape(); }));
+    }
+    post(NotificationName::systemStopRefreshSonvale);
+    drainEvents();
+    // With the popups gone the window's keys act again.
+    target->calls.clear();
+    key(Qt::Key_Up);
+    EXPECT_EQ(target->calls, QStringList{QStringLiteral("volume")});
+}
+
 // Inside the layer panel: the change-layer question says what its confirm does, Escape cancels it and
 // Return confirms it; the detail page goes back on Escape, keeps a very long name on one line ending
 // in an ellipsis, and scrolls so the tags under a very long description can be reached by keys.
