@@ -169,7 +169,9 @@ TEST_F(PanelsEndToEnd, TheListenerShapesTheSoundInTheThreePanels)
     ASSERT_TRUE(harness.click(*window, kPulseStopX, kPulseStopY));
     ASSERT_TRUE(app.waitForOutput("Pulse stopped", 15000)) << appLog();
 
-    EXPECT_TRUE(app.stop(SIGTERM, 15000));
+    ASSERT_TRUE(app.stop(SIGTERM, 15000)) << appLog();
+    EXPECT_FALSE(app.crashed()) << appLog();
+    EXPECT_EQ(app.exitCode(), 0) << appLog();
 }
 
 // The volumes set in the layer panel reach the backend however the panel is closed: by L, the key
@@ -202,5 +204,7 @@ TEST_F(PanelsEndToEnd, EveryWayTheLayerPanelClosesSendsTheSettings)
         ASSERT_TRUE(harness.key(*window, QStringLiteral("l")));
         ASSERT_FALSE(still(*window, QStringLiteral("layers-again")).isNull());
     }
-    EXPECT_TRUE(app.stop(SIGTERM, 15000));
+    ASSERT_TRUE(app.stop(SIGTERM, 15000)) << appLog();
+    EXPECT_FALSE(app.crashed()) << appLog();
+    EXPECT_EQ(app.exitCode(), 0) << appLog();
 }

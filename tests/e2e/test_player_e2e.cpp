@@ -112,5 +112,7 @@ TEST_F(PlayerEndToEnd, ASignedInListenerHearsTheSoundscapeAndUsesTheKeys)
         return !image.isNull() && std::abs(qGray(image.pixel(250, 300)) - background) <= 6 && counting(image);
     }, 15000));
 
-    EXPECT_TRUE(app.stop(SIGTERM, 15000));
+    ASSERT_TRUE(app.stop(SIGTERM, 15000)) << appLog();
+    EXPECT_FALSE(app.crashed()) << appLog();
+    EXPECT_EQ(app.exitCode(), 0) << appLog();
 }

@@ -224,6 +224,7 @@ TEST_F(ShellE2e, TheTrayShowsTheTenCommandsAndItsQuitEndsWithoutTheTerminationEv
     ChildProcess &again = harness.launch();
     ASSERT_TRUE(harness.waitForWindow(again.pid())) << diagnostics(again);
     ASSERT_TRUE(again.stop(SIGTERM)) << diagnostics(again);
+    EXPECT_EQ(again.exitCode(), 0) << diagnostics(again);
     const QStringList events = harness.standin().analyticsEvents();
     EXPECT_EQ(events.count(QStringLiteral("app_opened")), 2) << events.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(events.count(QStringLiteral("app_quit")), 1) << events.join(QLatin1Char(',')).toStdString();
