@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Sonvale.DesignSystem
@@ -35,7 +37,7 @@ AccountListScreen {
                 title: Strings.localized("side_menu:help_and_support:" + entry.modelData.key)
                 lowerCaseTitle: entry.modelData.key === "help_center"
                 chevron: false
-                onActivated: helpModel.open(entry.modelData.link) // qmllint disable unqualified
+                onActivated: helpModel.open(entry.modelData.link)
                 SVIcon { name: "safari"; size: 20 }
             }
             AccountDivider {}

@@ -13,6 +13,7 @@
 #include "playback/LayerManager.h"
 #include "playback/MusicManager.h"
 #include "playback/PulseViewModel.h"
+#include "playback/RowListModel.h"
 #include "playback/TaskManager.h"
 #include "services/ConfigurationService.h"
 
@@ -48,6 +49,14 @@ struct LayerManagerForeign {
     QML_NAMED_ELEMENT(LayerManager)
 public:
     static sv::LayerManager *create(QQmlEngine *, QJSEngine *) { return rootInstance<sv::LayerManager>(); }
+};
+
+// Every list model the managers and the screens' view models publish, known to QML by this one face:
+// its named roles and count.
+struct RowListModelForeign {
+    Q_GADGET
+    QML_FOREIGN(sv::RowListModel)
+    QML_ANONYMOUS
 };
 
 struct TaskManagerForeign {

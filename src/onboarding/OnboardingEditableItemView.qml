@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Sonvale.DesignSystem
 
@@ -46,8 +48,8 @@ OnboardingCard {
             interval: 1000
             running: true
             onTriggered: {
-                --root.pendingFocusChanges // qmllint disable unqualified
-                const field = root.field // qmllint disable unqualified
+                --root.pendingFocusChanges
+                const field = root.field
                 if (take)
                     field.forceActiveFocus()
                 else if (field.activeFocus)

@@ -55,4 +55,32 @@ QString imageName(OnboardingWizardRowType type) { return rawValue(type) + QStrin
 
 } // namespace onboarding
 
+namespace {
+
+QVariant optionalBool(const std::optional<bool> &value) { return value ? QVariant(*value) : QVariant(); }
+
+} // namespace
+
+QVariant OnboardingListRow::value(Role role) const
+{
+    switch (role) {
+    case Role::RowType: return rowType;
+    case Role::Title: return title;
+    case Role::Image: return image;
+    case Role::IsSelected: return optionalBool(isSelected);
+    }
+    return {};
+}
+
+QVariant OnboardingSquareRow::value(Role role) const
+{
+    switch (role) {
+    case Role::SquareId: return squareId;
+    case Role::Title: return title;
+    case Role::Color: return color;
+    case Role::IsSelected: return optionalBool(isSelected);
+    }
+    return {};
+}
+
 } // namespace sv

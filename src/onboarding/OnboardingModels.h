@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/RowListModel.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -49,6 +51,39 @@ struct OnboardingSquareItem {
     qint64 id = 0;
 
     friend bool operator==(const OnboardingSquareItem &, const OnboardingSquareItem &) = default;
+};
+
+// A card of the profession list as the first page shows it; "isSelected" is undefined while no
+// profession is chosen.
+struct OnboardingListRow {
+    enum class Role { RowType = Qt::UserRole + 1, Title, Image, IsSelected };
+    static constexpr RoleName<Role> roles[] = {
+        {Role::RowType, "rowType"}, {Role::Title, "title"}, {Role::Image, "image"}, {Role::IsSelected, "isSelected"}};
+
+    QString rowType; // the profession's raw value
+    QString title;
+    QString image;
+    std::optional<bool> isSelected;
+
+    const QString &key() const { return rowType; }
+    QVariant value(Role role) const;
+    friend bool operator==(const OnboardingListRow &, const OnboardingListRow &) = default;
+};
+
+// A sound square as the third page shows it; "isSelected" is undefined until one is chosen.
+struct OnboardingSquareRow {
+    enum class Role { SquareId = Qt::UserRole + 1, Title, Color, IsSelected };
+    static constexpr RoleName<Role> roles[] = {
+        {Role::SquareId, "squareId"}, {Role::Title, "title"}, {Role::Color, "color"}, {Role::IsSelected, "isSelected"}};
+
+    qint64 squareId = 0;
+    QString title;
+    QColor color;
+    std::optional<bool> isSelected;
+
+    qint64 key() const { return squareId; }
+    QVariant value(Role role) const;
+    friend bool operator==(const OnboardingSquareRow &, const OnboardingSquareRow &) = default;
 };
 
 } // namespace sv

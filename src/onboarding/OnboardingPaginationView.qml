@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Sonvale.DesignSystem
 
@@ -21,7 +23,7 @@ Row {
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             width: 6; height: 6; radius: 3
             color: ColorTokens.white
-            opacity: index <= root.currentPage ? 1 : 0.2 // qmllint disable unqualified
+            opacity: index <= root.currentPage ? 1 : 0.2
             Behavior on opacity { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
         }
     }

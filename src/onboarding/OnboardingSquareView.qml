@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Sonvale.DesignSystem
 
@@ -41,7 +43,7 @@ Item {
                 required isSelected
                 required color
                 objectName: "square_" + title
-                onAction: root.action(index) // qmllint disable unqualified
+                onAction: root.action(index)
             }
         }
     }

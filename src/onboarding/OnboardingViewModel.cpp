@@ -20,8 +20,6 @@ namespace {
 
 using File = audio::OnboardingPlayer::AudioFileName;
 
-QVariant optionalBool(const std::optional<bool> &value) { return value ? QVariant(*value) : QVariant(); }
-
 QList<OnboardingSquareItem> allSquares()
 {
     return {
@@ -51,9 +49,7 @@ OnboardingViewModel::OnboardingViewModel(const ScreenServices &services, QObject
       m_router(platform::required(services.router, "the router")),
       m_repository(platform::required(services.repository, "the backend")),
       m_notifications(platform::required(services.notifications, "the notification centre")),
-      m_music(services.player),
-      m_listModel({"rowType", "title", "image", "isSelected"}),
-      m_squareModel({"squareId", "title", "color", "isSelected"})
+      m_music(services.player)
 {
     const GuideSoundPlayers &sounds = platform::required(services.guideSounds, "the guide sounds");
     m_actionPlayerManager = sounds.makeActionPlayers(0.2f);
@@ -101,20 +97,21 @@ void OnboardingViewModel::loadSavedWizard()
 
 void OnboardingViewModel::publishItems()
 {
-    QList<RowListModel::Row> rows;
+    QList<OnboardingListRow> rows;
     for (const auto &item : m_items) {
-        rows.append({onboarding::rawValue(item.rowType),
-                     {onboarding::rawValue(item.rowType), item.id(), onboarding::imageName(item.rowType),
-                      optionalBool(item.isSelected)}});
+        rows.append({.rowType = onboarding::rawValue(item.rowType),
+                     .title = item.id(),
+                     .image = onboarding::imageName(item.rowType),
+                     .isSelected = item.isSelected});
     }
     m_listModel.setRows(std::move(rows));
 }
 
 void OnboardingViewModel::publishSquares()
 {
-    QList<RowListModel::Row> rows;
+    QList<OnboardingSquareRow> rows;
     for (const auto &square : m_squares)
-        rows.append({square.id, {square.id, square.title, square.color, optionalBool(square.isSelected)}});
+        rows.append({.squareId = square.id, .title = square.title, .color = square.color, .isSelected = square.isSelected});
     m_squareModel.setRows(std::move(rows));
 }
 

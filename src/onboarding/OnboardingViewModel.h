@@ -6,7 +6,6 @@
 #include "onboarding/OnboardingModels.h"
 #include "platform/Clock.h"
 #include "playback/ActionPlayerManager.h"
-#include "playback/RowListModel.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -27,13 +26,6 @@ class SonvaleRepository;
 namespace platform {
 class NotificationCenter;
 }
-
-// The wizard's lists as QML reads them.
-struct RowListModelForeign {
-    Q_GADGET
-    QML_FOREIGN(sv::RowListModel)
-    QML_ANONYMOUS
-};
 
 // The first-run wizard: three questions, one page each (a profession, a tone found on a pad, a sound
 // square), each answer saved to the backend when the listener presses next; only a saved answer moves
@@ -185,8 +177,8 @@ private:
     std::optional<QString> m_errorMessage;
     QList<OnboardingWizardItem> m_items;
     QList<OnboardingSquareItem> m_squares;
-    RowListModel m_listModel;
-    RowListModel m_squareModel;
+    TypedRowListModel<OnboardingListRow> m_listModel;
+    TypedRowListModel<OnboardingSquareRow> m_squareModel;
     platform::Timer m_finishTimer;
 };
 

@@ -33,7 +33,7 @@ Grid {
         model: grid.vm.tiles
         delegate: Item {
             id: tile
-            required property string layerId
+            required property double layerId
             required property int layerNumber
             required property string imageName
             required property bool isSelected

@@ -10,7 +10,7 @@ import Sonvale.Panels
 // Escape goes back; Up, Down, Page Up and Page Down scroll.
 Rectangle {
     id: page
-    property int layerId: 0
+    property double layerId: 0
     signal navigateBack()
 
     color: ColorTokens.background

@@ -33,10 +33,8 @@ PlayerLayerViewModel::PlayerLayerViewModel(QObject *parent)
 PlayerLayerViewModel::PlayerLayerViewModel(PanelServices services, QObject *parent)
     : QObject(parent),
       PanelServiceMembers(std::move(services)),
-      m_selectedRows(new RowListModel({"layerId", "imageName", "color", "isDisabled", "volume"}, this)),
-      m_tiles(new RowListModel({"layerId", "layerNumber", "imageName", "isSelected", "isFavorite", "isInProgress",
-                                "isCached", "ringColor", "isBlinking", "canAdd", "canRemove"},
-                               this))
+      m_selectedRows(new TypedRowListModel<LayerVolumeRow>(this)),
+      m_tiles(new TypedRowListModel<LayerTileRow>(this))
 {
     panelTrace(QStringLiteral("PlayerLayerView init"));
     connect(&m_settings, &UserSettings::colomnCountChanged, this, &PlayerLayerViewModel::colomnAmountChanged);
@@ -50,9 +48,8 @@ PlayerLayerViewModel::PlayerLayerViewModel(PanelServices services, QObject *pare
     });
     connect(&m_layer, &LayerManager::layerIdsInProgressCacheChanged, this, [this] {
         // The fetch the listener asked for has begun: the badge stops pulsing.
-        if (const auto blinking = strictIntFromString(m_blinkingId);
-            blinking && m_layer.layerIdsInProgressCache().contains(*blinking))
-            m_blinkingId.clear();
+        if (m_blinkingId != 0 && m_layer.layerIdsInProgressCache().contains(m_blinkingId))
+            m_blinkingId = 0;
         publishTiles();
         Q_EMIT busyChanged();
     });
@@ -137,7 +134,7 @@ void PlayerLayerViewModel::setInitialLayerId(std::optional<qint64> id)
         return;
     m_initialLayerId = id;
     if (id) {
-        Q_EMIT scrollRequested(QString::number(*id));
+        Q_EMIT scrollRequested(*id);
         return;
     }
     const auto layers = m_layer.layersForSelectedCategory();
@@ -177,7 +174,7 @@ void PlayerLayerViewModel::selectRandomLayer()
             return;
         chosen = layers.first();
     }
-    const qint64 id = intFromString(chosen->id);
+    const qint64 id = chosen->id;
     if (m_layer.isLayerSelected(id))
         return;
     startSelect(id);
@@ -192,7 +189,7 @@ void PlayerLayerViewModel::startSelect(qint64 layerId)
 
 // ---- the selected layers and their volumes --------------------------------------------------------
 
-void PlayerLayerViewModel::setLayerVolume(int layerId, double volume)
+void PlayerLayerViewModel::setLayerVolume(qint64 layerId, double volume)
 {
     const float v = float(volume);
     m_settings.setLayerVolume(layerId, v);
@@ -202,17 +199,17 @@ void PlayerLayerViewModel::setLayerVolume(int layerId, double volume)
     publishSelectedRows();
 }
 
-void PlayerLayerViewModel::rowTapped(int layerId)
+void PlayerLayerViewModel::rowTapped(qint64 layerId)
 {
     trace(layerId, QStringLiteral(" tapped"));
     const QPointer<PlayerLayerViewModel> self(this);
     platform::runLaterOnMain(this, [self, layerId] {
         if (self)
-            self->focusLayer(qint64(layerId));
+            self->focusLayer(layerId);
     });
 }
 
-void PlayerLayerViewModel::rowRemoveTapped(int layerId)
+void PlayerLayerViewModel::rowRemoveTapped(qint64 layerId)
 {
     trace(layerId, QStringLiteral(" removed"));
     m_layer.removeLayerTrack(layerId);
@@ -247,11 +244,13 @@ void PlayerLayerViewModel::handleLayerVolumes()
 
 void PlayerLayerViewModel::publishSelectedRows()
 {
-    QList<RowListModel::Row> rows;
+    QList<LayerVolumeRow> rows;
     for (const auto &layer : m_layer.selectedLayerModels()) {
-        rows.append(RowListModel::Row{layer.id,
-                                      {layer.id, QString(QString::number(layer.id) + QStringLiteral("_1200")), layer.color,
-                                       layer.imageURL.isEmpty(), double(volumeOf(m_layerVolumeInfos, layer.id))}});
+        rows.append({.layerId = layer.id,
+                     .imageName = QString::number(layer.id) + QStringLiteral("_1200"),
+                     .color = layer.color,
+                     .isDisabled = layer.imageURL.isEmpty(),
+                     .volume = double(volumeOf(m_layerVolumeInfos, layer.id))});
     }
     m_selectedRows->setRows(std::move(rows));
 }
@@ -264,9 +263,9 @@ void PlayerLayerViewModel::publishTiles()
     const auto &categories = m_layer.categories();
     const auto &repository = m_player.mainPlayer().sonvale();
     const qsizetype count = m_layer.selectedLayerModels().size();
-    QList<RowListModel::Row> rows;
+    QList<LayerTileRow> rows;
     for (const auto &layer : m_layer.layersForSelectedCategory()) {
-        const qint64 n = intFromString(layer.id);
+        const qint64 n = layer.id;
         const bool selected = m_layer.isLayerSelected(n);
         QColor ring(Qt::transparent);
         if (selected) {
@@ -282,17 +281,22 @@ void PlayerLayerViewModel::publishTiles()
                 }
             }
         }
-        const auto strict = strictIntFromString(layer.id);
-        rows.append(RowListModel::Row{
-            layer.id,
-            {layer.id, n, QString(layer.id + QStringLiteral("_1200")), selected, m_layer.favoriteLayers().contains(layer.id),
-             strict && m_layer.layerIdsInProgressCache().contains(*strict), repository.isLayerCached(n), ring,
-             !m_blinkingId.isEmpty() && m_blinkingId == layer.id, !selected && count < 3, selected && count >= 2}});
+        rows.append({.layerId = n,
+                     .layerNumber = n,
+                     .imageName = QString::number(n) + QStringLiteral("_1200"),
+                     .isSelected = selected,
+                     .isFavorite = m_layer.isFavorite(n),
+                     .isInProgress = m_layer.layerIdsInProgressCache().contains(n),
+                     .isCached = repository.isLayerCached(n),
+                     .ringColor = ring,
+                     .isBlinking = m_blinkingId != 0 && m_blinkingId == n,
+                     .canAdd = !selected && count < 3,
+                     .canRemove = selected && count >= 2});
     }
     m_tiles->setRows(std::move(rows));
 }
 
-std::optional<SonvaleLayerModel> PlayerLayerViewModel::layerOf(const QString &layerId) const
+std::optional<SonvaleLayerModel> PlayerLayerViewModel::layerOf(qint64 layerId) const
 {
     for (const auto &layer : m_layer.layersForSelectedCategory())
         if (layer.id == layerId)
@@ -300,20 +304,19 @@ std::optional<SonvaleLayerModel> PlayerLayerViewModel::layerOf(const QString &la
     return std::nullopt;
 }
 
-void PlayerLayerViewModel::tileTapped(const QString &layerId)
+void PlayerLayerViewModel::tileTapped(qint64 layerId)
 {
     if (busy())
         return;
     const auto layer = layerOf(layerId);
     if (!layer)
         return;
-    const qint64 n = intFromString(layerId);
-    m_layer.markLayerCached(n);
-    track(AnalyticEvent::layerChanged(layerId));
+    m_layer.markLayerCached(layerId);
+    track(AnalyticEvent::layerChanged(QString::number(layerId)));
     // A click replaces a single layer at once; with several selected it asks first, as the
     // replacement drops them all.
     if (m_layer.selectedLayerModels().size() <= 1) {
-        startSelect(n);
+        startSelect(layerId);
         return;
     }
     m_selectedLayer = layer;
@@ -324,7 +327,7 @@ void PlayerLayerViewModel::tileTapped(const QString &layerId)
     });
 }
 
-void PlayerLayerViewModel::badgeTapped(const QString &layerId)
+void PlayerLayerViewModel::badgeTapped(qint64 layerId)
 {
     if (busy() || !layerOf(layerId))
         return;
@@ -333,44 +336,40 @@ void PlayerLayerViewModel::badgeTapped(const QString &layerId)
     publishTiles();
 }
 
-void PlayerLayerViewModel::detailTapped(const QString &layerId)
+void PlayerLayerViewModel::detailTapped(qint64 layerId)
 {
     if (busy())
         return;
-    track(AnalyticEvent::layerInfoClicked(layerId));
-    const auto n = strictIntFromString(layerId);
-    if (!n || layerId.isEmpty())
-        return;
-    m_detailLayerId = *n;
+    track(AnalyticEvent::layerInfoClicked(QString::number(layerId)));
+    m_detailLayerId = layerId;
     Q_EMIT detailChanged();
 }
 
-void PlayerLayerViewModel::favoriteTapped(const QString &layerId)
+void PlayerLayerViewModel::favoriteTapped(qint64 layerId)
 {
     if (busy())
         return;
     m_layer.toggleFavorite(layerId);
 }
 
-void PlayerLayerViewModel::addTapped(const QString &layerId)
+void PlayerLayerViewModel::addTapped(qint64 layerId)
 {
     const QPointer<PlayerLayerViewModel> self(this);
     LayerManager *layer = &m_layer;
-    const qint64 n = intFromString(layerId);
-    platform::spawn([self, layer, n]() -> QCoro::Task<> {
+    platform::spawn([self, layer, layerId]() -> QCoro::Task<> {
         if (!layer->layerIdsInProgressCache().isEmpty())
             co_return;
-        co_await layer->addLayerTrack(n);
+        co_await layer->addLayerTrack(layerId);
         if (self)
             self->handleLayerVolumes();
     });
 }
 
-void PlayerLayerViewModel::removeTapped(const QString &layerId)
+void PlayerLayerViewModel::removeTapped(qint64 layerId)
 {
     if (busy())
         return;
-    m_layer.removeLayerTrack(intFromString(layerId));
+    m_layer.removeLayerTrack(layerId);
 }
 
 // ---- the change-layer question --------------------------------------------------------------------
@@ -398,7 +397,7 @@ void PlayerLayerViewModel::confirmChangeLayer()
         return;
     leavePopup();
     if (m_selectedLayer)
-        startSelect(intFromString(m_selectedLayer->id));
+        startSelect(m_selectedLayer->id);
 }
 
 void PlayerLayerViewModel::cancelChangeLayer()
@@ -436,13 +435,13 @@ PlayerLayerSelectedViewModel::PlayerLayerSelectedViewModel(PanelServices service
     connect(&m_layer, &LayerManager::selectedLayerModelsChanged, this, &PlayerLayerSelectedViewModel::selectionChanged);
 }
 
-void PlayerLayerSelectedViewModel::setLayerId(int id)
+void PlayerLayerSelectedViewModel::setLayerId(qint64 id)
 {
     if (id == m_layerId)
         return;
     m_layerId = id;
     // An id the catalogue does not list has no record: the page shows it without tags.
-    m_tags = m_layer.layerById(QString::number(id)).tags;
+    m_tags = m_layer.layerById(id).tags;
     Q_EMIT layerChanged();
     appear(); // a page shown for another layer shows that layer's volume
     Q_EMIT favoriteChanged();
@@ -451,7 +450,7 @@ void PlayerLayerSelectedViewModel::setLayerId(int id)
 
 bool PlayerLayerSelectedViewModel::isFavorite() const
 {
-    return m_layer.favoriteLayers().contains(QString::number(m_layerId));
+    return m_layer.isFavorite(m_layerId);
 }
 
 bool PlayerLayerSelectedViewModel::sliderEnabled() const
@@ -479,6 +478,6 @@ void PlayerLayerSelectedViewModel::setVolume(double volume)
     m_settings.setLayerVolume(m_layerId, m_volume);
 }
 
-void PlayerLayerSelectedViewModel::toggleFavorite() { m_layer.toggleFavorite(QString::number(m_layerId)); }
+void PlayerLayerSelectedViewModel::toggleFavorite() { m_layer.toggleFavorite(m_layerId); }
 
 } // namespace sv

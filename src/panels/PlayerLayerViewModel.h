@@ -3,7 +3,7 @@
 #include "panels/PanelServices.h"
 #include "platform/Clock.h"
 #include "playback/LayerModels.h"
-#include "playback/RowListModel.h"
+#include "panels/PanelRows.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -24,24 +24,23 @@ class PlayerLayerViewModel : public QObject, protected PanelServiceMembers {
     QML_ELEMENT
     // The grid's columns, 3 or 2, stored under "colomnCount".
     Q_PROPERTY(int colomnAmount READ colomnAmount WRITE setColomnAmount NOTIFY colomnAmountChanged)
-    // The selected category ("" while none is) and the categories: "categoryId", "color", "isSelected".
+    // The selected category ("" while none is) and the categories (LayerCategoryRow).
     Q_PROPERTY(QString selectedCategoryId READ selectedCategoryId NOTIFY selectedCategoryChanged)
     Q_PROPERTY(QColor selectedCategoryColor READ selectedCategoryColor NOTIFY selectedCategoryChanged)
     Q_PROPERTY(sv::RowListModel *categories READ categories CONSTANT)
-    // The selected layers: "layerId", "imageName", "color", "isDisabled", "volume".
+    // The selected layers (LayerVolumeRow).
     Q_PROPERTY(sv::RowListModel *selectedLayers READ selectedLayers CONSTANT)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
-    // The grid's tiles: "layerId" (text), "layerNumber", "imageName", "isSelected", "isFavorite",
-    // "isInProgress" (its files are being fetched), "isCached" (its sound is here), "ringColor",
-    // "isBlinking" (its download badge pulses), "canAdd" and "canRemove" (the buttons under the pointer:
-    // add while fewer than three are selected, remove while two or more are).
+    // The grid's tiles (LayerTileRow; "canAdd" while fewer than three are selected, "canRemove" while
+    // two or more are).
     Q_PROPERTY(sv::RowListModel *tiles READ tiles CONSTANT)
     // Some layer's files are being fetched: the grid refuses its clicks meanwhile.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool showChangeLayerPopup READ showChangeLayerPopup NOTIFY popupChanged)
     Q_PROPERTY(bool isPresentedChangeLayerPopup READ isPresentedChangeLayerPopup NOTIFY popupChanged)
-    // The layer whose detail page is open; 0 while the panel shows the grid.
-    Q_PROPERTY(int detailLayerId READ detailLayerId NOTIFY detailChanged)
+    // The layer whose detail page is open; 0 while the panel shows the grid. QML holds layer ids as
+    // numbers (whole up to 2^53).
+    Q_PROPERTY(double detailLayerId READ qmlDetailLayerId NOTIFY detailChanged)
 
 public:
     static constexpr int kPopupDelayMs = 300;
@@ -61,11 +60,13 @@ public:
     bool busy() const;
     bool showChangeLayerPopup() const { return m_showChangeLayerPopup; }
     bool isPresentedChangeLayerPopup() const { return m_isPresentedChangeLayerPopup; }
-    int detailLayerId() const { return int(m_detailLayerId); }
+    qint64 detailLayerId() const { return m_detailLayerId; }
+    double qmlDetailLayerId() const { return double(m_detailLayerId); }
     std::optional<qint64> initialLayerId() const { return m_initialLayerId; }
     const QList<LayerVolumeInfo> &layerVolumeInfos() const { return m_layerVolumeInfos; }
     const std::optional<SonvaleLayerModel> &selectedLayer() const { return m_selectedLayer; }
-    QString blinkingId() const { return m_blinkingId; }
+    // The layer whose download badge pulses; 0 for none.
+    qint64 blinkingId() const { return m_blinkingId; }
 
     // The panel came on screen (the start task) and left it, however it was hidden.
     Q_INVOKABLE void appear();
@@ -78,17 +79,17 @@ public:
     Q_INVOKABLE void randomTapped();
 
     // The selected layers' rows.
-    Q_INVOKABLE void setLayerVolume(int layerId, double volume);
-    Q_INVOKABLE void rowTapped(int layerId);
-    Q_INVOKABLE void rowRemoveTapped(int layerId);
+    Q_INVOKABLE void setLayerVolume(qint64 layerId, double volume);
+    Q_INVOKABLE void rowTapped(qint64 layerId);
+    Q_INVOKABLE void rowRemoveTapped(qint64 layerId);
 
-    // The grid's tiles, by the layer's text id.
-    Q_INVOKABLE void tileTapped(const QString &layerId);
-    Q_INVOKABLE void badgeTapped(const QString &layerId);
-    Q_INVOKABLE void detailTapped(const QString &layerId);
-    Q_INVOKABLE void favoriteTapped(const QString &layerId);
-    Q_INVOKABLE void addTapped(const QString &layerId);
-    Q_INVOKABLE void removeTapped(const QString &layerId);
+    // The grid's tiles.
+    Q_INVOKABLE void tileTapped(qint64 layerId);
+    Q_INVOKABLE void badgeTapped(qint64 layerId);
+    Q_INVOKABLE void detailTapped(qint64 layerId);
+    Q_INVOKABLE void favoriteTapped(qint64 layerId);
+    Q_INVOKABLE void addTapped(qint64 layerId);
+    Q_INVOKABLE void removeTapped(qint64 layerId);
 
     // The change-layer question: it dims its backdrop 0.3 s after it appears; confirm, its own close
     // and a click on its backdrop undim it at once and take it away 0.3 s later.
@@ -112,9 +113,9 @@ Q_SIGNALS:
     void busyChanged();
     void popupChanged();
     void detailChanged();
-    // The grid should bring the tile with this text id to its centre (a category's number when no
-    // tile carries it scrolls nothing).
-    void scrollRequested(const QString &layerId);
+    // The grid should bring the tile with this id to its centre (a category's number when no tile
+    // carries it scrolls nothing).
+    void scrollRequested(qint64 layerId);
 
 private:
     void setInitialLayerId(std::optional<qint64> id);
@@ -125,7 +126,7 @@ private:
     void publishTiles();
     void track(const AnalyticEvent &event) const;
     void saveSelection() const;
-    std::optional<SonvaleLayerModel> layerOf(const QString &layerId) const;
+    std::optional<SonvaleLayerModel> layerOf(qint64 layerId) const;
     void startSelect(qint64 layerId);
 
     std::optional<qint64> m_initialLayerId;
@@ -134,11 +135,11 @@ private:
     bool m_showChangeLayerPopup = false;
     bool m_isPresentedChangeLayerPopup = false;
     std::optional<SonvaleLayerModel> m_selectedLayer;
-    QString m_blinkingId;
+    qint64 m_blinkingId = 0;
     bool m_appeared = false;
     platform::Timer m_popupTimer;
-    RowListModel *m_selectedRows;
-    RowListModel *m_tiles;
+    TypedRowListModel<LayerVolumeRow> *m_selectedRows;
+    TypedRowListModel<LayerTileRow> *m_tiles;
 };
 
 // The detail page of one layer: its picture, favourite heart, volume, texts and tags. The slider
@@ -146,7 +147,8 @@ private:
 class PlayerLayerSelectedViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int layerId READ layerId WRITE setLayerId NOTIFY layerChanged)
+    // The layer shown, as a number for QML (whole up to 2^53).
+    Q_PROPERTY(double layerId READ qmlLayerId WRITE setQmlLayerId NOTIFY layerChanged)
     Q_PROPERTY(QString layerText READ layerText NOTIFY layerChanged)
     // The catalogue's tags; none for an id the catalogue does not list.
     Q_PROPERTY(QStringList tags READ tags NOTIFY layerChanged)
@@ -160,8 +162,10 @@ public:
     explicit PlayerLayerSelectedViewModel(QObject *parent = nullptr);
     explicit PlayerLayerSelectedViewModel(PanelServices services, QObject *parent = nullptr);
 
-    int layerId() const { return int(m_layerId); }
-    void setLayerId(int id);
+    qint64 layerId() const { return m_layerId; }
+    void setLayerId(qint64 id);
+    double qmlLayerId() const { return double(m_layerId); }
+    void setQmlLayerId(double id) { setLayerId(qint64(id)); }
     QString layerText() const { return QString::number(m_layerId); }
     QStringList tags() const { return m_tags; }
     bool isFavorite() const;

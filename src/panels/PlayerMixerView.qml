@@ -118,7 +118,7 @@ Rectangle {
                 model: mixer.layers
                 delegate: Item {
                     id: layerRow
-                    required property int layerId
+                    required property double layerId
                     required property string imageName
                     required property color color
                     required property bool isDisabled

@@ -18,7 +18,7 @@ PlayerMixerViewModel::PlayerMixerViewModel(QObject *parent)
 PlayerMixerViewModel::PlayerMixerViewModel(PanelServices services, QObject *parent)
     : QObject(parent),
       PanelServiceMembers(std::move(services)),
-      m_layers(new RowListModel({"layerId", "imageName", "color", "isDisabled", "volume"}, this))
+      m_layers(new TypedRowListModel<LayerVolumeRow>(this))
 {
     connect(&m_settings, &UserSettings::soundscapeVolumeChanged, this, &PlayerMixerViewModel::readSoundscape);
     connect(&m_settings, &UserSettings::weatherVolumeChanged, this, &PlayerMixerViewModel::readWeather);
@@ -94,7 +94,7 @@ void PlayerMixerViewModel::setWeatherVolume(double volume)
     weatherVolumeChanged();
 }
 
-void PlayerMixerViewModel::setLayerVolume(int layerId, double volume)
+void PlayerMixerViewModel::setLayerVolume(qint64 layerId, double volume)
 {
     const float v = float(volume);
     m_logger.debug(QStringLiteral("👻 Layer %1 volume changed to %2").arg(layerId).arg(double(v)));
@@ -108,7 +108,7 @@ void PlayerMixerViewModel::setLayerVolume(int layerId, double volume)
     scheduleSettingsUpdate();
 }
 
-void PlayerMixerViewModel::removeLayer(int layerId)
+void PlayerMixerViewModel::removeLayer(qint64 layerId)
 {
     m_layer.removeLayerTrack(layerId);
     // The next start restores what the listener left.
@@ -130,11 +130,13 @@ void PlayerMixerViewModel::handleLayerVolumes()
 void PlayerMixerViewModel::publishLayers()
 {
     const int before = m_layers->count();
-    QList<RowListModel::Row> rows;
+    QList<LayerVolumeRow> rows;
     for (const auto &layer : m_layer.selectedLayerModels()) {
-        rows.append(RowListModel::Row{layer.id,
-                                      {layer.id, QString(QString::number(layer.id) + QStringLiteral("_1200")), layer.color,
-                                       layer.imageURL.isEmpty(), double(volumeOf(m_layerVolumeInfos, layer.id))}});
+        rows.append({.layerId = layer.id,
+                     .imageName = QString::number(layer.id) + QStringLiteral("_1200"),
+                     .color = layer.color,
+                     .isDisabled = layer.imageURL.isEmpty(),
+                     .volume = double(volumeOf(m_layerVolumeInfos, layer.id))});
     }
     m_layers->setRows(std::move(rows));
     if (m_layers->count() != before)

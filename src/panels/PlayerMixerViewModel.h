@@ -3,7 +3,7 @@
 #include "panels/PanelServices.h"
 #include "platform/Clock.h"
 #include "platform/Logger.h"
-#include "playback/RowListModel.h"
+#include "panels/PanelRows.h"
 #include "playback/UserSettings.h"
 
 #include <QCoroTask>
@@ -26,7 +26,7 @@ class PlayerMixerViewModel : public QObject, protected PanelServiceMembers {
     Q_PROPERTY(bool canShowWeather READ canShowWeather NOTIFY canShowWeatherChanged)
     // The weather slider's look: 0 grey, 1 dark blue, 2 bright blue.
     Q_PROPERTY(int weatherSliderState READ weatherSliderState NOTIFY weatherSliderStateChanged)
-    // The selected layers: "layerId", "imageName", "color", "isDisabled", "volume".
+    // The selected layers (LayerVolumeRow).
     Q_PROPERTY(sv::RowListModel *layers READ layers CONSTANT)
     Q_PROPERTY(int layerCount READ layerCount NOTIFY layerCountChanged)
 
@@ -54,9 +54,9 @@ public:
     // The sliders: each sets the volume on its player and schedules the push.
     Q_INVOKABLE void setSoundscapeVolume(double volume);
     Q_INVOKABLE void setWeatherVolume(double volume);
-    Q_INVOKABLE void setLayerVolume(int layerId, double volume);
+    Q_INVOKABLE void setLayerVolume(qint64 layerId, double volume);
     // A layer row's remove button.
-    Q_INVOKABLE void removeLayer(int layerId);
+    Q_INVOKABLE void removeLayer(qint64 layerId);
 
     void scheduleSettingsUpdate();
     void weatherVolumeChanged();
@@ -83,7 +83,7 @@ private:
     QList<LayerVolumeInfo> m_layerVolumeInfos;
     bool m_appeared = false;
     platform::Timer m_weatherTimer;
-    RowListModel *m_layers;
+    TypedRowListModel<LayerVolumeRow> *m_layers;
 };
 
 } // namespace sv

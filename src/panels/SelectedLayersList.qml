@@ -15,7 +15,7 @@ Column {
     Repeater {
         model: list.vm.selectedLayers
         delegate: ImageVolumeSliderView {
-            required property int layerId
+            required property double layerId
             required imageName
             required property color color
             required property bool isDisabled

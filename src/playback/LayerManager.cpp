@@ -17,19 +17,19 @@ namespace sv {
 
 namespace {
 
-// Rows of one "layerId" each, ascending.
-QList<RowListModel::Row> idRows(const QSet<qint64> &ids)
+// One row per id, ascending.
+QList<LayerIdRow> idRows(const QSet<qint64> &ids)
 {
     QList<qint64> sorted(ids.cbegin(), ids.cend());
     std::sort(sorted.begin(), sorted.end());
-    QList<RowListModel::Row> rows;
+    QList<LayerIdRow> rows;
     rows.reserve(sorted.size());
     for (const qint64 id : sorted)
-        rows.append(RowListModel::Row{id, {id}});
+        rows.append(LayerIdRow{id});
     return rows;
 }
 
-QString imageName(const QString &layerId) { return layerId + QStringLiteral("_1200"); }
+QString imageName(qint64 layerId) { return QString::number(layerId) + QStringLiteral("_1200"); }
 
 QString idList(const QList<LayerSelectedModel> &layers)
 {
@@ -64,13 +64,11 @@ LayerManager::LayerManager(SonvaleRepository &repository, const QString &catalog
       m_analytics(std::move(analytics)),
       m_catalogueFile(catalogueFile.isEmpty() ? platform::Paths::resourceFile(QStringLiteral("layersdb.json"))
                                               : catalogueFile),
-      m_categoryModel(new RowListModel({"categoryId", "color", "isSelected"}, this)),
-      m_layersModel(new RowListModel({"layerId", "layerNumber", "categoryId", "tags", "imageName", "isSelected",
-                                      "isFavorite", "isInProgress"},
-                                     this)),
-      m_selectedModel(new RowListModel({"layerId", "imageURL", "color", "imageName"}, this)),
-      m_cachedModel(new RowListModel({"layerId"}, this)),
-      m_inProgressModel(new RowListModel({"layerId"}, this))
+      m_categoryModel(new TypedRowListModel<LayerCategoryRow>(this)),
+      m_layersModel(new TypedRowListModel<CategoryLayerRow>(this)),
+      m_selectedModel(new TypedRowListModel<SelectedLayerRow>(this)),
+      m_cachedModel(new TypedRowListModel<LayerIdRow>(this)),
+      m_inProgressModel(new TypedRowListModel<LayerIdRow>(this))
 {
     connect(this, &LayerManager::selectedCategoryChanged, this, &LayerManager::layersOfSelectedCategoryChanged);
     connect(this, &LayerManager::categoryLayersChanged, this, &LayerManager::layersOfSelectedCategoryChanged);
@@ -265,7 +263,7 @@ void LayerManager::setSelectedLayerModels(QList<LayerSelectedModel> layers)
     Q_EMIT layersDidChange(m_selectedLayerModels);
 }
 
-void LayerManager::toggleFavorite(const QString &id)
+void LayerManager::toggleFavorite(qint64 id)
 {
     auto ids = m_favoriteLayers;
     const qsizetype at = ids.indexOf(id);
@@ -276,15 +274,9 @@ void LayerManager::toggleFavorite(const QString &id)
     setFavoriteLayers(std::move(ids), true);
 }
 
-void LayerManager::setFavorites(const QList<qint64> &ids)
-{
-    QStringList texts;
-    for (const qint64 id : ids)
-        texts.append(QString::number(id));
-    setFavoriteLayers(std::move(texts), false);
-}
+void LayerManager::setFavorites(const QList<qint64> &ids) { setFavoriteLayers(ids, false); }
 
-void LayerManager::setFavoriteLayers(QStringList ids, bool fromListener)
+void LayerManager::setFavoriteLayers(QList<qint64> ids, bool fromListener)
 {
     m_favoriteLayers = std::move(ids);
     Q_EMIT favoriteLayersChanged();
@@ -293,10 +285,7 @@ void LayerManager::setFavoriteLayers(QStringList ids, bool fromListener)
 
 void LayerManager::saveFavorites(bool sendEmpty) const
 {
-    QList<qint64> ids;
-    for (const QString &text : m_favoriteLayers)
-        if (const auto id = strictIntFromString(text))
-            ids.append(*id);
+    const QList<qint64> ids = m_favoriteLayers;
     // The server's own empty list is not echoed; the listener emptying the list is sent, or the next
     // answer from the server would bring the removed favourite back.
     if (ids.isEmpty() && !sendEmpty)
@@ -356,7 +345,7 @@ std::optional<SonvaleLayerModel> LayerManager::randomLayerOfSelectedCategory() c
     return it->second.at(qsizetype(QRandomGenerator::global()->bounded(quint32(it->second.size()))));
 }
 
-SonvaleLayerModel LayerManager::layerById(const QString &id) const
+SonvaleLayerModel LayerManager::layerById(qint64 id) const
 {
     for (const auto &layer : fullList())
         if (layer.id == id)
@@ -382,34 +371,45 @@ void LayerManager::markLayerCached(qint64 id)
 
 void LayerManager::publishCategories()
 {
-    QList<RowListModel::Row> rows;
+    QList<LayerCategoryRow> rows;
     rows.reserve(m_categories.size());
-    for (const auto &category : std::as_const(m_categories))
-        rows.append(RowListModel::Row{category.id,
-                     {category.id, category.color, m_selectedCategory && m_selectedCategory->id == category.id}});
+    for (const auto &category : std::as_const(m_categories)) {
+        rows.append({.categoryId = category.id,
+                     .color = category.color,
+                     .isSelected = m_selectedCategory && m_selectedCategory->id == category.id});
+    }
     m_categoryModel->setRows(std::move(rows));
 }
 
 void LayerManager::publishLayersOfSelectedCategory()
 {
     const QList<SonvaleLayerModel> layers = layersForSelectedCategory();
-    QList<RowListModel::Row> rows;
+    QList<CategoryLayerRow> rows;
     rows.reserve(layers.size());
     for (const auto &layer : layers) {
-        const qint64 number = intFromString(layer.id);
-        rows.append(RowListModel::Row{layer.id,
-                     {layer.id, number, layer.categoryId, layer.tags, imageName(layer.id), isLayerSelected(number),
-                      m_favoriteLayers.contains(layer.id), m_layerIdsInProgressCache.contains(number)}});
+        const qint64 number = layer.id;
+        rows.append({.layerId = number,
+                     .layerNumber = number,
+                     .categoryId = layer.categoryId,
+                     .tags = layer.tags,
+                     .imageName = imageName(number),
+                     .isSelected = isLayerSelected(number),
+                     .isFavorite = m_favoriteLayers.contains(number),
+                     .isInProgress = m_layerIdsInProgressCache.contains(number)});
     }
     m_layersModel->setRows(std::move(rows));
 }
 
 void LayerManager::publishSelectedLayers()
 {
-    QList<RowListModel::Row> rows;
+    QList<SelectedLayerRow> rows;
     rows.reserve(m_selectedLayerModels.size());
-    for (const auto &layer : std::as_const(m_selectedLayerModels))
-        rows.append(RowListModel::Row{layer.id, {layer.id, layer.imageURL, layer.color, imageName(QString::number(layer.id))}});
+    for (const auto &layer : std::as_const(m_selectedLayerModels)) {
+        rows.append({.layerId = layer.id,
+                     .imageURL = layer.imageURL,
+                     .color = layer.color,
+                     .imageName = imageName(layer.id)});
+    }
     m_selectedModel->setRows(std::move(rows));
     publishLayersOfSelectedCategory(); // the selection marks
 }

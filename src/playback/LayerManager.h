@@ -2,7 +2,7 @@
 
 #include "platform/Logger.h"
 #include "playback/LayerModels.h"
-#include "playback/RowListModel.h"
+#include "playback/LayerRows.h"
 #include "services/repository/SonvaleRepository.h"
 #include "services/telemetry/AnalyticManager.h"
 
@@ -25,7 +25,7 @@ namespace sv {
 // favourites and the ids whose files are being fetched or were kept by a cache reset. Main thread only.
 class LayerManager final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QStringList favoriteLayers READ favoriteLayers NOTIFY favoriteLayersChanged)
+    Q_PROPERTY(QList<qint64> favoriteLayers READ favoriteLayers NOTIFY favoriteLayersChanged)
     // The same state as QML reads it: the selected category's id, and the lists as list models that
     // tell a changed row, never the whole list (see the role lists below).
     Q_PROPERTY(QString selectedCategoryId READ selectedCategoryId NOTIFY selectedCategoryChanged)
@@ -55,7 +55,8 @@ public:
     const std::optional<SonvaleCategoryModel> &selectedCategory() const { return m_selectedCategory; }
     void setSelectedCategory(const std::optional<SonvaleCategoryModel> &category);
     const QList<LayerSelectedModel> &selectedLayerModels() const { return m_selectedLayerModels; }
-    QStringList favoriteLayers() const { return m_favoriteLayers; }
+    QList<qint64> favoriteLayers() const { return m_favoriteLayers; }
+    bool isFavorite(qint64 id) const { return m_favoriteLayers.contains(id); }
     const QSet<qint64> &cachedLayersIDs() const { return m_cachedLayersIDs; }
     const QSet<qint64> &layerIdsInProgressCache() const { return m_layerIdsInProgressCache; }
 
@@ -82,7 +83,7 @@ public:
     Q_INVOKABLE void removeLayerTrack(qint64 id);
 
     // The listener marks or unmarks a favourite.
-    Q_INVOKABLE void toggleFavorite(const QString &id);
+    Q_INVOKABLE void toggleFavorite(qint64 id);
 
     // What the layer panel calls: select a category by id, make a layer the only one, add one.
     Q_INVOKABLE void selectCategory(const QString &id);
@@ -92,16 +93,13 @@ public:
 
     QString selectedCategoryId() const { return m_selectedCategory ? m_selectedCategory->id : QString(); }
 
-    // The lists as the panels read them, each row by the roles named:
-    // categories: "categoryId" (text), "color", "isSelected" (the selected category);
+    // The lists as the panels read them (the rows: playback/LayerRows.h): the categories;
     RowListModel *categoryModel() const { return m_categoryModel; }
-    // the layers of the selected category (all layers while none is selected, the favourites in "0"):
-    // "layerId" (text), "layerNumber" (its integer), "categoryId", "tags", "imageName" ("<id>_1200"),
-    // "isSelected", "isFavorite", "isInProgress" (its files are being fetched);
+    // the layers of the selected category (all layers while none is selected, the favourites in "0");
     RowListModel *layersOfSelectedCategoryModel() const { return m_layersModel; }
-    // the selected layers in their order: "layerId" (integer), "imageURL", "color", "imageName";
+    // the selected layers in their order;
     RowListModel *selectedLayerListModel() const { return m_selectedModel; }
-    // the ids kept by a cache reset and the ids whose files are being fetched, ascending: "layerId".
+    // the ids kept by a cache reset and the ids whose files are being fetched, ascending.
     RowListModel *cachedLayerIdModel() const { return m_cachedModel; }
     RowListModel *layerIdsInProgressModel() const { return m_inProgressModel; }
 
@@ -114,7 +112,7 @@ public:
     std::optional<SonvaleCategoryModel> selectRandomCategory();
     std::optional<SonvaleLayerModel> randomLayerOfSelectedCategory() const;
     // The catalogue record with that id; an empty record for an id the catalogue does not list.
-    SonvaleLayerModel layerById(const QString &id) const;
+    SonvaleLayerModel layerById(qint64 id) const;
     void updateCachedLayerIds(std::optional<qint64> keptId);
     // A layer the listener picked in the grid joins the kept ids.
     void markLayerCached(qint64 id);
@@ -136,7 +134,7 @@ Q_SIGNALS:
 private:
     void setSelectedLayerModels(QList<LayerSelectedModel> layers);
     // `fromListener`: a change the listener made, sent even when it empties the list.
-    void setFavoriteLayers(QStringList ids, bool fromListener);
+    void setFavoriteLayers(QList<qint64> ids, bool fromListener);
     void saveFavorites(bool sendEmpty) const;
     LayerSelectedModel makeSelected(qint64 id, const QString &imageURL) const;
     QList<SonvaleLayerModel> fullList() const;
@@ -152,17 +150,17 @@ private:
 
     std::optional<SonvaleCategoryModel> m_selectedCategory;
     QList<LayerSelectedModel> m_selectedLayerModels;
-    QStringList m_favoriteLayers;
+    QList<qint64> m_favoriteLayers;
     QSet<qint64> m_cachedLayersIDs;
     QSet<qint64> m_layerIdsInProgressCache;
     CategoryLayers m_categoryLayers;
     QList<SonvaleCategoryModel> m_categories;
 
-    RowListModel *m_categoryModel;
-    RowListModel *m_layersModel;
-    RowListModel *m_selectedModel;
-    RowListModel *m_cachedModel;
-    RowListModel *m_inProgressModel;
+    TypedRowListModel<LayerCategoryRow> *m_categoryModel;
+    TypedRowListModel<CategoryLayerRow> *m_layersModel;
+    TypedRowListModel<SelectedLayerRow> *m_selectedModel;
+    TypedRowListModel<LayerIdRow> *m_cachedModel;
+    TypedRowListModel<LayerIdRow> *m_inProgressModel;
 };
 
 } // namespace sv

@@ -60,7 +60,7 @@ std::optional<QList<SonvaleLayerModel>> decodeLayerCatalogue(const QByteArray &j
         const QJsonValue tags = object.value(SonvaleLayerModel::CodingKeys::tags);
         if (!id.isString() || !category.isString() || !tags.isArray())
             return std::nullopt;
-        SonvaleLayerModel record{id.toString(), category.toString(), {}};
+        SonvaleLayerModel record{intFromString(id.toString()), category.toString(), {}};
         for (const QJsonValue &tag : tags.toArray()) {
             if (!tag.isString())
                 return std::nullopt;

@@ -14,7 +14,7 @@ namespace sv {
 // are ignored.
 struct SonvaleLayerModel {
     Q_GADGET
-    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(qint64 id MEMBER id)
     Q_PROPERTY(QString categoryId MEMBER categoryId)
     Q_PROPERTY(QStringList tags MEMBER tags)
 public:
@@ -25,7 +25,7 @@ public:
         static inline const QString categoryId = QStringLiteral("category_id");
     };
 
-    QString id;         // decimal text, "101"
+    qint64 id = 0;      // the record's decimal text ("101") as its number
     QString categoryId; // "0" to "8"
     QStringList tags;
 
@@ -65,7 +65,7 @@ qint64 intFromString(const QString &text);
 std::optional<qint64> strictIntFromString(const QString &text);
 
 // Decodes a catalogue: a JSON array of records with the keys "id", "category_id" (texts) and "tags"
-// (array of texts). None when the text is not such an array or a record lacks or mistypes a key.
+// (array of texts); an id is read as intFromString reads it. None when the text is not such an array or a record lacks or mistypes a key.
 std::optional<QList<SonvaleLayerModel>> decodeLayerCatalogue(const QByteArray &json);
 
 } // namespace sv

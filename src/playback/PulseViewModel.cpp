@@ -33,12 +33,22 @@ PulseViewModel::PulseViewModel(audio::LocalAudioPlayerManager *player, PulseAnal
       m_player(player ? *player : audio::LocalAudioPlayerManager::shared()),
       m_record(record ? *record : PulseAnalyticsManager::shared()),
       m_analyticsManager(std::move(analytics)),
-      m_itemModel(new RowListModel({"title", "isSelected"}, this)),
-      m_speedModel(new RowListModel({"title", "audioFileName", "isSelected"}, this))
+      m_itemModel(new TypedRowListModel<PulsePresetRow>(this)),
+      m_speedModel(new TypedRowListModel<PulseSpeedRow>(this))
 {
     connect(&m_player, &audio::LocalAudioPlayerManager::beatsPlayerDidStartPlayingAfterPause, this,
             &PulseViewModel::beatsPlayerDidStartPlayingAfterPause);
     m_logger.debug(QStringLiteral("👻 PulseViewModel init"));
+}
+
+QVariant PulseSpeedRow::value(Role role) const
+{
+    switch (role) {
+    case Role::Title: return title;
+    case Role::AudioFileName: return audioFileName;
+    case Role::IsSelected: return isSelected;
+    }
+    return {};
 }
 
 PulseViewModel::~PulseViewModel() { m_logger.debug(QStringLiteral("👻 PulseViewModel deinit")); }
@@ -49,17 +59,17 @@ void PulseViewModel::publish()
         return std::any_of(preset.files.begin(), preset.files.end(),
                            [](const PulseItem::Item &file) { return file.isSelected; });
     };
-    QList<RowListModel::Row> presets;
+    QList<PulsePresetRow> presets;
     presets.reserve(m_items.size());
     for (const PulseItem &preset : std::as_const(m_items))
-        presets.append(RowListModel::Row{preset.title, {preset.title, anySelected(preset)}});
+        presets.append({.title = preset.title, .isSelected = anySelected(preset)});
     m_itemModel->setRows(std::move(presets));
     // The speeds as the selected preset holds them now (the selected item is a copy taken earlier).
-    QList<RowListModel::Row> speeds;
+    QList<PulseSpeedRow> speeds;
     const qsizetype k = m_selectedItem ? presetIndex(m_selectedItem->title) : -1;
     if (k >= 0)
         for (const auto &file : m_items.at(k).files)
-            speeds.append(RowListModel::Row{file.audioFileName, {file.title, file.audioFileName, file.isSelected}});
+            speeds.append({.title = file.title, .audioFileName = file.audioFileName, .isSelected = file.isSelected});
     m_speedModel->setRows(std::move(speeds));
 }
 

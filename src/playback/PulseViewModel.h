@@ -36,6 +36,34 @@ public:
     friend bool operator==(const PulseItem &, const PulseItem &) = default;
 };
 
+// A preset as the pulse panel lists it.
+struct PulsePresetRow {
+    enum class Role { Title = Qt::UserRole + 1, IsSelected };
+    static constexpr RoleName<Role> roles[] = {{Role::Title, "title"}, {Role::IsSelected, "isSelected"}};
+
+    QString title;
+    bool isSelected = false; // it holds the selected speed
+
+    const QString &key() const { return title; }
+    QVariant value(Role role) const { return role == Role::Title ? QVariant(title) : QVariant(isSelected); }
+    friend bool operator==(const PulsePresetRow &, const PulsePresetRow &) = default;
+};
+
+// A speed of the selected preset as the pulse panel lists it.
+struct PulseSpeedRow {
+    enum class Role { Title = Qt::UserRole + 1, AudioFileName, IsSelected };
+    static constexpr RoleName<Role> roles[] = {
+        {Role::Title, "title"}, {Role::AudioFileName, "audioFileName"}, {Role::IsSelected, "isSelected"}};
+
+    QString title;
+    QString audioFileName;
+    bool isSelected = false;
+
+    const QString &key() const { return audioFileName; }
+    QVariant value(Role role) const;
+    friend bool operator==(const PulseSpeedRow &, const PulseSpeedRow &) = default;
+};
+
 // The model of the pulse panel: nine presets at three speeds, the selection and the pulse volume, over
 // the shared pulse loop player. Raising the volume from 0 starts the pulse, 0 pauses it. Main thread only.
 class PulseViewModel : public QObject {
@@ -45,9 +73,9 @@ class PulseViewModel : public QObject {
     Q_PROPERTY(int selectedPulseSpeedIndex READ selectedPulseSpeedIndex NOTIFY selectionChanged)
     // The title of the preset that holds the selected speed; empty before presetData.
     Q_PROPERTY(QString selectedItemTitle READ selectedItemTitle NOTIFY selectionChanged)
-    // The presets: "title", "isSelected" (it holds the selected speed).
+    // The presets (PulsePresetRow).
     Q_PROPERTY(sv::RowListModel *items READ itemModel CONSTANT)
-    // The speeds of the selected preset: "title", "audioFileName", "isSelected".
+    // The speeds of the selected preset (PulseSpeedRow).
     Q_PROPERTY(sv::RowListModel *speeds READ speedModel CONSTANT)
 public:
     static constexpr int kVolumeDebounceMs = 3000;
@@ -118,8 +146,8 @@ private:
     bool m_isProcessing = false;
     float m_volume = 0;
     platform::Timer m_workItem;
-    RowListModel *m_itemModel;
-    RowListModel *m_speedModel;
+    TypedRowListModel<PulsePresetRow> *m_itemModel;
+    TypedRowListModel<PulseSpeedRow> *m_speedModel;
 };
 
 } // namespace sv

@@ -132,7 +132,7 @@ TEST_F(LayerPlayerTest, IdentityAndThePublishedVolume)
 {
     MultipleLayerCrossfadeMusicPlayer a(10, 101, 1.0f, 5.0, *engine), b(10, 101, 1.0f, 5.0, *engine),
         c(10, 205, 1.0f, 5.0, *engine);
-    EXPECT_EQ(a.id(), QStringLiteral("101"));
+    EXPECT_EQ(a.layerId(), 101);
     EXPECT_TRUE(a == b);
     EXPECT_FALSE(a == c);
     EXPECT_EQ(qHash(a), qHash(b));

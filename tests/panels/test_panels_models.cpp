@@ -9,6 +9,7 @@
 #include "platform/NotificationCenter.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 namespace sv::test {
@@ -97,14 +98,14 @@ TEST_F(PanelsTest, GridClicksReplaceOneLayerAndAskBeforeReplacingSeveral)
 {
     PlayerLayerViewModel vm(services());
     vm.categoryTapped(QStringLiteral("1"));
-    vm.tileTapped(QStringLiteral("101")); // nothing selected: it becomes the only one
+    vm.tileTapped(101); // nothing selected: it becomes the only one
     waitForCoordinator();
     EXPECT_EQ(selectedIds(), QList<qint64>{101});
     EXPECT_FALSE(vm.showChangeLayerPopup());
 
     select({101, 102, 103});
     vm.categoryTapped(QStringLiteral("1"));
-    vm.tileTapped(QStringLiteral("101"));
+    vm.tileTapped(101);
     EXPECT_TRUE(vm.showChangeLayerPopup());
     EXPECT_EQ(selectedIds(), (QList<qint64>{101, 102, 103}));
 
@@ -123,7 +124,7 @@ TEST_F(PanelsTest, GridClicksReplaceOneLayerAndAskBeforeReplacingSeveral)
     EXPECT_EQ(selectedIds(), (QList<qint64>{101, 102, 103}));
 
     // The backdrop: nothing selected, the waiting layer kept.
-    vm.tileTapped(QStringLiteral("101"));
+    vm.tileTapped(101);
     advance(PlayerLayerViewModel::kPopupDelayMs);
     vm.popupBackdropTapped();
     EXPECT_FALSE(vm.isPresentedChangeLayerPopup());
@@ -133,7 +134,7 @@ TEST_F(PanelsTest, GridClicksReplaceOneLayerAndAskBeforeReplacingSeveral)
     EXPECT_EQ(selectedIds(), (QList<qint64>{101, 102, 103}));
 
     // Confirmed: the clicked layer replaces all three once its files are here.
-    vm.tileTapped(QStringLiteral("111"));
+    vm.tileTapped(111);
     vm.confirmChangeLayer();
     ASSERT_TRUE(waitUntil([&] { drainEvents(); return selectedIds() == QList<qint64>{111}; }, 20000));
     advance(PlayerLayerViewModel::kPopupDelayMs);
@@ -152,9 +153,9 @@ TEST_F(PanelsTest, AddAndRemoveFollowTheLayerLimits)
     EXPECT_FALSE(tileValue(vm, QStringLiteral("101"), "canRemove").toBool());
     EXPECT_TRUE(tileValue(vm, QStringLiteral("102"), "canAdd").toBool());
 
-    vm.addTapped(QStringLiteral("102"));
+    vm.addTapped(102);
     ASSERT_TRUE(waitUntil([&] { drainEvents(); return selectedIds().size() == 2 && !vm.busy(); }, 20000));
-    vm.addTapped(QStringLiteral("103"));
+    vm.addTapped(103);
     ASSERT_TRUE(waitUntil([&] { drainEvents(); return selectedIds().size() == 3 && !vm.busy(); }, 20000));
     ASSERT_EQ(selectedIds(), (QList<qint64>{101, 102, 103}));
     EXPECT_FALSE(tileValue(vm, QStringLiteral("104"), "canAdd").toBool());
@@ -162,8 +163,8 @@ TEST_F(PanelsTest, AddAndRemoveFollowTheLayerLimits)
     EXPECT_EQ(tileValue(vm, QStringLiteral("101"), "ringColor").value<QColor>(),
               layers->categoryOfLayer(101).color); // no category selected: the layer's own
 
-    vm.removeTapped(QStringLiteral("103"));
-    vm.removeTapped(QStringLiteral("102"));
+    vm.removeTapped(103);
+    vm.removeTapped(102);
     EXPECT_EQ(selectedIds(), QList<qint64>{101});
     EXPECT_FALSE(tileValue(vm, QStringLiteral("101"), "canRemove").toBool());
 }
@@ -174,18 +175,18 @@ TEST_F(PanelsTest, AFetchInProgressRefusesTheGridsClicks)
     PlayerLayerViewModel vm(services());
     select({101});
     layers->setSelectedCategory(std::nullopt);
-    const QStringList favourites = layers->favoriteLayers();
+    const QList<qint64> favourites = layers->favoriteLayers();
     // The fetch begins at once and ends only on a later turn.
     auto fetch = layers->addLayerTrack(105);
     ASSERT_TRUE(vm.busy());
-    vm.tileTapped(QStringLiteral("104"));
-    vm.badgeTapped(QStringLiteral("104"));
-    vm.detailTapped(QStringLiteral("104"));
-    vm.favoriteTapped(QStringLiteral("104"));
-    vm.removeTapped(QStringLiteral("101"));
+    vm.tileTapped(104);
+    vm.badgeTapped(104);
+    vm.detailTapped(104);
+    vm.favoriteTapped(104);
+    vm.removeTapped(101);
     EXPECT_EQ(vm.detailLayerId(), 0);
     EXPECT_EQ(layers->favoriteLayers(), favourites);
-    EXPECT_TRUE(vm.blinkingId().isEmpty());
+    EXPECT_EQ(vm.blinkingId(), 0);
     EXPECT_TRUE(recorded.events(QStringLiteral("layer_info_clicked")).isEmpty());
     runTask(std::move(fetch));
     waitForCoordinator();
@@ -199,11 +200,11 @@ TEST_F(PanelsTest, FavouritesFillTheFavouritesCategory)
     PlayerLayerViewModel vm(services());
     vm.categoryTapped(QStringLiteral("0"));
     EXPECT_EQ(vm.tiles()->count(), 0);
-    vm.favoriteTapped(QStringLiteral("104"));
-    vm.favoriteTapped(QStringLiteral("102"));
+    vm.favoriteTapped(104);
+    vm.favoriteTapped(102);
     EXPECT_EQ(tileIds(vm), (QStringList{QStringLiteral("102"), QStringLiteral("104")}));
     EXPECT_TRUE(tileValue(vm, QStringLiteral("102"), "isFavorite").toBool());
-    vm.favoriteTapped(QStringLiteral("104"));
+    vm.favoriteTapped(104);
     EXPECT_EQ(tileIds(vm), QStringList{QStringLiteral("102")});
 
     // The detail page shows the heart, and an id the catalogue lacks shows without tags.
@@ -218,6 +219,29 @@ TEST_F(PanelsTest, FavouritesFillTheFavouritesCategory)
     EXPECT_TRUE(detail.tags().isEmpty());
     detail.appear();
     EXPECT_EQ(detail.volume(), 0.0);
+}
+
+// The detail page and the grid's calls take a layer id past 32 bits whole, as the favourites sent show.
+TEST_F(PanelsTest, ALargeLayerIdReachesTheDetailPageAndTheFavouritesWhole)
+{
+    constexpr qint64 large = 5'000'000'101;
+    PlayerLayerSelectedViewModel detail(services());
+    detail.setLayerId(large);
+    EXPECT_EQ(detail.layerId(), large);
+    EXPECT_EQ(detail.layerText(), QStringLiteral("5000000101"));
+    detail.toggleFavorite();
+    EXPECT_TRUE(detail.isFavorite());
+    EXPECT_EQ(layers->favoriteLayers(), QList<qint64>{large});
+    PlayerLayerViewModel vm(services());
+    vm.detailTapped(large);
+    EXPECT_EQ(vm.detailLayerId(), large);
+    ASSERT_TRUE(waitUntil([&] {
+        drainEvents();
+        const auto bodies = updates();
+        return std::any_of(bodies.begin(), bodies.end(), [](const QJsonObject &body) {
+            return body.value(QStringLiteral("fav_envs_v2")).toArray() == QJsonArray{large};
+        });
+    }));
 }
 
 // The column choice is stored under "colomnCount" and read back after a restart.
@@ -250,7 +274,7 @@ TEST_F(PanelsTest, TheRowsShowThePlayersVolumesAndTheSelectionIsStoredOnLeaving)
     {
         PlayerLayerViewModel vm(services());
         QStringList scrolled;
-        QObject::connect(&vm, &PlayerLayerViewModel::scrollRequested, [&](const QString &id) { scrolled.append(id); });
+        QObject::connect(&vm, &PlayerLayerViewModel::scrollRequested, [&](qint64 id) { scrolled.append(QString::number(id)); });
         vm.appear();
         drainEvents();
         EXPECT_EQ(layers->selectedCategoryId(), QStringLiteral("1"));
@@ -293,7 +317,7 @@ TEST_F(PanelsTest, TheRandomButtonPlaysALayerOfARandomCategory)
     // category lists.
     const auto listed = [&] {
         for (const auto &layer : layers->layersForSelectedCategory())
-            if (layer.id == QString::number(selectedIds().first()))
+            if (layer.id == selectedIds().first())
                 return true;
         return false;
     };

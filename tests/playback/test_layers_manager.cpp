@@ -157,12 +157,12 @@ TEST_F(LayerManagerTest, ShippedCatalogueCoversEveryCategoryAndListsEachLayerUnd
     QSet<QString> categories;
     for (const auto &r : *records) {
         categories.insert(r.categoryId);
-        EXPECT_EQ(r.categoryId, manager->categoryOfLayer(r.id.toLongLong()).id) << r.id.toStdString();
+        EXPECT_EQ(r.categoryId, manager->categoryOfLayer(r.id).id) << r.id;
     }
     EXPECT_EQ(categories.size(), 8);
     EXPECT_FALSE(categories.contains(QStringLiteral("0")));
     EXPECT_EQ(manager->categories().size(), 9);
-    EXPECT_EQ(manager->layerById(QStringLiteral("101")).categoryId, QStringLiteral("1"));
+    EXPECT_EQ(manager->layerById(101).categoryId, QStringLiteral("1"));
     EXPECT_EQ(manager->categoryOfLayer(101).id, QStringLiteral("1"));
 }
 
@@ -175,14 +175,14 @@ TEST_F(LayerManagerTest, GroupingListingAndCategoryOfLayer)
     auto listed = [&] {
         QStringList result;
         for (const auto &l : manager->layersForSelectedCategory())
-            result.append(l.id);
+            result.append(QString::number(l.id));
         return result.join(u',');
     };
     EXPECT_EQ(listed(), QStringLiteral("101,102,203,905")); // "9" is listed nowhere
     manager->setSelectedCategory(LayerManager::allCategories().at(0));
     EXPECT_EQ(listed(), QString());
-    manager->toggleFavorite(QStringLiteral("203"));
-    manager->toggleFavorite(QStringLiteral("101"));
+    manager->toggleFavorite(203);
+    manager->toggleFavorite(101);
     EXPECT_EQ(listed(), QStringLiteral("101,203")); // catalogue order, not marking order
     manager->setSelectedCategory(LayerManager::allCategories().at(7)); // no group: everything
     EXPECT_EQ(listed(), QStringLiteral("101,102,203,905"));
@@ -251,21 +251,41 @@ TEST_F(LayerManagerTest, RestoringASavedSelectionStopsAtTheFirstSelectedId)
     EXPECT_EQ(ids(manager->selectedLayerModels()), (QList<qint64>{101, 105}));
 }
 
+// A layer id past 32 bits keeps its value from the catalogue's text to the grid's row, the lookup, the
+// favourite mark and the favourites sent to the backend.
+TEST_F(LayerManagerTest, ALargeLayerIdStaysWholeFromTheCatalogueToTheBackend)
+{
+    constexpr qint64 large = 5'000'000'101;
+    auto manager = make(writeCatalogue(R"([{"id":"5000000101","category_id":"5","tags":["rain"]}])"));
+    const RowListModel &layers = *manager->layersOfSelectedCategoryModel();
+    ASSERT_EQ(layers.count(), 1);
+    EXPECT_EQ(layers.value(0, "layerId"), QVariant(large));
+    EXPECT_EQ(layers.value(0, "imageName"), QStringLiteral("5000000101_1200"));
+    EXPECT_EQ(manager->layerById(large).tags, QStringList{QStringLiteral("rain")});
+    EXPECT_EQ(manager->categoryOfLayer(large).id, QStringLiteral("5"));
+
+    manager->toggleFavorite(large);
+    EXPECT_TRUE(manager->isFavorite(large));
+    EXPECT_EQ(layers.value(0, "isFavorite"), true);
+    ASSERT_TRUE(waitUntil([&] { return favouritesSent().size() == 1; }));
+    EXPECT_EQ(favouritesSent(), (QList<QList<qint64>>{{large}}));
+}
+
 TEST_F(LayerManagerTest, FavouritesReachTheBackendIncludingTheListenersEmptyList)
 {
     auto manager = make();
-    manager->toggleFavorite(QStringLiteral("101"));
+    manager->toggleFavorite(101);
     ASSERT_TRUE(waitUntil([&] { return favouritesSent().size() == 1; }));
-    manager->toggleFavorite(QStringLiteral("101")); // the last favourite removed by the listener
+    manager->toggleFavorite(101); // the last favourite removed by the listener
     ASSERT_TRUE(waitUntil([&] { return favouritesSent().size() == 2; }));
     EXPECT_TRUE(manager->favoriteLayers().isEmpty());
 
     manager->setFavorites({12, 5}); // the server's list is echoed
     ASSERT_TRUE(waitUntil([&] { return favouritesSent().size() == 3; }));
-    EXPECT_EQ(manager->favoriteLayers(), (QStringList{QStringLiteral("12"), QStringLiteral("5")}));
+    EXPECT_EQ(manager->favoriteLayers(), (QList<qint64>{12, 5}));
 
     manager->setFavorites({}); // the server's own empty list is not sent back
-    manager->toggleFavorite(QStringLiteral("7"));
+    manager->toggleFavorite(7);
     ASSERT_TRUE(waitUntil([&] { return favouritesSent().size() == 4; }));
     EXPECT_EQ(favouritesSent(), (QList<QList<qint64>>{{101}, {}, {12, 5}, {7}}));
     // Every save answered before the test ends: a request cut off by the program's exit leaves its
@@ -310,7 +330,7 @@ TEST_F(LayerManagerTest, ListModelsTellTheChangedRowOnly)
         shown << layers.value(k, "layerId").toString();
     QStringList listed;
     for (const auto &layer : manager->layersForSelectedCategory())
-        listed << layer.id;
+        listed << QString::number(layer.id);
     EXPECT_EQ(shown, listed);
 
     // A downloaded layer: its tile alone tells the fetch starting and ending, then its selection.
@@ -342,15 +362,15 @@ TEST_F(LayerManagerTest, ListModelsTellTheChangedRowOnly)
     EXPECT_EQ(selectedLog.take(), (QStringList{QStringLiteral("remove 0-0"), QStringLiteral("insert 0-0")}));
 
     // A favourite: the heart of its tile; in the favourites category its row comes and goes.
-    manager->toggleFavorite(QStringLiteral("101"));
+    manager->toggleFavorite(101);
     EXPECT_EQ(layerLog.take(), QStringList{QStringLiteral("data %1-%1 isFavorite").arg(first)});
     manager->selectCategory(QStringLiteral("0"));
     layerLog.take();
     ASSERT_EQ(layers.count(), 1);
-    manager->toggleFavorite(QStringLiteral("105"));
-    manager->toggleFavorite(QStringLiteral("101"));
+    manager->toggleFavorite(105);
+    manager->toggleFavorite(101);
     EXPECT_EQ(layerLog.take(), (QStringList{QStringLiteral("insert 1-1"), QStringLiteral("remove 0-0")}));
-    EXPECT_EQ(layers.value(0, "layerId"), QStringLiteral("105"));
+    EXPECT_EQ(layers.value(0, "layerId"), qint64(105));
     EXPECT_EQ(layers.value(0, "isFavorite"), true);
 
     ASSERT_TRUE(waitUntil([&] { return favouritesSent().size() == 3; }));

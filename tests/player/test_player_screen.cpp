@@ -777,10 +777,10 @@ TEST_F(PlayerScreenTest, TheLayerPanelsQuestionAndDetailPageAnswerTheKeys)
     ASSERT_NE(layerModel, nullptr);
 
     // Two layers, then a click on a third tile asks first.
-    QMetaObject::invokeMethod(layerModel, "addTapped", Q_ARG(QString, QStringLiteral("102")));
+    QMetaObject::invokeMethod(layerModel, "addTapped", Q_ARG(qint64, 102));
     ASSERT_TRUE(waitUntil([&] { step(100); return selectedIds().size() == 2; }, 30000));
     const QList<qint64> two = selectedIds();
-    QMetaObject::invokeMethod(layerModel, "tileTapped", Q_ARG(QString, QStringLiteral("103")));
+    QMetaObject::invokeMethod(layerModel, "tileTapped", Q_ARG(qint64, 103));
     drainEvents();
     ASSERT_TRUE(layerModel->property("showChangeLayerPopup").toBool());
     QQuickItem *question = view->findChild<QQuickItem *>(QStringLiteral("changeLayerPopup"));
@@ -797,7 +797,7 @@ TEST_F(PlayerScreenTest, TheLayerPanelsQuestionAndDetailPageAnswerTheKeys)
     EXPECT_FALSE(layerModel->property("showChangeLayerPopup").toBool());
     EXPECT_EQ(phase(PlayerPanels::Layers), PlayerPanels::Open); // only the question went
     EXPECT_EQ(selectedIds(), two);
-    QMetaObject::invokeMethod(layerModel, "tileTapped", Q_ARG(QString, QStringLiteral("103")));
+    QMetaObject::invokeMethod(layerModel, "tileTapped", Q_ARG(qint64, 103));
     drainEvents();
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { step(100); return selectedIds() == QList<qint64>{103}; }, 30000));
@@ -819,14 +819,14 @@ TEST_F(PlayerScreenTest, TheLayerPanelsQuestionAndDetailPageAnswerTheKeys)
     shot(QStringLiteral("layers-hover"));
 
     // The detail page of a layer with texts of the usual length, then of the one with the long texts.
-    QMetaObject::invokeMethod(layerModel, "detailTapped", Q_ARG(QString, QStringLiteral("103")));
+    QMetaObject::invokeMethod(layerModel, "detailTapped", Q_ARG(qint64, 103));
     ASSERT_TRUE(waitUntil([&] { drainEvents(); return layerModel->property("detailLayerId").toInt() == 103; }));
     advance(PlayerPanels::kCloseDelayMs);
     shot(QStringLiteral("layer-detail"));
     key(Qt::Key_Escape);
     advance(PlayerPanels::kCloseDelayMs);
     ASSERT_EQ(layerModel->property("detailLayerId").toInt(), 0);
-    QMetaObject::invokeMethod(layerModel, "detailTapped", Q_ARG(QString, QStringLiteral("102")));
+    QMetaObject::invokeMethod(layerModel, "detailTapped", Q_ARG(qint64, 102));
     ASSERT_TRUE(waitUntil([&] { drainEvents(); return layerModel->property("detailLayerId").toInt() == 102; }));
     advance(PlayerPanels::kCloseDelayMs);
     QQuickItem *page = view->findChild<QQuickItem *>(QStringLiteral("layerDetail"));
@@ -872,7 +872,7 @@ TEST_F(PlayerScreenTest, TheLayerDetailPageScrollsInTheSquareWindow)
     QQuickItem *view = panel->findChild<QQuickItem *>(QStringLiteral("layerPanel"));
     ASSERT_NE(view, nullptr);
     QObject *layerModel = view->property("vm").value<QObject *>();
-    QMetaObject::invokeMethod(layerModel, "detailTapped", Q_ARG(QString, QStringLiteral("101")));
+    QMetaObject::invokeMethod(layerModel, "detailTapped", Q_ARG(qint64, 101));
     ASSERT_TRUE(waitUntil([&] { drainEvents(); return layerModel->property("detailLayerId").toInt() == 101; }));
     advance(PlayerPanels::kCloseDelayMs);
     QQuickItem *page = view->findChild<QQuickItem *>(QStringLiteral("layerDetail"));

@@ -2,7 +2,7 @@
 
 namespace sv::audio {
 
-MultipleLayerCrossfadeMusicPlayer::MultipleLayerCrossfadeMusicPlayer(std::int64_t fadeFPS, std::int64_t id,
+MultipleLayerCrossfadeMusicPlayer::MultipleLayerCrossfadeMusicPlayer(std::int64_t fadeFPS, qint64 id,
                                                                      float crossfadeTime,
                                                                      double suffixTimeToCrossfade, Engine &engine,
                                                                      MixerNode *output, QObject *parent)

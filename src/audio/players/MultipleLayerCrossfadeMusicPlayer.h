@@ -12,16 +12,15 @@ namespace sv::audio {
 class MultipleLayerCrossfadeMusicPlayer final : public CrossfadePlayerBase {
     Q_OBJECT
     Q_PROPERTY(float volume READ volume WRITE setVolume NOTIFY volumeChanged)
-    Q_PROPERTY(QString id READ id CONSTANT)
+    Q_PROPERTY(qint64 id READ layerId CONSTANT)
 public:
     // The layer players use (10, layer id, 1.0, 5.0).
-    MultipleLayerCrossfadeMusicPlayer(std::int64_t fadeFPS, std::int64_t id, float crossfadeTime,
+    MultipleLayerCrossfadeMusicPlayer(std::int64_t fadeFPS, qint64 id, float crossfadeTime,
                                       double suffixTimeToCrossfade, Engine &engine, MixerNode *output = nullptr,
                                       QObject *parent = nullptr);
     ~MultipleLayerCrossfadeMusicPlayer() override;
 
-    std::int64_t layerId() const { return m_layerId; }
-    QString id() const { return QString::number(m_layerId); }
+    qint64 layerId() const { return m_layerId; }
 
     // Fades both players to 0 over `seconds`, pauses both, then runs `completion` (never when another
     // fade overtakes it).
@@ -46,12 +45,12 @@ protected:
     void volumeWritten() override;
 
 private:
-    std::int64_t m_layerId;
+    qint64 m_layerId;
 };
 
 inline size_t qHash(const MultipleLayerCrossfadeMusicPlayer &player, size_t seed = 0)
 {
-    return ::qHash(qint64(player.layerId()), seed);
+    return ::qHash(player.layerId(), seed);
 }
 
 } // namespace sv::audio
@@ -60,6 +59,6 @@ template<>
 struct std::hash<sv::audio::MultipleLayerCrossfadeMusicPlayer> {
     size_t operator()(const sv::audio::MultipleLayerCrossfadeMusicPlayer &p) const noexcept
     {
-        return std::hash<std::int64_t>()(p.layerId());
+        return std::hash<qint64>()(p.layerId());
     }
 };
