@@ -7,8 +7,8 @@ import Sonvale.DesignSystem
 SVText {
     id: root
 
-    // The layer id.
-    required property int track
+    // The layer id (a whole number; a double holds every id the backend gives exactly).
+    required property double track
     property LoggingCategory logger: null
 
     text: Strings.trackName(track).toLowerCase()

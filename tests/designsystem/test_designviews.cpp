@@ -57,8 +57,8 @@ TEST(TrackNameView, ShowsTheLayersNameAndWritesWhichLayerItShows)
         Column {
             LoggingCategory { id: channel; name: "com.sonvale.PlayerMixerView"; defaultLogLevel: LoggingCategory.Info }
             Repeater {
-                model: [7, 8, 9, 10, 11]
-                TrackNameView { required property int modelData; track: modelData; logger: channel }
+                model: [7, 8, 9, 10, 11, 5000000101]
+                TrackNameView { required property double modelData; track: modelData; logger: channel }
             }
             TrackNameView { track: 12 }
         })",
@@ -76,9 +76,10 @@ TEST(TrackNameView, ShowsTheLayersNameAndWritesWhichLayerItShows)
         if (child->property("track").isValid())
             shown << child->property("text").toString();
     EXPECT_EQ(shown, (QStringList{QStringLiteral("heavy rain"), QStringLiteral(" warm pad "), QString(),
-                                  QStringLiteral("track 10"), QStringLiteral("far thunder"), QStringLiteral("track 12")}));
+                                  QStringLiteral("track 10"), QStringLiteral("far thunder"),
+                                  QStringLiteral("track 5000000101"), QStringLiteral("track 12")}));
 
-    for (const int track : {7, 8, 9, 10, 11})
+    for (const qint64 track : {7LL, 8LL, 9LL, 10LL, 11LL, 5000000101LL})
         EXPECT_EQ(log.count(QStringLiteral("com.sonvale.PlayerMixerView: Displaying track ID: %1").arg(track)), 1)
             << track;
     EXPECT_EQ(log.count(QStringLiteral("Displaying track ID: 12")), 0) << "a name given no channel writes nothing";
