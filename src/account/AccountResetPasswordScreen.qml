@@ -88,7 +88,7 @@ AccountFormScreen {
         onTriggered: model.changePassword()
     }
 
-    AccountAlert {
+    AlertOverlay {
         id: notice
         objectName: "signInNotice"
         parent: screen

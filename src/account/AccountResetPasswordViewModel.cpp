@@ -5,13 +5,11 @@
 #include "appcore/SessionManager.h"
 #include "auth/AuthenticationManager.h"
 #include "designsystem/kit/Localization.h"
-#include "designsystem/kit/TextUtils.h"
 #include "platform/Installed.h"
 #include "platform/MainThread.h"
 #include "services/ConfigurationService.h"
 #include "services/repository/SonvaleRepository.h"
 
-#include <QRegularExpression>
 #include <QVariantMap>
 
 namespace sv {
@@ -19,20 +17,6 @@ namespace sv {
 namespace {
 
 const QString kMessagePrefix = QStringLiteral("side_menu:account_settings:reset_password:");
-
-// The whole text matches `pattern`; "." stops at any line terminator.
-bool matchesWhole(const QString &pattern, const QString &text)
-{
-    const QRegularExpression re(QStringLiteral("(*ANY)") + QRegularExpression::anchoredPattern(pattern));
-    return re.match(text).hasMatch();
-}
-
-PasswordField::Rule matchRule(const char *pattern, const char *messageKey)
-{
-    const QString p = QString::fromLatin1(pattern);
-    return {[p](const QString &text) { return matchesWhole(p, text); },
-            localized(kMessagePrefix + QLatin1String(messageKey))};
-}
 
 // The stored account settings a sign-out clears. The same listener signs in again after a password
 // change, so they are put back once that succeeds.
@@ -59,84 +43,16 @@ void restoreAccountSettings(ConfigurationService &configuration, const QVariantM
 
 } // namespace
 
-// --- PasswordField
-
-PasswordField::PasswordField(QList<Rule> rules, QObject *parent) : QObject(parent), m_rules(std::move(rules)) {}
-
-QList<PasswordField::Rule> PasswordField::passwordRules()
-{
-    return {
-        {[](const QString &text) { return characterCount(text) >= 8; },
-         localized(kMessagePrefix + QStringLiteral("needs_to_be_greater"))},
-        matchRule(".*[0-9]+.*", "need_a_number"),
-        matchRule(".*[A-Z]+.*", "need_a_uppercase"),
-        matchRule(".*[a-z]+.*", "need_a_lowercase"),
-    };
-}
-
-PasswordField::Rule PasswordField::equals(PasswordField *other, QString message)
-{
-    QPointer<PasswordField> source(other);
-    return {[source](const QString &text) {
-                const PasswordField *field = source.data();
-                return field != nullptr && text == field->value();
-            },
-            std::move(message)};
-}
-
-void PasswordField::addDependant(PasswordField *field) { m_dependants.append(field); }
-
-void PasswordField::edit(const QString &text)
-{
-    m_value = text;
-    if (!m_isDirty) {
-        m_isDirty = true;
-        Q_EMIT isDirtyChanged();
-    }
-    validate();
-    for (const auto &dependant : std::as_const(m_dependants)) {
-        if (dependant)
-            dependant->validate();
-    }
-}
-
-void PasswordField::validate()
-{
-    std::optional<QString> failure;
-    for (const Rule &rule : std::as_const(m_rules)) {
-        if (!rule.passes(m_value)) {
-            failure = rule.message;
-            break;
-        }
-    }
-    const bool valid = !failure;
-    // A message shows only once the listener has changed the field.
-    const QString message = failure && m_isDirty ? *failure : QString();
-    if (valid != m_isValid) {
-        m_isValid = valid;
-        Q_EMIT isValidChanged();
-    }
-    if (message != m_message) {
-        m_message = message;
-        Q_EMIT messageChanged();
-    }
-}
-
 // --- AccountResetPasswordFormValidation
 
 AccountResetPasswordFormValidation::AccountResetPasswordFormValidation(QObject *parent)
     : QObject(parent),
-      m_oldPassword(new PasswordField(PasswordField::passwordRules(), this)),
-      m_newPassword1(new PasswordField(PasswordField::passwordRules(), this)),
-      m_newPassword2(nullptr)
+      m_oldPassword(new FormField(FormField::passwordRules(), this)),
+      m_newPassword1(new FormField(FormField::passwordRules(), this)),
+      m_newPassword2(new FormField(FormField::repeatRules(m_newPassword1), this))
 {
-    m_newPassword2 = new PasswordField(
-        {PasswordField::equals(m_newPassword1, localized(kMessagePrefix + QStringLiteral("password_do_not_match")))},
-        this);
-    // The repeat field is checked again when the new password changes.
-    m_newPassword1->addDependant(m_newPassword2);
-    for (PasswordField *field : {m_oldPassword, m_newPassword1, m_newPassword2})
-        connect(field, &PasswordField::isValidChanged, this, &AccountResetPasswordFormValidation::isValidChanged);
+    for (FormField *field : {m_oldPassword, m_newPassword1, m_newPassword2})
+        connect(field, &FormField::isValidChanged, this, &AccountResetPasswordFormValidation::isValidChanged);
 }
 
 bool AccountResetPasswordFormValidation::isValid() const

@@ -6,15 +6,11 @@
 // hands each edit in and reads back only whether the field passes and its message.
 
 #include "appcore/ScreenServices.h"
+#include "designsystem/FormField.h"
 
-#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
-
-#include <functional>
-#include <optional>
 
 namespace sv {
 
@@ -24,78 +20,32 @@ class Router;
 class SessionManager;
 class SonvaleRepository;
 
-// One password input's state. The text itself is readable from C++ only.
-class PasswordField : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Fields belong to their form")
-    Q_PROPERTY(bool isValid READ isValid NOTIFY isValidChanged)
-    Q_PROPERTY(bool isDirty READ isDirty NOTIFY isDirtyChanged)
-    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
-public:
-    struct Rule {
-        std::function<bool(const QString &)> passes;
-        QString message;
-    };
-
-    explicit PasswordField(QList<Rule> rules, QObject *parent = nullptr);
-
-    // The four rules of a password (8 characters, a digit, an upper-case and a lower-case letter),
-    // each with its message as the current language gives it now.
-    static QList<Rule> passwordRules();
-    // Equal to `other`'s text; the field holding it is named to `other` with addDependant.
-    static Rule equals(PasswordField *other, QString message);
-    // `field` is checked again whenever this field changes.
-    void addDependant(PasswordField *field);
-
-    const QString &value() const { return m_value; }
-    bool isValid() const { return m_isValid; }
-    bool isDirty() const { return m_isDirty; }
-    const QString &message() const { return m_message; }
-
-    // The listener typed: stores the text, marks the field changed, checks it (the first failing
-    // rule's message shows) and checks again the fields that must equal it.
-    Q_INVOKABLE void edit(const QString &text);
-
-Q_SIGNALS:
-    void isValidChanged();
-    void isDirtyChanged();
-    void messageChanged();
-
-private:
-    void validate();
-
-    QList<Rule> m_rules;
-    QList<QPointer<PasswordField>> m_dependants;
-    QString m_value;
-    QString m_message;
-    bool m_isValid = false;
-    bool m_isDirty = false;
-};
+// The account's password inputs are the shared form fields.
+using PasswordField = FormField;
 
 class AccountResetPasswordFormValidation : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The form belongs to its view model")
-    Q_PROPERTY(sv::PasswordField *oldPassword READ oldPassword CONSTANT)
-    Q_PROPERTY(sv::PasswordField *newPassword1 READ newPassword1 CONSTANT)
-    Q_PROPERTY(sv::PasswordField *newPassword2 READ newPassword2 CONSTANT)
+    Q_PROPERTY(sv::FormField *oldPassword READ oldPassword CONSTANT)
+    Q_PROPERTY(sv::FormField *newPassword1 READ newPassword1 CONSTANT)
+    Q_PROPERTY(sv::FormField *newPassword2 READ newPassword2 CONSTANT)
     Q_PROPERTY(bool isValid READ isValid NOTIFY isValidChanged)
 public:
     explicit AccountResetPasswordFormValidation(QObject *parent = nullptr);
 
-    PasswordField *oldPassword() const { return m_oldPassword; }
-    PasswordField *newPassword1() const { return m_newPassword1; }
-    PasswordField *newPassword2() const { return m_newPassword2; }
+    FormField *oldPassword() const { return m_oldPassword; }
+    FormField *newPassword1() const { return m_newPassword1; }
+    FormField *newPassword2() const { return m_newPassword2; }
     bool isValid() const;
 
 Q_SIGNALS:
     void isValidChanged();
 
 private:
-    PasswordField *m_oldPassword;
-    PasswordField *m_newPassword1;
-    PasswordField *m_newPassword2;
+    FormField *m_oldPassword;
+    FormField *m_newPassword1;
+    FormField *m_newPassword2;
 };
 
 class AccountResetPasswordViewModel : public QObject {

@@ -237,7 +237,7 @@ FocusScope {
                 enabled: !model.isLoading
                 onActivated: model.logout()
 
-                AccountSpinner {
+                ActivitySpinner {
                     objectName: "logoutSpinner"
                     visible: model.isLoading
                     running: visible
@@ -272,7 +272,7 @@ FocusScope {
         Behavior on opacity { NumberAnimation { duration: Motion.controlChange } }
     }
 
-    AccountAlert {
+    AlertOverlay {
         id: errorAlert
         objectName: "errorAlert"
         shown: model.errorMessage !== ""
@@ -282,7 +282,7 @@ FocusScope {
     }
     // Where the language is chosen: the desktop's settings, opened by the button where the desktop
     // has a settings program; elsewhere the button only closes the notice, as Escape does.
-    AccountAlert {
+    AlertOverlay {
         id: languageAlert
         objectName: "languageAlert"
         shown: model.showingLanguage

@@ -4,30 +4,45 @@ import Sonvale.DesignSystem
 
 // A confirm-or-cancel popup on the dark background: the title and message as passed, a primary
 // confirm button that also answers Return, and a cancel button under it. The caller places and sizes
-// it and closes it in its handlers.
+// it and closes it in its handlers. A notice with one button sets `cancelText` to "" (AlertOverlay).
 Rectangle {
     id: root
 
     property string title
     property string text
+    // The buttons' titles, already looked up; an empty `cancelText` leaves the cancel button out.
+    property string confirmText: Strings.localized("refresh_modal:confirm")
+    property string cancelText: Strings.localized("refresh_modal:cancel")
+    // The gap between the lines, and the space above the buttons.
+    property real spacing: Spacing.standard
+    property real buttonGap: 40
+    // The content sits at the bottom of whatever height the caller gives; a caller that sizes the
+    // popup to its content (its implicit height) turns this off.
+    property bool bottomAligned: true
+
+    readonly property alias titleLabel: titleLabel
+    readonly property alias messageLabel: messageLabel
+    readonly property alias confirmButton: confirmButton
 
     signal confirmed()
     signal close()
 
     implicitWidth: 350
-    implicitHeight: 300
+    implicitHeight: bottomAligned ? 300 : column.implicitHeight + 2 * Spacing.popupPadding
     color: ColorTokens.background
     Accessible.role: Accessible.AlertMessage
     Accessible.name: title !== "" ? title : text
 
     ColumnLayout {
+        id: column
         anchors.fill: parent
         anchors.margins: Spacing.popupPadding
-        spacing: Spacing.standard
+        spacing: root.spacing
 
-        Item { Layout.fillHeight: true }
+        Item { Layout.fillHeight: true; visible: root.bottomAligned }
 
         SVText {
+            id: titleLabel
             objectName: "title"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
@@ -39,6 +54,7 @@ Rectangle {
         }
 
         SVText {
+            id: messageLabel
             objectName: "message"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
@@ -48,13 +64,13 @@ Rectangle {
             visible: root.text !== ""
         }
 
-        Item { Layout.preferredHeight: 40 }
+        Item { Layout.preferredHeight: root.buttonGap }
 
         SVGradientButton {
             id: confirmButton
             objectName: "confirm"
             Layout.fillWidth: true
-            text: Strings.localized("refresh_modal:confirm")
+            text: root.confirmText
             onTriggered: root.confirmed()
         }
 
@@ -62,7 +78,8 @@ Rectangle {
             objectName: "cancel"
             Layout.fillWidth: true
             cornerRadius: Radii.control
-            text: Strings.localized("refresh_modal:cancel")
+            text: root.cancelText
+            visible: root.cancelText !== ""
             onTriggered: root.close()
         }
     }

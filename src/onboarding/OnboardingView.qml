@@ -255,21 +255,25 @@ OverlayScope {
         onEnabledChanged: if (enabled) doneButton.forceActiveFocus()
     }
 
-    // The alert of a failed save with a message.
-    OnboardingErrorAlert {
+    // The alert of a failed save with a message: "oops:title" over the message, one OK button.
+    AlertOverlay {
+        id: errorAlert
         objectName: "errorAlertLayer"
-        anchors.fill: parent
         z: 2
-        visible: model.hasErrorMessage
-        enabled: visible
-        message: model.errorMessage
-        onDismissed: model.clearErrorMessage()
-        onVisibleChanged: {
-            if (visible)
-                okButton.forceActiveFocus()
-            else
-                // Back on the button whose save failed (Qt.callLater: see above).
-                Qt.callLater(root.refocus, controls.nextButton) // qmllint disable type
+        shown: model.hasErrorMessage
+        title: Strings.localized("oops:title")
+        text: model.errorMessage
+        card.objectName: "errorAlert"
+        message.objectName: "errorMessage"
+        button.objectName: "errorOkButton"
+        onAccepted: model.clearErrorMessage()
+        onShownChanged: {
+            if (shown || !root.visible)
+                return
+            // The keyboard leaves the alert for the wizard, and goes back on the button whose save
+            // failed (Qt.callLater: see above).
+            errorAlert.focus = false
+            Qt.callLater(root.refocus, controls.nextButton) // qmllint disable type
         }
     }
 }

@@ -9,7 +9,7 @@
 // with the route that carries it. A request that is running ignores a second press of the control
 // that started it.
 
-#include "signin/FormField.h"
+#include "signin/AuthForm.h"
 #include "appcore/ScreenServices.h"
 #include "platform/Clock.h"
 #include "platform/MainThread.h"

@@ -3,6 +3,7 @@
 // that records what it is asked to open.
 
 #include "AccountFixture.h"
+#include "signin/AuthForm.h"
 
 using namespace sv;
 using namespace sv::test;
@@ -356,6 +357,32 @@ TEST(AccountPasswordForm, RulesInOrderAndTheRepeatFollowsTheNewPassword)
     EXPECT_FALSE(form.newPassword2()->isValid());
     EXPECT_EQ(form.newPassword2()->message(), localized(p + QStringLiteral("password_do_not_match")));
     EXPECT_FALSE(form.isValid());
+}
+
+// The password change checks its inputs as the signed-out forms do: the same verdict and message
+// for every text, a repeat that is canonically equivalent matches, and the unchanged empty text
+// leaves a field clean.
+TEST(AccountPasswordForm, ChecksAsTheSignInFormsDo)
+{
+    AccountResetPasswordFormValidation account;
+    AuthForm signIn(AuthForm::Kind::newPassword);
+    for (const QString &text : {QString(), QStringLiteral("abc"), QStringLiteral("Abcdefg1"),
+                                QStringLiteral("Abcdefg\u20281"), QStringLiteral("\U0001F600\U0001F600\U0001F600\U0001F600A1bcd"),
+                                QStringLiteral("ABCDEFG1")}) {
+        account.newPassword1()->edit(text);
+        signIn.password1()->setValue(text);
+        EXPECT_EQ(account.newPassword1()->isValid(), signIn.password1()->isValid()) << text.toStdString();
+        EXPECT_EQ(account.newPassword1()->message(), signIn.password1()->message()) << text.toStdString();
+    }
+
+    account.newPassword1()->edit(QStringLiteral("Abcdefg1\u00e9"));
+    account.newPassword2()->edit(QStringLiteral("Abcdefg1e\u0301"));
+    EXPECT_TRUE(account.newPassword2()->isValid());
+
+    AccountResetPasswordFormValidation fresh;
+    fresh.oldPassword()->edit(QString());
+    EXPECT_FALSE(fresh.oldPassword()->isDirty());
+    EXPECT_TRUE(fresh.oldPassword()->message().isEmpty());
 }
 
 TEST_F(AccountTest, AChangedPasswordSignsInAgainWithItAndNothingReadableHoldsIt)

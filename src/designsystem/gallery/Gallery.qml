@@ -373,6 +373,11 @@ QtObject {
                 caption: "NativeSpinningLoader"
                 NativeSpinningLoader { running: false }
             }
+            GalleryTile {
+                x: 320; y: 230
+                caption: "ActivitySpinner"
+                ActivitySpinner { running: false }
+            }
         }
     }
 

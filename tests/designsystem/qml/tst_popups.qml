@@ -11,6 +11,10 @@ TestCase {
     when: windowShown
 
     Component { id: popup; AlertPopupView { width: 350; height: 300; title: "New soundscape?"; text: "" } }
+    Component {
+        id: overlay
+        AlertOverlay { title: "Oops!"; text: "The backend is resting." }
+    }
     Component { id: tip; TipTextView { title: "Add sound layers" } }
     Component { id: animatedTip; TipAnimatableTextView { title: "Add sound layers"; running: false } }
     Component { id: spyComponent; SignalSpy {} }
@@ -32,6 +36,33 @@ TestCase {
         p.enabled = false;
         keyClick(Qt.Key_Return);
         compare(confirmed.count, 1, "a disabled popup does not answer Return");
+    }
+
+    function test_anAlertOverTheScreenHasOneButtonAndHoldsTheKeys() {
+        const a = createTemporaryObject(overlay, testCase);
+        const accepted = createTemporaryObject(spyComponent, testCase, { target: a, signalName: "accepted" });
+        const dismissed = createTemporaryObject(spyComponent, testCase, { target: a, signalName: "dismissed" });
+        verify(!a.visible);
+        a.shown = true;
+        verify(a.visible);
+        verify(!findChild(a, "cancel").visible, "one button");
+        compare(findChild(a, "alertButton").text, "OK");
+        tryCompare(findChild(a, "alertButton"), "activeFocus", true);
+        // The card fits its text.
+        const card = findChild(a, "alertCard");
+        const shortHeight = card.height;
+        verify(shortHeight < 300);
+        a.text = "The backend is resting. It will be back in a while, and what you chose stays chosen.";
+        tryVerify(() => card.height > shortHeight, 1000, "the card grows with its text");
+        keyClick(Qt.Key_Tab);
+        compare(findChild(a, "alertButton").activeFocus, true, "Tab stays in the alert");
+        keyClick(Qt.Key_Return);
+        keyClick(Qt.Key_Escape);
+        compare(accepted.count, 2, "Return and Escape press the button");
+        a.escapeDismisses = true;
+        keyClick(Qt.Key_Escape);
+        compare(accepted.count, 2);
+        compare(dismissed.count, 1);
     }
 
     function test_tipShowsItsTitleAsPassed() {

@@ -1,8 +1,10 @@
 #pragma once
 
-// The input fields of the signed-out forms: a field holds the typed text, whether it passes its rules,
-// whether the listener has changed it yet and the message shown under the input. A form owns its
-// fields; a repeat field names the field it must equal and is checked again whenever that one changes.
+// The input fields of the forms: a field holds the typed text, whether it passes its rules, whether
+// the listener has changed it yet and the message shown under the input. A form owns its fields; a
+// repeat field names the field it must equal and is checked again whenever that one changes.
+// QML hands each edit in (`edit`) and reads back whether the field passes and its message; the text
+// stays in C++. `ReadableFormField` is the same field for a text the screen also shows back.
 
 #include <QList>
 #include <QObject>
@@ -45,17 +47,26 @@ class FormField : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Fields belong to their form")
-    Q_PROPERTY(QString value READ value WRITE setValue NOTIFY valueChanged)
     Q_PROPERTY(bool isValid READ isValid NOTIFY isValidChanged)
     Q_PROPERTY(bool isDirty READ isDirty NOTIFY isDirtyChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
 public:
     explicit FormField(QList<ValidationRule> rules, QObject *parent = nullptr);
 
+    // The standard rule lists, each message in the current language: an e-mail address; a password
+    // (8 characters, a digit, an upper-case and a lower-case letter, checked in that order); a code of
+    // six characters; the repeat of `original`.
+    static QList<ValidationRule> emailRules();
+    static QList<ValidationRule> passwordRules();
+    static QList<ValidationRule> codeRules();
+    static QList<ValidationRule> repeatRules(FormField *original);
+
     const QString &value() const { return m_value; }
     // Stores the text, marks the field dirty on its first change, validates it, then validates again
     // every field whose rule says it must equal this one.
     void setValue(const QString &value);
+    // The listener typed `text`.
+    Q_INVOKABLE void edit(const QString &text) { setValue(text); }
     bool isValid() const { return m_isValid; }
     bool isDirty() const { return m_isDirty; }
     const QString &message() const { return m_message; }
@@ -81,38 +92,14 @@ private:
     bool m_isDirty = false;
 };
 
-// The fields of one signed-out form. Which of them exist depends on the form; the others are null.
-class AuthForm : public QObject {
+// A field whose text QML reads and writes (`value`), for a form that shows a text back.
+class ReadableFormField : public sv::FormField {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Forms belong to their view model")
-    Q_PROPERTY(sv::FormField *email READ email CONSTANT)
-    Q_PROPERTY(sv::FormField *password READ password CONSTANT)
-    Q_PROPERTY(sv::FormField *code READ code CONSTANT)
-    Q_PROPERTY(sv::FormField *password1 READ password1 CONSTANT)
-    Q_PROPERTY(sv::FormField *password2 READ password2 CONSTANT)
+    QML_UNCREATABLE("Fields belong to their form")
+    Q_PROPERTY(QString value READ value WRITE setValue NOTIFY valueChanged)
 public:
-    // The standard rule lists; messages are looked up when the form is built.
-    static QList<ValidationRule> emailRules();
-    static QList<ValidationRule> passwordRules();
-    static QList<ValidationRule> codeRules();
-    static QList<ValidationRule> repeatRules(FormField *newPassword);
-
-    enum class Kind { signIn, signUp, resetPassword, codeVerification, newPassword };
-    explicit AuthForm(Kind kind, QObject *parent = nullptr);
-
-    FormField *email() const { return m_email; }
-    FormField *password() const { return m_password; }
-    FormField *code() const { return m_code; }
-    FormField *password1() const { return m_password1; }
-    FormField *password2() const { return m_password2; }
-
-private:
-    FormField *m_email = nullptr;
-    FormField *m_password = nullptr;
-    FormField *m_code = nullptr;
-    FormField *m_password1 = nullptr;
-    FormField *m_password2 = nullptr;
+    using FormField::FormField;
 };
 
 } // namespace sv

@@ -1,4 +1,4 @@
-#include "signin/FormField.h"
+#include "designsystem/FormField.h"
 
 #include "designsystem/kit/Localization.h"
 #include "designsystem/kit/TextUtils.h"
@@ -134,12 +134,12 @@ void FormField::validate()
     }
 }
 
-QList<ValidationRule> AuthForm::emailRules()
+QList<ValidationRule> FormField::emailRules()
 {
     return {ValidationRule::isEmail(localized(QStringLiteral("error:valid_email")))};
 }
 
-QList<ValidationRule> AuthForm::passwordRules()
+QList<ValidationRule> FormField::passwordRules()
 {
     return {
         ValidationRule::min(8, localized(kResetPrefix + QStringLiteral("needs_to_be_greater"))),
@@ -149,35 +149,14 @@ QList<ValidationRule> AuthForm::passwordRules()
     };
 }
 
-QList<ValidationRule> AuthForm::codeRules()
+QList<ValidationRule> FormField::codeRules()
 {
     return {ValidationRule::min(6, localized(kResetPrefix + QStringLiteral("needs_to_be_greater")))};
 }
 
-QList<ValidationRule> AuthForm::repeatRules(FormField *newPassword)
+QList<ValidationRule> FormField::repeatRules(FormField *original)
 {
-    return {ValidationRule::equals(newPassword, localized(kResetPrefix + QStringLiteral("password_do_not_match")))};
-}
-
-AuthForm::AuthForm(Kind kind, QObject *parent) : QObject(parent)
-{
-    switch (kind) {
-    case Kind::signIn:
-    case Kind::signUp:
-        m_email = new FormField(emailRules(), this);
-        m_password = new FormField(passwordRules(), this);
-        break;
-    case Kind::resetPassword:
-        m_email = new FormField(emailRules(), this);
-        break;
-    case Kind::codeVerification:
-        m_code = new FormField(codeRules(), this);
-        [[fallthrough]];
-    case Kind::newPassword:
-        m_password1 = new FormField(passwordRules(), this);
-        m_password2 = new FormField(repeatRules(m_password1), this);
-        break;
-    }
+    return {ValidationRule::equals(original, localized(kResetPrefix + QStringLiteral("password_do_not_match")))};
 }
 
 } // namespace sv
