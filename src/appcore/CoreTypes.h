@@ -16,6 +16,7 @@
 #include "playback/RowListModel.h"
 #include "playback/TaskManager.h"
 #include "services/ConfigurationService.h"
+#include "services/ServiceError.h"
 
 #include <QJSEngine>
 #include <QtQml/qqml.h>
@@ -50,6 +51,14 @@ struct LayerManagerForeign {
 public:
     static sv::LayerManager *create(QQmlEngine *, QJSEngine *) { return rootInstance<sv::LayerManager>(); }
 };
+
+// Why a service call gave no result, for the screens to tell apart: ServiceErrors.SignedOut,
+// .Offline, .Refused, .Deactivated, .BadAnswer.
+namespace ServiceErrorsForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(sv::ServiceErrors)
+QML_NAMED_ELEMENT(ServiceErrors)
+} // namespace ServiceErrorsForeign
 
 // Every list model the managers and the screens' view models publish, known to QML by this one face:
 // its named roles and count.

@@ -135,7 +135,7 @@ QCoro::Task<ServiceResult<bool>> AuthenticationManager::validateSession()
         co_return ServiceError::offline();
     if (!tokens) {
         const ServiceError error = sessionError(tokens.error());
-        if (error.kind == ServiceErrorKind::signedOut) {
+        if (error.kind == ServiceErrorKind::SignedOut) {
             m_logger.debug(QStringLiteral("session is not valid! User was signed out"));
             co_await signOut();
         } else {

@@ -19,7 +19,10 @@ std::optional<ServiceError> ServiceError::fromHttp(qint64 status, bool decoded, 
 
 QString serviceErrorKindName(ServiceErrorKind kind)
 {
-    return QString::fromLatin1(QMetaEnum::fromType<ServiceErrorKind>().valueToKey(int(kind)));
+    QString name = QString::fromLatin1(QMetaEnum::fromType<ServiceErrorKind>().valueToKey(int(kind)));
+    if (!name.isEmpty())
+        name[0] = name[0].toLower();
+    return name;
 }
 
 } // namespace sv

@@ -14,12 +14,13 @@ namespace ServiceErrors {
 Q_NAMESPACE
 
 // Why a call to the backend or the identity service gave no result, as the screens tell it apart.
+// QML reads it as ServiceErrors.SignedOut and so on (its keys start upper-case for that reason).
 enum class Kind {
-    signedOut,   // no session, or the service no longer accepts it (401)
-    offline,     // no answer: no connection, a dropped or timed-out transfer, an address that is refused
-    refused,     // the service answered with an error status, or said no
-    deactivated, // the backend says the listener's account is deactivated
-    badAnswer,   // an answer that does not decode
+    SignedOut,   // no session, or the service no longer accepts it (401)
+    Offline,     // no answer: no connection, a dropped or timed-out transfer, an address that is refused
+    Refused,     // the service answered with an error status, or said no
+    Deactivated, // the backend says the listener's account is deactivated
+    BadAnswer,   // an answer that does not decode
 };
 Q_ENUM_NS(Kind)
 } // namespace ServiceErrors
@@ -27,21 +28,21 @@ Q_ENUM_NS(Kind)
 using ServiceErrorKind = ServiceErrors::Kind;
 
 struct ServiceError {
-    ServiceErrorKind kind = ServiceErrorKind::offline;
+    ServiceErrorKind kind = ServiceErrorKind::Offline;
     qint64 status = 0; // the HTTP status the service answered with; 0 when there was no answer
     QString message;   // the service's own text, when it gave one (plain text, never markup)
 
-    static ServiceError signedOut(qint64 status = 0) { return {ServiceErrorKind::signedOut, status, {}}; }
-    static ServiceError offline() { return {ServiceErrorKind::offline, 0, {}}; }
+    static ServiceError signedOut(qint64 status = 0) { return {ServiceErrorKind::SignedOut, status, {}}; }
+    static ServiceError offline() { return {ServiceErrorKind::Offline, 0, {}}; }
     static ServiceError refused(qint64 status, QString message = {})
     {
-        return {ServiceErrorKind::refused, status, std::move(message)};
+        return {ServiceErrorKind::Refused, status, std::move(message)};
     }
     static ServiceError deactivated(qint64 status, QString message = {})
     {
-        return {ServiceErrorKind::deactivated, status, std::move(message)};
+        return {ServiceErrorKind::Deactivated, status, std::move(message)};
     }
-    static ServiceError badAnswer(qint64 status) { return {ServiceErrorKind::badAnswer, status, {}}; }
+    static ServiceError badAnswer(qint64 status) { return {ServiceErrorKind::BadAnswer, status, {}}; }
 
     // The error an HTTP exchange ended with, when it ended in one: no answer (a negative status),
     // 401, any other error status, or a body that did not decode. None for a decoded success.
@@ -50,7 +51,7 @@ struct ServiceError {
     bool operator==(const ServiceError &) const = default;
 };
 
-// The name of a kind, as logs and QML read it: "signedOut", "offline", "refused", "deactivated",
+// The name of a kind as the logs write it: "signedOut", "offline", "refused", "deactivated",
 // "badAnswer".
 QString serviceErrorKindName(ServiceErrorKind kind);
 

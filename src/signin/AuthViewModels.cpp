@@ -467,7 +467,7 @@ void NewPasswordViewModel::saveNewPassword(int codeHandle, const QString &email)
             co_return;
         if (reset) {
             m_router.push(Route::make(Route::Kind::passwordChanged));
-        } else if (reset.error().kind == ServiceErrorKind::refused) {
+        } else if (reset.error().kind == ServiceErrorKind::Refused) {
             // The service refused the code or the password: back to the reset-code step for the
             // same address; on a stack that held only this screen the router pushes it instead of
             // replacing nothing.

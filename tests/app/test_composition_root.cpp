@@ -212,6 +212,8 @@ TEST(CompositionRoot, QmlReadsTheRootsManagersAndCallsTheirActions)
             property int depth: Router.depth
             property bool square: AppStorage.isSquareWindow
             property var pulse: PulseViewModel {}
+            property var errorKinds: [ServiceErrors.SignedOut, ServiceErrors.Offline, ServiceErrors.Refused,
+                                      ServiceErrors.Deactivated, ServiceErrors.BadAnswer]
             function pauseCountdown() { TaskManager.pause() }
         }
     )",
@@ -227,6 +229,10 @@ TEST(CompositionRoot, QmlReadsTheRootsManagersAndCallsTheirActions)
     EXPECT_EQ(object->property("authentication").value<QObject *>(), &root.authentication());
     EXPECT_EQ(object->property("depth").toInt(), root.router().depth());
     EXPECT_EQ(object->property("square").toBool(), root.appStorage().isSquareWindow());
+    // A service error's kind reaches QML as its enum, each value as C++ has it.
+    EXPECT_EQ(object->property("errorKinds").toList(),
+              (QVariantList{int(ServiceErrorKind::SignedOut), int(ServiceErrorKind::Offline), int(ServiceErrorKind::Refused),
+                            int(ServiceErrorKind::Deactivated), int(ServiceErrorKind::BadAnswer)}));
 
     root.configuration().setUsesMetricSystem(!root.configuration().usesMetricSystem());
     EXPECT_EQ(object->property("metric").toBool(), root.configuration().usesMetricSystem());

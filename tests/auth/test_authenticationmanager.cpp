@@ -323,7 +323,7 @@ TEST_F(AuthenticationManagerTest, SessionCheckSignsOutOnlyWhenTheServiceRejectsT
     failing.status = 500;
     failing.body = R"({"__type":"InternalErrorException","message":"try later"})";
     standin().script(QStringLiteral("POST"), QStringLiteral("/identity/"), failing);
-    for (const ServiceErrorKind kind : {ServiceErrorKind::offline, ServiceErrorKind::refused}) {
+    for (const ServiceErrorKind kind : {ServiceErrorKind::Offline, ServiceErrorKind::Refused}) {
         const auto checked = runTask(manager->validateSession());
         ASSERT_FALSE(checked);
         EXPECT_EQ(checked.error().kind, kind);
@@ -555,23 +555,23 @@ TEST_F(AuthenticationManagerTest, EachOperationReturnsTheKindOfItsFailure)
         Failure failure;
         std::optional<ServiceErrorKind> kind;
     } cases[] = {
-        {"validateSession without a session", validate, Failure::none, ServiceErrorKind::signedOut},
-        {"signIn, wrong password", signIn, Failure::none, ServiceErrorKind::refused},
-        {"signIn, no answer", signIn, Failure::dropped, ServiceErrorKind::offline},
-        {"signInCheckingConfirmation, wrong password", checkingConfirmation, Failure::none, ServiceErrorKind::refused},
-        {"signInCheckingConfirmation, no answer", checkingConfirmation, Failure::dropped, ServiceErrorKind::offline},
-        {"resetPassword, unknown account", reset, Failure::none, ServiceErrorKind::refused},
-        {"resetPassword, no answer", reset, Failure::dropped, ServiceErrorKind::offline},
-        {"confirmResetPassword, wrong code", confirmReset, Failure::none, ServiceErrorKind::refused},
-        {"confirmResetPassword, server error", confirmReset, Failure::serverError, ServiceErrorKind::refused},
-        {"confirmResetPassword, no answer", confirmReset, Failure::dropped, ServiceErrorKind::offline},
-        {"resendSignUpCode, already confirmed", resend, Failure::none, ServiceErrorKind::refused},
-        {"resendSignUpCode, no answer", resend, Failure::dropped, ServiceErrorKind::offline},
-        {"web sign-in, the page says no", webSignIn, Failure::pageDenies, ServiceErrorKind::refused},
+        {"validateSession without a session", validate, Failure::none, ServiceErrorKind::SignedOut},
+        {"signIn, wrong password", signIn, Failure::none, ServiceErrorKind::Refused},
+        {"signIn, no answer", signIn, Failure::dropped, ServiceErrorKind::Offline},
+        {"signInCheckingConfirmation, wrong password", checkingConfirmation, Failure::none, ServiceErrorKind::Refused},
+        {"signInCheckingConfirmation, no answer", checkingConfirmation, Failure::dropped, ServiceErrorKind::Offline},
+        {"resetPassword, unknown account", reset, Failure::none, ServiceErrorKind::Refused},
+        {"resetPassword, no answer", reset, Failure::dropped, ServiceErrorKind::Offline},
+        {"confirmResetPassword, wrong code", confirmReset, Failure::none, ServiceErrorKind::Refused},
+        {"confirmResetPassword, server error", confirmReset, Failure::serverError, ServiceErrorKind::Refused},
+        {"confirmResetPassword, no answer", confirmReset, Failure::dropped, ServiceErrorKind::Offline},
+        {"resendSignUpCode, already confirmed", resend, Failure::none, ServiceErrorKind::Refused},
+        {"resendSignUpCode, no answer", resend, Failure::dropped, ServiceErrorKind::Offline},
+        {"web sign-in, the page says no", webSignIn, Failure::pageDenies, ServiceErrorKind::Refused},
         {"validateSession, signed in", validate, Failure::none, std::nullopt},
-        {"validateSession, no answer", validate, Failure::dropped, ServiceErrorKind::offline},
-        {"validateSession, server error", validate, Failure::serverError, ServiceErrorKind::refused},
-        {"validateSession, session revoked", validate, Failure::sessionRevoked, ServiceErrorKind::signedOut},
+        {"validateSession, no answer", validate, Failure::dropped, ServiceErrorKind::Offline},
+        {"validateSession, server error", validate, Failure::serverError, ServiceErrorKind::Refused},
+        {"validateSession, session revoked", validate, Failure::sessionRevoked, ServiceErrorKind::SignedOut},
     };
     bool signedIn = false;
     for (const auto &c : cases) {
@@ -626,8 +626,8 @@ TEST_F(AuthenticationManagerTest, OverlappingRequestsKeepTheirOwnErrors)
     const auto timedOut = runTask(std::move(web));
 
     ASSERT_FALSE(password);
-    EXPECT_EQ(password.error().kind, ServiceErrorKind::refused);
+    EXPECT_EQ(password.error().kind, ServiceErrorKind::Refused);
     EXPECT_EQ(password.error().message, QStringLiteral("NotAuthorizedException"));
     ASSERT_FALSE(timedOut);
-    EXPECT_EQ(timedOut.error().kind, ServiceErrorKind::offline);
+    EXPECT_EQ(timedOut.error().kind, ServiceErrorKind::Offline);
 }

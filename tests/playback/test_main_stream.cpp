@@ -370,11 +370,11 @@ TEST_F(MainStreamTest, EachNextTrackRequestAnswersWithItsOwnFailure)
         Standin::Answer answer;
         std::optional<ServiceErrorKind> kind;
     } cases[] = {
-        {"no answer", answer(200, "", true), ServiceErrorKind::offline},
-        {"401", answer(401, R"({"success":false,"message":"expired"})"), ServiceErrorKind::signedOut},
-        {"server error page", answer(502, "<html>bad gateway</html>"), ServiceErrorKind::refused},
-        {"deactivated", answer(403, R"({"success":false,"message":"deactivated"})"), ServiceErrorKind::deactivated},
-        {"undecodable 200", answer(200, R"({"success":"true"})"), ServiceErrorKind::badAnswer},
+        {"no answer", answer(200, "", true), ServiceErrorKind::Offline},
+        {"401", answer(401, R"({"success":false,"message":"expired"})"), ServiceErrorKind::SignedOut},
+        {"server error page", answer(502, "<html>bad gateway</html>"), ServiceErrorKind::Refused},
+        {"deactivated", answer(403, R"({"success":false,"message":"deactivated"})"), ServiceErrorKind::Deactivated},
+        {"undecodable 200", answer(200, R"({"success":"true"})"), ServiceErrorKind::BadAnswer},
         {"a track", answer(200, track), std::nullopt},
     };
     for (const auto &c : cases) {

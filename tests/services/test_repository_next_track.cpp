@@ -105,7 +105,7 @@ TEST_F(NextTrackTest, NotSignedInSendsNothingAndReports)
     tokens.signedIn = false;
     const auto answer = runTask(repository.requestTrack());
     ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error().kind, ServiceErrorKind::signedOut);
+    EXPECT_EQ(answer.error().kind, ServiceErrorKind::SignedOut);
     EXPECT_TRUE(standin->requests(QStringLiteral("/sonvale")).isEmpty());
     EXPECT_EQ(messages(), QStringList{QStringLiteral("Failed to get access token to request a track.")});
     EXPECT_EQ(reports().size(), 1);
@@ -130,7 +130,7 @@ TEST_F(NextTrackTest, NoAnswerIsOfflineAndAGoneRepositoryIsNotTouched)
     environment.auth = &tokens;
     const auto answer = runTask(SonvaleRepository(environment).requestTrack());
     ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error().kind, ServiceErrorKind::offline);
+    EXPECT_EQ(answer.error().kind, ServiceErrorKind::Offline);
 
     // The repository goes while its request is on the wire (a server that takes it and never answers);
     // when the connection closes, the task ends without touching what is gone.
@@ -150,7 +150,7 @@ TEST_F(NextTrackTest, NoAnswerIsOfflineAndAGoneRepositoryIsNotTouched)
     connection->abort();
     const auto late = runTask(std::move(task));
     ASSERT_FALSE(late);
-    EXPECT_EQ(late.error().kind, ServiceErrorKind::offline);
+    EXPECT_EQ(late.error().kind, ServiceErrorKind::Offline);
 }
 
 TEST_F(NextTrackTest, AnswersAreJudgedByStatusAndSuccess)
@@ -180,7 +180,7 @@ TEST_F(NextTrackTest, AnswersAreJudgedByStatusAndSuccess)
          false,
          false,
          false,
-         ServiceErrorKind::signedOut},
+         ServiceErrorKind::SignedOut},
         {"500 that decodes with success",
          500,
          fullSuccess,
@@ -198,7 +198,7 @@ TEST_F(NextTrackTest, AnswersAreJudgedByStatusAndSuccess)
          true,
          false,
          false,
-         ServiceErrorKind::refused},
+         ServiceErrorKind::Refused},
         {"200 with success false",
          200,
          refused,
@@ -207,7 +207,7 @@ TEST_F(NextTrackTest, AnswersAreJudgedByStatusAndSuccess)
          true,
          true,
          false,
-         ServiceErrorKind::deactivated},
+         ServiceErrorKind::Deactivated},
         {"500 with success false",
          500,
          refused,
@@ -216,8 +216,8 @@ TEST_F(NextTrackTest, AnswersAreJudgedByStatusAndSuccess)
          true,
          true,
          false,
-         ServiceErrorKind::deactivated},
-        {"200 that does not decode", 200, "not json", false, {}, true, false, false, ServiceErrorKind::badAnswer},
+         ServiceErrorKind::Deactivated},
+        {"200 that does not decode", 200, "not json", false, {}, true, false, false, ServiceErrorKind::BadAnswer},
         {"200 with lat but no lng", 200, answerBody(weatherAt(10.5, std::nullopt)), true, {}, true, false, false,
          std::nullopt},
     };
