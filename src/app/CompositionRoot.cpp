@@ -545,6 +545,7 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
     screens->storage = p.appStorage.get();
     screens->desktop = p.accountDesktop.get();
     screens->tips = p.playerTips.get();
+    screens->analytics = AnalyticManager(p.analyticEngines->list);
     p.keep<ScreenServices>(p.screens, std::move(screens));
 
     // The commands of the window's shortcuts, the tray and the launcher, acting on the player, the

@@ -143,8 +143,9 @@ class ScreenPulseViewModel : public sv::PulseViewModel {
 public:
     explicit ScreenPulseViewModel(QObject *parent = nullptr) : ScreenPulseViewModel(ScreenServices::installed(), parent) {}
     explicit ScreenPulseViewModel(const ScreenServices &services, QObject *parent = nullptr)
-        : PulseViewModel(&platform::required(services.beatsPlayer, "the pulse player"),
-                         &platform::required(services.pulseAnalytics, "the listening record"), AnalyticManager(), parent)
+        : PulseViewModel(platform::required(services.beatsPlayer, "the pulse player"),
+                         platform::required(services.pulseAnalytics, "the listening record"),
+                         services.analyticsOrInstalled(), parent)
     {
     }
 };

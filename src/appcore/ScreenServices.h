@@ -7,6 +7,7 @@
 // missing one ends the process, naming it.
 
 #include "platform/Installed.h"
+#include "services/telemetry/AnalyticManager.h"
 
 #include <optional>
 
@@ -68,6 +69,11 @@ struct ScreenServices {
     AppStorage *storage = nullptr;
     AccountDesktop *desktop = nullptr;
     PlayerTips *tips = nullptr; // may be absent: no tips are shown then
+    // Where the screens' events go; absent: the engines the composition root installed.
+    std::optional<AnalyticManager> analytics;
+
+    // The analytics of `analytics`, else of the installed engines.
+    AnalyticManager analyticsOrInstalled() const { return analytics ? *analytics : AnalyticManager(); }
 
     // The set the composition root installed, for the view models QML makes; reading it before the
     // root installed one ends the process.

@@ -1,25 +1,23 @@
 #include "appcore/SoundWavesModel.h"
 
-#include "audio/players/CrossfadeMusicPlayer.h"
-#include "audio/players/MultipleLayerCrossfadeMusicPlayer.h"
-#include "core/NotificationNames.h"
-#include "platform/NotificationCenter.h"
+#include "appcore/ScreenServices.h"
 #include "playback/LayerManager.h"
 #include "playback/MusicManager.h"
+#include "playback/UserSettings.h"
 
 namespace sv {
 
-SoundWavesModel::SoundWavesModel(QObject *parent) : SoundWavesModel(MusicManager::shared(), LayerManager::shared(), parent)
-{
-}
+SoundWavesModel::SoundWavesModel(QObject *parent) : SoundWavesModel(ScreenServices::installed(), parent) {}
 
-SoundWavesModel::SoundWavesModel(MusicManager &player, LayerManager &layers, QObject *parent)
-    : QObject(parent), m_player(player), m_layers(layers)
+SoundWavesModel::SoundWavesModel(const ScreenServices &services, QObject *parent)
+    : QObject(parent),
+      m_player(platform::required(services.player, "the music manager")),
+      m_layers(platform::required(services.layer, "the layer manager")),
+      m_settings(platform::required(services.settings, "the listener's settings"))
 {
-    auto &center = platform::NotificationCenter::defaultCenter();
-    for (const QString &name : {NotificationName::soundscapeVolumeChanged, NotificationName::layerVolumeChanged,
-                                NotificationName::weatherVolumeChanged})
-        center.observe(name, this, [this](const QVariantMap &) { readVolumes(); });
+    connect(&m_settings, &UserSettings::soundscapeVolumeChanged, this, &SoundWavesModel::readVolumes);
+    connect(&m_settings, &UserSettings::layerVolumesChanged, this, &SoundWavesModel::readVolumes);
+    connect(&m_settings, &UserSettings::weatherVolumeChanged, this, &SoundWavesModel::readVolumes);
     connect(&m_layers, &LayerManager::selectedLayerModelsChanged, this, &SoundWavesModel::readVolumes);
     connect(&m_player.weatherPlayer(), &WeatherPlayerManager::isWeatherEnabledChanged, this,
             &SoundWavesModel::readVolumes);
@@ -31,12 +29,11 @@ bool SoundWavesModel::isPaused() const { return m_player.isPaused(); }
 
 void SoundWavesModel::readVolumes()
 {
-    m_main = double(m_player.mainPlayer().player().volume());
+    m_main = double(m_settings.soundscapeVolume());
     const auto &selected = m_layers.selectedLayerModels();
-    const auto *layer = selected.isEmpty() ? nullptr : m_player.layerPlayer().player(selected.first().id);
-    m_layer = layer ? double(layer->volume()) : 0.0;
+    m_layer = selected.isEmpty() ? 0.0 : double(m_settings.layerVolume(selected.first().id).value_or(0.0f));
     m_color = selected.isEmpty() || !selected.first().color.isValid() ? QColor(Qt::white) : selected.first().color;
-    m_weather = double(m_player.weatherStreamPlayer().volume());
+    m_weather = double(m_settings.weatherVolume());
     m_weatherEnabled = m_player.weatherPlayer().isWeatherEnabled();
     Q_EMIT volumesChanged();
 }

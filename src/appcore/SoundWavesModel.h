@@ -9,10 +9,12 @@ namespace sv {
 
 class LayerManager;
 class MusicManager;
+class UserSettings;
+struct ScreenServices;
 
 // What the sound-wave band shows: the main, layer and weather volumes (read when it is made and on
-// each volume notification), whether weather sounds, the layer wave's colour and the paused state.
-// The layer wave follows the first selected layer, whose colour it takes.
+// each change of the listener's volumes), whether weather sounds, the layer wave's colour and the
+// paused state. The layer wave follows the first selected layer, whose colour it takes.
 class SoundWavesModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -23,8 +25,10 @@ class SoundWavesModel : public QObject {
     Q_PROPERTY(QColor layerColor READ layerColor NOTIFY volumesChanged)
     Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
 public:
+    // On the services the composition root installed for the screens.
     explicit SoundWavesModel(QObject *parent = nullptr);
-    SoundWavesModel(MusicManager &player, LayerManager &layers, QObject *parent = nullptr);
+    // The player, the layers and the listener's settings are required (a missing one ends the process).
+    explicit SoundWavesModel(const ScreenServices &services, QObject *parent = nullptr);
 
     double mainVolume() const { return m_main; }
     double layerVolume() const { return m_layer; }
@@ -42,6 +46,7 @@ private:
 
     MusicManager &m_player;
     LayerManager &m_layers;
+    UserSettings &m_settings;
     double m_main = 0;
     double m_layer = 0;
     double m_weather = 0;

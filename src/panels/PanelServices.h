@@ -6,44 +6,22 @@
 #include <QString>
 
 #include <iostream>
-#include <optional>
 
 namespace sv {
 
-class ConfigurationService;
-struct ScreenServices;
 class LayerManager;
 class MusicManager;
 class UserSettings;
+struct ScreenServices;
 
-namespace platform {
-class UserDefaults;
-}
-
-// What the panels' models work with. Every member but analytics is required; the models QML makes
-// take them from the services the composition root installed for the screens, tests pass their own.
-struct PanelServices {
-    MusicManager *player = nullptr;
-    LayerManager *layer = nullptr;
-    ConfigurationService *configuration = nullptr;
-    platform::UserDefaults *defaults = nullptr;
-    UserSettings *settings = nullptr;
-    std::optional<AnalyticManager> analytics;
-
-    // The panels' part of the screens' services.
-    static PanelServices of(const ScreenServices &screens);
-};
-
-// The services a panel's view model works with, taken from PanelServices, each required one checked
+// The services a panel's view model works with, taken from the screens' services, each one checked
 // once (a missing one ends the process, naming it). A view model derives from it after QObject.
 class PanelServiceMembers {
 protected:
-    explicit PanelServiceMembers(PanelServices services);
+    explicit PanelServiceMembers(const ScreenServices &services);
 
     MusicManager &m_player;
     LayerManager &m_layer;
-    ConfigurationService &m_configuration;
-    platform::UserDefaults &m_defaults;
     UserSettings &m_settings;
     AnalyticManager m_analytics;
 };

@@ -26,13 +26,13 @@ void trace(qint64 layerId, const QString &suffix)
 // ---- the layer panel ------------------------------------------------------------------------------
 
 PlayerLayerViewModel::PlayerLayerViewModel(QObject *parent)
-    : PlayerLayerViewModel(PanelServices::of(ScreenServices::installed()), parent)
+    : PlayerLayerViewModel(ScreenServices::installed(), parent)
 {
 }
 
-PlayerLayerViewModel::PlayerLayerViewModel(PanelServices services, QObject *parent)
+PlayerLayerViewModel::PlayerLayerViewModel(const ScreenServices &services, QObject *parent)
     : QObject(parent),
-      PanelServiceMembers(std::move(services)),
+      PanelServiceMembers(services),
       m_selectedRows(new TypedRowListModel<LayerVolumeRow>(this)),
       m_tiles(new TypedRowListModel<LayerTileRow>(this))
 {
@@ -422,11 +422,11 @@ void PlayerLayerViewModel::closeDetail()
 // ---- the detail page ------------------------------------------------------------------------------
 
 PlayerLayerSelectedViewModel::PlayerLayerSelectedViewModel(QObject *parent)
-    : PlayerLayerSelectedViewModel(PanelServices::of(ScreenServices::installed()), parent)
+    : PlayerLayerSelectedViewModel(ScreenServices::installed(), parent)
 {
 }
 
-PlayerLayerSelectedViewModel::PlayerLayerSelectedViewModel(PanelServices services, QObject *parent)
+PlayerLayerSelectedViewModel::PlayerLayerSelectedViewModel(const ScreenServices &services, QObject *parent)
     : QObject(parent),
       m_layer(platform::required(services.layer, "the layer manager")),
       m_settings(platform::required(services.settings, "the listener's settings"))

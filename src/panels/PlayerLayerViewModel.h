@@ -46,7 +46,7 @@ public:
     static constexpr int kPopupDelayMs = 300;
 
     explicit PlayerLayerViewModel(QObject *parent = nullptr);
-    explicit PlayerLayerViewModel(PanelServices services, QObject *parent = nullptr);
+    explicit PlayerLayerViewModel(const ScreenServices &services, QObject *parent = nullptr);
     ~PlayerLayerViewModel() override;
 
     int colomnAmount() const;
@@ -160,7 +160,7 @@ class PlayerLayerSelectedViewModel : public QObject {
 
 public:
     explicit PlayerLayerSelectedViewModel(QObject *parent = nullptr);
-    explicit PlayerLayerSelectedViewModel(PanelServices services, QObject *parent = nullptr);
+    explicit PlayerLayerSelectedViewModel(const ScreenServices &services, QObject *parent = nullptr);
 
     qint64 layerId() const { return m_layerId; }
     void setLayerId(qint64 id);

@@ -11,13 +11,14 @@
 namespace sv {
 
 PlayerMixerViewModel::PlayerMixerViewModel(QObject *parent)
-    : PlayerMixerViewModel(PanelServices::of(ScreenServices::installed()), parent)
+    : PlayerMixerViewModel(ScreenServices::installed(), parent)
 {
 }
 
-PlayerMixerViewModel::PlayerMixerViewModel(PanelServices services, QObject *parent)
+PlayerMixerViewModel::PlayerMixerViewModel(const ScreenServices &services, QObject *parent)
     : QObject(parent),
-      PanelServiceMembers(std::move(services)),
+      PanelServiceMembers(services),
+      m_configuration(platform::required(services.configuration, "the configuration")),
       m_layers(new TypedRowListModel<LayerVolumeRow>(this))
 {
     connect(&m_settings, &UserSettings::soundscapeVolumeChanged, this, &PlayerMixerViewModel::readSoundscape);

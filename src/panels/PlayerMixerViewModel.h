@@ -12,6 +12,8 @@
 
 namespace sv {
 
+class ConfigurationService;
+
 // The mixer's model: the soundscape, layer and weather volumes its sliders show, kept in step with
 // changes made elsewhere through the listener's settings' signals, and two delayed effects of the
 // listener's moves: the settings' push (stored and sent 2.0 s after the last move of any slider) and
@@ -35,7 +37,7 @@ public:
     static constexpr int kWeatherSyncDelayMs = 300;
 
     explicit PlayerMixerViewModel(QObject *parent = nullptr);
-    explicit PlayerMixerViewModel(PanelServices services, QObject *parent = nullptr);
+    explicit PlayerMixerViewModel(const ScreenServices &services, QObject *parent = nullptr);
     ~PlayerMixerViewModel() override;
 
     double soundscapeVolume() const { return double(m_soundscapeVolume); }
@@ -76,6 +78,7 @@ private:
     void readSoundscape();
     void readWeather();
 
+    ConfigurationService &m_configuration;
     const platform::Logger m_logger{"com.sonvale", "PlayerMixerView"};
 
     float m_soundscapeVolume = 0;

@@ -89,8 +89,10 @@ void MainPlayerManager::setLocalTrackURL(const std::optional<QUrl> &url)
 void MainPlayerManager::setVolume(float volume)
 {
     m_player.setVolume(volume);
-    platform::runLaterOnMain(QCoreApplication::instance(), [] {
+    platform::runLaterOnMain(QCoreApplication::instance(), [self = QPointer<MainPlayerManager>(this)] {
         platform::NotificationCenter::defaultCenter().post(NotificationName::soundscapeVolumeChanged);
+        if (self)
+            Q_EMIT self->volumeAnnounced();
     });
     m_manager.debounce([] { AnalyticManager::track(AnalyticEvent::mainVolChange); });
 }

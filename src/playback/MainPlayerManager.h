@@ -51,8 +51,8 @@ public:
 
     bool isPreparingPlayer() const { return m_isPreparingPlayer; }
 
-    // The main side's volume; posts "soundscape volume is changed" and, 2.0 s after the last of a
-    // burst, sends "main_vol_change".
+    // The main side's volume; on a later turn posts "soundscape volume is changed" and emits
+    // volumeAnnounced, and, 2.0 s after the last of a burst, sends "main_vol_change".
     void setVolume(float volume);
     // Pauses the player with a fade-out of `seconds`.
     void pause(std::int64_t seconds);
@@ -73,7 +73,10 @@ Q_SIGNALS:
     void nextTrackNeeded();
     void currentTimeChanged();
     void queueVolumeChanged();
+    // The volume the player applies now (fades included).
     void volumeChanged();
+    // A volume set through setVolume, on the turn it is announced by name.
+    void volumeAnnounced();
 
 private:
     void startFetchingSongForCrossfade();

@@ -175,10 +175,9 @@ void MusicManager::setupCallbacks()
             mainPlayer.setVolume(!(volume > 0.0f) ? 0.0f : std::min(volume, 1.0f)); // the keys' bounds
     });
     service.setVolume(mainStream.volume());
-    // Observed while this coordinator lives, which owns all three.
-    platform::NotificationCenter::defaultCenter().observe(
-        NotificationName::soundscapeVolumeChanged, this,
-        [&service, &mainStream](const QVariantMap &) { service.setVolume(mainStream.volume()); });
+    // Connected while this coordinator lives, which owns all three.
+    connect(&mainPlayer, &MainPlayerManager::volumeAnnounced, this,
+            [&service, &mainStream] { service.setVolume(mainStream.volume()); });
 
     m_mainStream->crossfadeState = [self](bool value) {
         if (self)

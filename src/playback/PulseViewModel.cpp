@@ -27,11 +27,11 @@ QList<PulseItem> PulseViewModel::presetTable()
     return presets;
 }
 
-PulseViewModel::PulseViewModel(audio::LocalAudioPlayerManager *player, PulseAnalyticsManager *record,
+PulseViewModel::PulseViewModel(audio::LocalAudioPlayerManager &player, PulseAnalyticsManager &record,
                                AnalyticManager analytics, QObject *parent)
     : QObject(parent),
-      m_player(player ? *player : audio::LocalAudioPlayerManager::shared()),
-      m_record(record ? *record : PulseAnalyticsManager::shared()),
+      m_player(player),
+      m_record(record),
       m_analyticsManager(std::move(analytics)),
       m_itemModel(new TypedRowListModel<PulsePresetRow>(this)),
       m_speedModel(new TypedRowListModel<PulseSpeedRow>(this))

@@ -84,9 +84,9 @@ public:
     // The nine presets with nothing selected.
     static QList<PulseItem> presetTable();
 
-    // On the shared pulse player, the shared listening record and the application's analytics unless given.
-    explicit PulseViewModel(audio::LocalAudioPlayerManager *player = nullptr, PulseAnalyticsManager *record = nullptr,
-                            AnalyticManager analytics = AnalyticManager(), QObject *parent = nullptr);
+    // On the pulse player, the listening record and the analytics its owner hands it.
+    PulseViewModel(audio::LocalAudioPlayerManager &player, PulseAnalyticsManager &record, AnalyticManager analytics,
+                   QObject *parent = nullptr);
     ~PulseViewModel() override;
 
     const QList<PulseItem> &items() const { return m_items; }

@@ -24,8 +24,6 @@ QString flag(bool value) { return value ? QStringLiteral("true") : QStringLitera
 
 } // namespace
 
-UserSettings &UserSettings::shared() { return platform::Installed<UserSettings>::get(); }
-
 UserSettings::UserSettings(Services services, QObject *parent)
     : QObject(parent),
       m_player(platform::required(services.player, "the music manager")),

@@ -51,9 +51,6 @@ public:
         platform::UserDefaults *defaults = nullptr;
     };
 
-    // The application's instance.
-    static UserSettings &shared();
-
     explicit UserSettings(Services services, QObject *parent = nullptr);
     ~UserSettings() override;
 

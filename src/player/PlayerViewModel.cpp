@@ -28,45 +28,26 @@ namespace sv {
 
 namespace {
 
-PlayerViewModel::Services servicesOf(const ScreenServices &screens)
-{
-    PlayerViewModel::Services s;
-    s.player = screens.player;
-    s.scheduler = screens.scheduler;
-    s.layer = screens.layer;
-    s.configuration = screens.configuration;
-    s.queueActionService = screens.actionQueue;
-    s.sonvaleConfiguration = screens.startup;
-    s.location = screens.location;
-    s.trackLocation = screens.trackLocation;
-    s.tips = screens.tips;
-    s.settings = screens.settings;
-    s.router = screens.router;
-    s.notifications = screens.notifications;
-    s.buildSettings = screens.buildSettings;
-    return s;
-}
-
 void printLine(const QString &text) { std::cout << text.toStdString() << std::endl; }
 
 } // namespace
 
-PlayerViewModel::PlayerViewModel(QObject *parent) : PlayerViewModel(servicesOf(ScreenServices::installed()), parent) {}
+PlayerViewModel::PlayerViewModel(QObject *parent) : PlayerViewModel(ScreenServices::installed(), parent) {}
 
-PlayerViewModel::PlayerViewModel(Services services, QObject *parent)
+PlayerViewModel::PlayerViewModel(const ScreenServices &services, QObject *parent)
     : QObject(parent),
       m_player(platform::required(services.player, "the music manager")),
       m_scheduler(platform::required(services.scheduler, "the task manager")),
       m_layer(platform::required(services.layer, "the layer manager")),
       m_configuration(platform::required(services.configuration, "the configuration")),
-      m_queueActionService(platform::required(services.queueActionService, "the action queue")),
-      m_sonvaleConfiguration(platform::required(services.sonvaleConfiguration, "the start-up coordinator")),
+      m_queueActionService(platform::required(services.actionQueue, "the action queue")),
+      m_sonvaleConfiguration(platform::required(services.startup, "the start-up coordinator")),
       m_settings(platform::required(services.settings, "the listener's settings")),
       m_tips(services.tips),
       m_router(platform::required(services.router, "the router")),
       m_notifications(platform::required(services.notifications, "the notification centre")),
       m_buildSettings(platform::required(services.buildSettings, "the build settings")),
-      m_analytics(services.analytics ? std::move(*services.analytics) : AnalyticManager()),
+      m_analytics(services.analyticsOrInstalled()),
       m_sleepTimer(m_player, m_scheduler, m_analytics),
       m_locationModel(platform::required(services.location, "the location manager"),
                       platform::required(services.trackLocation, "the location service"))

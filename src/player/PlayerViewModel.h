@@ -22,19 +22,16 @@ namespace sv {
 
 class ConfigurationService;
 class LayerManager;
-class LocationManager;
 class PlayerTips;
 class Router;
 class SonvaleConfigurationManager;
-class SonvaleRepository;
-class SonvaleTrackLocationService;
 class SVActionQueueService;
 class TaskManager;
 class UserSettings;
+struct ScreenServices;
 
 namespace platform {
 class BuildSettings;
-class LocationProvider;
 class NotificationCenter;
 }
 
@@ -75,32 +72,16 @@ class PlayerViewModel : public QObject {
     Q_PROPERTY(bool isPressingVolume READ isPressingVolume NOTIFY dragChanged)
 
 public:
-    // What the model works with. Every member is required; the no-argument constructor takes them
-    // from the services the composition root installed for the screens. Tips may be absent (no tips are shown then).
-    struct Services {
-        MusicManager *player = nullptr;
-        TaskManager *scheduler = nullptr;
-        LayerManager *layer = nullptr;
-        ConfigurationService *configuration = nullptr;
-        SVActionQueueService *queueActionService = nullptr;
-        SonvaleConfigurationManager *sonvaleConfiguration = nullptr;
-        LocationManager *location = nullptr;
-        SonvaleTrackLocationService *trackLocation = nullptr;
-        PlayerTips *tips = nullptr;
-        UserSettings *settings = nullptr;
-        Router *router = nullptr;
-        platform::NotificationCenter *notifications = nullptr;
-        const platform::BuildSettings *buildSettings = nullptr;
-        std::optional<AnalyticManager> analytics;
-    };
-
     static constexpr int kDrainIntervalMs = 1000;
     static constexpr int kCloseDelayMs = PlayerPanels::kCloseDelayMs;
     static constexpr int kTipsDelayMs = 300;
     static constexpr int kTipsShownMs = 10000;
 
+    // On the services the composition root installed for the screens.
     explicit PlayerViewModel(QObject *parent = nullptr);
-    explicit PlayerViewModel(Services services, QObject *parent = nullptr);
+    // Every service it works with is required (a missing one ends the process, naming it) but the
+    // tips: without them no tips are shown.
+    explicit PlayerViewModel(const ScreenServices &services, QObject *parent = nullptr);
     ~PlayerViewModel() override;
 
     bool isReady() const;

@@ -363,6 +363,7 @@ TEST(CompositionRoot, EveryScreenModelQmlMakesTakesTheRootsServices)
             {"Sonvale.Panels", "PlayerLayerViewModel"},
             {"Sonvale.Panels", "PlayerLayerSelectedViewModel"},
             {"Sonvale.Core", "PulseViewModel"},
+            {"Sonvale.Core", "SoundWavesModel"},
         };
         for (const auto &model : models) {
             QQmlComponent component(&*engine);

@@ -2,6 +2,8 @@
 // stand-in, on the manual clock.
 #include "CoordinatorFixture.h"
 
+#include "appcore/CoreTypes.h"
+#include "appcore/ScreenServices.h"
 #include "core/NotificationNames.h"
 #include "panels/PlayerLayerViewModel.h"
 #include "panels/PlayerMixerViewModel.h"
@@ -12,14 +14,16 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <functional>
+
 namespace sv::test {
 namespace {
 
 class PanelsTest : public CoordinatorTest {
 protected:
-    PanelServices services()
+    ScreenServices services()
     {
-        PanelServices s;
+        ScreenServices s;
         s.player = music.get();
         s.layer = layers.get();
         s.configuration = &config;
@@ -256,7 +260,7 @@ TEST_F(PanelsTest, TheColumnChoiceSurvivesARestart)
     platform::UserDefaults reopened(defaults.filePath());
     EXPECT_EQ(reopened.integer(QStringLiteral("colomnCount")), 2);
     UserSettings restarted({music.get(), layers.get(), &config, &reopened});
-    PanelServices s = services();
+    ScreenServices s = services();
     s.defaults = &reopened;
     s.settings = &restarted;
     PlayerLayerViewModel vm(s);
@@ -407,7 +411,7 @@ TEST_F(PanelsTest, ClosingTheMixerSendsThePendingPushWithTheStoredLayerVolume)
 // and stop silences and holds the pulse.
 TEST_F(PanelsTest, PulsePresetsAndSpeedsStepAndStopHoldsThePulse)
 {
-    PulseViewModel pulseModel(&beats, &pulse, recorded.manager);
+    PulseViewModel pulseModel(beats, pulse, recorded.manager);
     PulsePanelModel panel;
     panel.setViewModel(&pulseModel);
     panel.appear();
@@ -435,6 +439,38 @@ TEST_F(PanelsTest, PulsePresetsAndSpeedsStepAndStopHoldsThePulse)
     panel.stop();
     EXPECT_EQ(pulseModel.volume(), 0.0f);
     EXPECT_FALSE(beats.canPlay);
+}
+
+// Each panel's model checks the services it needs as it is made: one missing ends the process,
+// naming it. The pulse panel's model is made on the pulse player of the set it is handed.
+TEST_F(PanelsTest, APanelModelMadeWithoutAServiceItNeedsEndsTheProcessNamingIt)
+{
+    ScreenServices all = services();
+    all.beatsPlayer = &beats;
+    all.pulseAnalytics = &pulse;
+    coreqml::ScreenPulseViewModel pulseModel(all);
+    EXPECT_EQ(&pulseModel.player(), &beats);
+
+    const struct {
+        const char *name;
+        std::function<void(ScreenServices &)> drop;
+        std::function<void(const ScreenServices &)> make;
+        const char *named;
+    } rows[] = {
+        {"layer panel", [](ScreenServices &s) { s.layer = nullptr; },
+         [](const ScreenServices &s) { PlayerLayerViewModel vm(s); }, "Built without the layer manager"},
+        {"layer detail", [](ScreenServices &s) { s.settings = nullptr; },
+         [](const ScreenServices &s) { PlayerLayerSelectedViewModel vm(s); }, "Built without the listener's settings"},
+        {"mixer", [](ScreenServices &s) { s.configuration = nullptr; },
+         [](const ScreenServices &s) { PlayerMixerViewModel vm(s); }, "Built without the configuration"},
+        {"pulse panel", [](ScreenServices &s) { s.beatsPlayer = nullptr; },
+         [](const ScreenServices &s) { coreqml::ScreenPulseViewModel vm(s); }, "Built without the pulse player"},
+    };
+    for (const auto &row : rows) {
+        ScreenServices missing = all;
+        row.drop(missing);
+        EXPECT_DEATH(row.make(missing), row.named) << row.name;
+    }
 }
 
 } // namespace

@@ -44,7 +44,7 @@ protected:
     audio::LocalAudioPlayerManager player{*engine, 0.0};
     RecordedAnalytics analytics;
     PulseAnalyticsManager record{analytics.manager};
-    PulseViewModel model{&player, &record, analytics.manager};
+    PulseViewModel model{player, record, analytics.manager};
 };
 
 } // namespace

@@ -81,22 +81,9 @@ protected:
 
     void makeModel()
     {
-        PlayerViewModel::Services s;
-        s.player = music.get();
-        s.scheduler = &scheduler;
-        s.layer = layers.get();
-        s.configuration = &config;
-        s.queueActionService = &queue;
-        s.sonvaleConfiguration = startup.get();
-        s.location = location.get();
-        s.trackLocation = trackLocation.get();
-        s.tips = &tips;
-        s.settings = settings.get();
-        s.router = &router;
-        s.notifications = &platform::NotificationCenter::defaultCenter();
-        s.buildSettings = &platform::BuildSettings::shared();
-        s.analytics = recorded.manager;
-        vm = std::make_unique<PlayerViewModel>(std::move(s));
+        fillScreens();
+        screens.analytics = recorded.manager;
+        vm = std::make_unique<PlayerViewModel>(screens);
     }
 
     // Installs the services as the application's, for code that reads their shared instances.
@@ -113,6 +100,13 @@ protected:
         installed.push_back(std::make_shared<platform::InstallGuard<PlayerTips>>(tips));
         installed.push_back(std::make_shared<platform::InstallGuard<UserSettings>>(*settings));
         // What the models the screens make are made on.
+        fillScreens();
+        installed.push_back(std::make_shared<platform::InstallGuard<ScreenServices>>(screens));
+    }
+
+    // The screens' services of this fixture.
+    void fillScreens()
+    {
         screens.buildSettings = &platform::BuildSettings::shared();
         screens.notifications = &platform::NotificationCenter::defaultCenter();
         screens.defaults = &defaults;
@@ -127,7 +121,6 @@ protected:
         screens.trackLocation = trackLocation.get();
         screens.router = &router;
         screens.tips = &tips;
-        installed.push_back(std::make_shared<platform::InstallGuard<ScreenServices>>(screens));
     }
 
     void TearDown() override

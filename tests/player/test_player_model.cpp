@@ -443,7 +443,7 @@ TEST_F(PlayerModelTest, TheFirstSelectedLayerDrivesTheSettingsPushAndTheLayerWav
     ASSERT_EQ(selectedIds(), QList<qint64>{106});
     ASSERT_EQ(music->layerPlayer().player(106), nullptr);
 
-    SoundWavesModel waves(*music, *layers);
+    SoundWavesModel waves(screens);
     EXPECT_EQ(waves.layerVolume(), 0.0);
     EXPECT_EQ(waves.layerColor(), layers->selectedLayerModels().first().color);
 
@@ -464,6 +464,59 @@ TEST_F(PlayerModelTest, TheFirstSelectedLayerDrivesTheSettingsPushAndTheLayerWav
     ASSERT_NE(music->layerPlayer().player(106), nullptr);
     platform::NotificationCenter::defaultCenter().post(NotificationName::layerVolumeChanged);
     EXPECT_DOUBLE_EQ(waves.layerVolume(), double(music->layerPlayer().player(106)->volume()));
+}
+
+// The sound-wave band follows the volumes the listener sets through the settings, once they are
+// announced (on the next turn).
+TEST_F(PlayerModelTest, TheWavesFollowTheVolumesSetThroughTheSettings)
+{
+    startUp();
+    const qint64 first = layers->selectedLayerModels().first().id;
+    ASSERT_TRUE(waitUntil([&] { advance(100); return music->layerPlayer().player(first) != nullptr; }, 20000));
+    SoundWavesModel waves(screens);
+    int told = 0;
+    QObject::connect(&waves, &SoundWavesModel::volumesChanged, &waves, [&] { ++told; });
+
+    settings->setSoundscapeVolume(0.3f);
+    settings->setWeatherVolume(0.2f);
+    settings->setLayerVolume(first, 0.45f);
+    EXPECT_EQ(told, 0);
+    drainEvents();
+    EXPECT_EQ(told, 3);
+    EXPECT_DOUBLE_EQ(waves.mainVolume(), double(0.3f));
+    EXPECT_DOUBLE_EQ(waves.weatherVolume(), double(0.2f));
+    EXPECT_DOUBLE_EQ(waves.layerVolume(), double(0.45f));
+}
+
+// Each of the screen's models checks the services it needs as it is made: one missing ends the process,
+// naming it. The tips alone may be absent: no tips are shown then.
+TEST_F(PlayerModelTest, AModelMadeWithoutAServiceItNeedsEndsTheProcessNamingIt)
+{
+    const struct {
+        const char *name;
+        std::function<void(ScreenServices &)> drop;
+        std::function<void(const ScreenServices &)> make;
+        const char *named;
+    } rows[] = {
+        {"player without the settings", [](ScreenServices &s) { s.settings = nullptr; },
+         [](const ScreenServices &s) { PlayerViewModel vm(s); }, "Built without the listener's settings"},
+        {"player without the start-up", [](ScreenServices &s) { s.startup = nullptr; },
+         [](const ScreenServices &s) { PlayerViewModel vm(s); }, "Built without the start-up coordinator"},
+        {"waves without the settings", [](ScreenServices &s) { s.settings = nullptr; },
+         [](const ScreenServices &s) { SoundWavesModel waves(s); }, "Built without the listener's settings"},
+        {"waves without the layers", [](ScreenServices &s) { s.layer = nullptr; },
+         [](const ScreenServices &s) { SoundWavesModel waves(s); }, "Built without the layer manager"},
+    };
+    for (const auto &row : rows) {
+        ScreenServices missing = screens;
+        row.drop(missing);
+        EXPECT_DEATH(row.make(missing), row.named) << row.name;
+    }
+
+    ScreenServices noTips = screens;
+    noTips.tips = nullptr;
+    PlayerViewModel withoutTips(noTips);
+    EXPECT_TRUE(withoutTips.activeTips().isEmpty());
 }
 
 // Signing out from the player screen (a deactivated account, the account screen's logout): one

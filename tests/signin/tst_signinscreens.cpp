@@ -25,6 +25,7 @@
 #include "playback/LayerManager.h"
 #include "playback/MusicManager.h"
 #include "playback/TaskManager.h"
+#include "playback/UserSettings.h"
 #include "services/ConfigurationService.h"
 #include "services/device/NetworkMonitorService.h"
 #include "services/repository/SonvaleRepository.h"
@@ -99,6 +100,8 @@ public:
         services.pulseAnalytics = m_pulseAnalytics.get();
         services.crash = &crash;
         auto &player = keep(m_player, std::make_unique<sv::MusicManager>(std::move(services)));
+        auto &settings = keep(m_settings, std::make_unique<sv::UserSettings>(
+                                              sv::UserSettings::Services{&player, &layer, &configuration, &defaults}));
         auto &router = keep(m_router, std::make_unique<sv::Router>());
         keep(m_appStorage, std::make_unique<sv::AppStorage>(defaults));
         // What the screens' models are made on.
@@ -108,6 +111,9 @@ public:
         screens->router = &router;
         screens->repository = &repository;
         screens->player = &player;
+        // The sound-wave band over the sign-in screens.
+        screens->layer = &layer;
+        screens->settings = &settings;
         keep(m_screens, std::move(screens));
     }
 
@@ -147,6 +153,7 @@ private:
     std::unique_ptr<sv::LayerManager> m_layer;
     std::unique_ptr<sv::TaskManager> m_scheduler;
     std::unique_ptr<sv::MusicManager> m_player;
+    std::unique_ptr<sv::UserSettings> m_settings;
     std::unique_ptr<sv::Router> m_router;
     std::unique_ptr<sv::AppStorage> m_appStorage;
 };
