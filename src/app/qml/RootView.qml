@@ -19,48 +19,14 @@ Item {
         color: ColorTokens.background
     }
 
-    // The small indeterminate spinner of a dark window: eight white spokes fading round, turning.
-    BusyIndicator {
+    // The small spinner of a dark window while the stored session is checked.
+    ActivitySpinner {
         id: spinner
         objectName: "rootSpinner"
         anchors.centerIn: parent
-        width: 16
-        height: 16
-        padding: 0
+        color: ColorTokens.white
         running: stack.depth === 0
         visible: running
-        contentItem: Item {
-            implicitWidth: 16
-            implicitHeight: 16
-
-            // Each spoke turned about the centre, the first faintest.
-            Repeater {
-                model: 8
-                Item {
-                    required property int index
-                    width: parent.width
-                    height: parent.height
-                    rotation: index * 45
-                    opacity: 0.2 + 0.8 * index / 7
-                    Rectangle {
-                        x: (parent.width - width) / 2
-                        width: 2
-                        height: 5
-                        radius: 1
-                        antialiasing: true
-                        color: ColorTokens.white
-                    }
-                }
-            }
-
-            RotationAnimator on rotation {
-                from: 0
-                to: 360
-                duration: 800
-                loops: Animation.Infinite
-                running: spinner.running
-            }
-        }
     }
 
     StackView {
