@@ -3,6 +3,7 @@
 // that records what it is asked to open.
 
 #include "AccountFixture.h"
+#include "platform/SettingKeys.h"
 
 using namespace sv;
 using namespace sv::test;
@@ -128,7 +129,7 @@ TEST_F(AccountTest, TheWindowSwitchesReachTheirSettingsAndTheDesktop)
     EXPECT_TRUE(vm.hideFromMenuBar());
     vm.setSquareWindow(true);
     EXPECT_TRUE(storage.isSquareWindow());
-    EXPECT_TRUE(defaults.boolValue(AppStorage::kIsSquareWindowKey));
+    EXPECT_TRUE(defaults.boolValue(settings::user::isSquareWindow.key()));
 
     vm.setEnableWeatherSync(true);
     EXPECT_TRUE(config.enableWeatherSync());
