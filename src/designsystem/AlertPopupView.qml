@@ -14,8 +14,8 @@ Rectangle {
     signal confirmed()
     signal close()
 
-    implicitWidth: 350
-    implicitHeight: 300
+    implicitWidth: Sizes.popupWidth
+    implicitHeight: Sizes.card
     color: ColorTokens.background
     Accessible.role: Accessible.AlertMessage
     Accessible.name: title !== "" ? title : text
@@ -34,7 +34,7 @@ Rectangle {
             wrapMode: Text.Wrap
             text: root.title
             face: FontFace.SemiBold
-            size: 20
+            size: FontSizes.title3
             visible: root.title !== ""
         }
 
@@ -48,7 +48,7 @@ Rectangle {
             visible: root.text !== ""
         }
 
-        Item { Layout.preferredHeight: 40 }
+        Item { Layout.preferredHeight: Spacing.hugePlus }
 
         SVGradientButton {
             id: confirmButton

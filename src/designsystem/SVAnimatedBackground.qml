@@ -78,7 +78,7 @@ Item {
                     required property int index
                     y: index * 80
                     width: 560
-                    height: 80
+                    height: Sizes.spinner
                     source: glow.source // qmllint disable unqualified
                     sourceClipRect: Qt.rect(0, index * 80, 560, 80)
                 }
