@@ -14,7 +14,7 @@ SVHSlider {
     value: shownVolume
     radius: 7.5
     resizingFactor: 1.3
-    implicitHeight: 15
+    implicitHeight: Sizes.sliderHeight
     activeFocusOnTab: enabled
     Accessible.name: name
     Accessible.onIncreaseAction: step(0.05)

@@ -24,14 +24,14 @@ Item {
         id: spinner
         objectName: "rootSpinner"
         anchors.centerIn: parent
-        width: 16
-        height: 16
+        width: Sizes.boxS
+        height: Sizes.boxS
         padding: 0
         running: stack.depth === 0
         visible: running
         contentItem: Item {
-            implicitWidth: 16
-            implicitHeight: 16
+            implicitWidth: Sizes.boxS
+            implicitHeight: Sizes.boxS
 
             // Each spoke turned about the centre, the first faintest.
             Repeater {
