@@ -46,7 +46,7 @@ OverlayScope {
         ColumnLayout {
             id: content
             anchors { fill: parent; margins: Spacing.popupPadding }
-            spacing: 12
+            spacing: Spacing.mediumPlus
 
             SVText {
                 objectName: "alertTitle"
@@ -55,7 +55,7 @@ OverlayScope {
                 wrapMode: Text.Wrap
                 text: alert.title
                 face: FontFace.SemiBold
-                size: 20
+                size: FontSizes.title3
             }
             SVText {
                 objectName: "alertMessage"
@@ -65,9 +65,9 @@ OverlayScope {
                 visible: alert.text !== ""
                 text: alert.text
                 color: ColorTokens.secondaryText
-                size: 15
+                size: FontSizes.callout
             }
-            Item { Layout.preferredHeight: 8 }
+            Item { Layout.preferredHeight: Spacing.standard }
             SVGradientButton {
                 id: button
                 objectName: "alertButton"

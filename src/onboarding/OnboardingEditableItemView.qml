@@ -62,7 +62,7 @@ OnboardingCard {
         visible: root.isSelected !== true
         text: root.title
         face: FontFace.Bold
-        size: 30
+        size: FontSizes.display
         color: ColorTokens.white
     }
 
@@ -72,7 +72,7 @@ OnboardingCard {
         visible: root.isSelected === true && root.isPlaceholder
         text: Strings.localized("onboarding:enter:path")
         face: FontFace.Regular
-        size: 25
+        size: FontSizes.titleLarge
         color: ColorTokens.paleGray
     }
 
@@ -85,7 +85,7 @@ OnboardingCard {
         enabled: visible
         activeFocusOnTab: visible
         horizontalAlignment: TextInput.AlignHCenter
-        font: FontTokens.font(FontFace.Bold, 25)
+        font: FontTokens.font(FontFace.Bold, FontSizes.titleLarge)
         color: ColorTokens.white
         selectionColor: ColorTokens.textSelection
         selectByMouse: true

@@ -19,7 +19,7 @@ Item {
         id: card
         objectName: "errorAlert"
         anchors.centerIn: parent
-        width: 320
+        width: Sizes.controlWidth
         height: content.implicitHeight + 48
         radius: Radii.control
         color: ColorTokens.background
@@ -33,13 +33,13 @@ Item {
             id: content
             anchors.centerIn: parent
             width: parent.width - 48
-            spacing: 16
+            spacing: Spacing.xl
             SVText {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: Strings.localized("oops:title")
                 face: FontFace.SemiBold
-                size: 20
+                size: FontSizes.title3
                 color: ColorTokens.white
             }
             SVText {
@@ -49,7 +49,7 @@ Item {
                 wrapMode: Text.WordWrap
                 text: root.message
                 face: FontFace.Regular
-                size: 16
+                size: FontSizes.body
                 color: ColorTokens.white
             }
             OnboardingMainActionView {
