@@ -48,7 +48,7 @@ T.AbstractButton {
             objectName: "knob"
             width: Sizes.boxXL
             height: Sizes.boxXL
-            radius: 13
+            radius: Sizes.boxXL / 2
             y: 2
             x: (parent.width - width) / 2 + (control.checked ? 10 : -10)
             color: control.checked ? ColorTokens.white : ColorTokens.switchKnobOff

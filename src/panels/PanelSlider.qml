@@ -12,7 +12,7 @@ SVHSlider {
     signal volumeMoved(real volume)
 
     value: shownVolume
-    radius: 7.5
+    radius: Sizes.sliderHeight / 2
     resizingFactor: 1.3
     implicitHeight: Sizes.sliderHeight
     activeFocusOnTab: enabled

@@ -41,7 +41,7 @@ Rectangle {
 
     component RowIcon: SVRoundedImage {
         width: Sizes.mixerButton; height: Sizes.mixerButton
-        radius: 19.5
+        radius: Sizes.mixerButton / 2
         fill: true
     }
 
@@ -173,7 +173,7 @@ Rectangle {
                 visible: mixer.canShowWeather
                 spacing: Spacing.medium
                 Rectangle {
-                    width: Sizes.mixerButton; height: Sizes.mixerButton; radius: 19.5
+                    width: Sizes.mixerButton; height: Sizes.mixerButton; radius: Sizes.mixerButton / 2
                     color: ColorTokens.materialFill
                     PanelAssetIcon { anchors.centerIn: parent; name: "weather"; size: Sizes.iconL; color: ColorTokens.secondaryText }
                 }

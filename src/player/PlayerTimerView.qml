@@ -53,7 +53,7 @@ Rectangle {
         Item {
             anchors { right: parent.right; top: parent.top }
             width: Sizes.closeButton; height: Sizes.closeButton
-            SVMaterial { anchors.fill: parent; backdrop: surface; cornerRadius: 17 }
+            SVMaterial { anchors.fill: parent; backdrop: surface; cornerRadius: Sizes.closeButton / 2 }
             SVIcon { anchors.centerIn: parent; name: "xmark"; size: Sizes.iconXS; color: ColorTokens.closeIcon }
             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.close() }
             objectName: "timerClose"
@@ -62,7 +62,7 @@ Rectangle {
             Keys.onSpacePressed: root.close()
             Keys.onReturnPressed: root.close()
             Keys.onEnterPressed: root.close()
-            FocusRing { visible: parent.activeFocus; cornerRadius: 17 }
+            FocusRing { visible: parent.activeFocus; cornerRadius: Sizes.closeButton / 2 }
         }
         Item {
             anchors { left: parent.left; right: parent.right; top: titleRow.bottom; bottom: buttons.top }
