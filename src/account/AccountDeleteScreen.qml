@@ -16,15 +16,15 @@ AccountFormScreen {
 
     AccountDeleteViewModel { id: model }
 
-    Item { Layout.preferredHeight: 40 }
+    Item { Layout.preferredHeight: Spacing.hugePlus }
     SVText {
         objectName: "heading"
         Layout.alignment: Qt.AlignHCenter
         text: Strings.localized("side_menu:account_settings:delete_account:name")
         face: FontFace.SemiBold
-        size: 18
+        size: FontSizes.headline
     }
-    Item { Layout.preferredHeight: 40 }
+    Item { Layout.preferredHeight: Spacing.hugePlus }
     SVText {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
@@ -32,7 +32,7 @@ AccountFormScreen {
         text: Strings.localized("side_menu:account_settings:delete_account:title")
         color: ColorTokens.secondaryText
     }
-    Item { Layout.preferredHeight: 40 }
+    Item { Layout.preferredHeight: Spacing.hugePlus }
     SVText {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
@@ -40,7 +40,7 @@ AccountFormScreen {
         text: Strings.localized("side_menu:account_settings:delete_account:text")
         color: ColorTokens.secondaryText
     }
-    Item { Layout.preferredHeight: 40 }
+    Item { Layout.preferredHeight: Spacing.hugePlus }
     SVInput {
         id: confirmInput
         objectName: "confirmInput"
@@ -62,7 +62,7 @@ AccountFormScreen {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
     }
-    Item { Layout.preferredHeight: 20; visible: model.error !== "" }
+    Item { Layout.preferredHeight: Spacing.section; visible: model.error !== "" }
     SVGradientButton {
         id: deleteButton
         objectName: "deleteButton"

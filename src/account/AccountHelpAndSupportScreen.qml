@@ -31,14 +31,14 @@ AccountListScreen {
             id: entry
             required property var modelData
             Layout.fillWidth: true
-            spacing: 20
+            spacing: Spacing.section
             AccountRow {
                 objectName: "link_" + entry.modelData.key
                 title: Strings.localized("side_menu:help_and_support:" + entry.modelData.key)
                 lowerCaseTitle: entry.modelData.key === "help_center"
                 chevron: false
                 onActivated: helpModel.open(entry.modelData.link)
-                SVIcon { name: "safari"; size: 20 }
+                SVIcon { name: "safari"; size: Sizes.iconM }
             }
             AccountDivider {}
         }
@@ -51,7 +51,7 @@ AccountListScreen {
         SVIcon {
             objectName: "resetCacheCheckmark"
             name: "checkmark"
-            size: 20
+            size: Sizes.iconM
             opacity: helpModel.isFinishedResetCache ? 1 : 0
             visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.easeInOut } }

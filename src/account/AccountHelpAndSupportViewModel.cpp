@@ -55,30 +55,31 @@ AccountHelpAndSupportViewModel::AccountHelpAndSupportViewModel(const ScreenServi
 
 AccountHelpAndSupportViewModel::~AccountHelpAndSupportViewModel() = default;
 
-QString AccountHelpAndSupportViewModel::settingKey(Link link)
+settings::BuildKey<QUrl> AccountHelpAndSupportViewModel::settingKey(Link link)
 {
+    using namespace settings::build;
     switch (link) {
     case Link::WriteAReview:
-        return QStringLiteral("web/reviewUrl");
+        return reviewUrl;
     case Link::ReportABug:
     case Link::SuggestAnIdea:
-        return QStringLiteral("web/feedbackUrl");
+        return feedbackUrl;
     case Link::HelpCenter:
     case Link::ContactSupport:
-        return QStringLiteral("web/helpUrl");
+        return helpUrl;
     case Link::FollowUs:
-        return QStringLiteral("web/socialUrl");
+        return socialUrl;
     case Link::TermsOfService:
-        return QStringLiteral("web/termsUrl");
+        return termsUrl;
     case Link::PrivacyPolicy:
-        return QStringLiteral("web/privacyUrl");
+        return privacyUrl;
     }
-    return {};
+    return {"", ""}; // no link: no address
 }
 
 QUrl AccountHelpAndSupportViewModel::address(Link link) const
 {
-    return m_buildSettings.url(settingKey(link));
+    return m_buildSettings.value(settingKey(link));
 }
 
 void AccountHelpAndSupportViewModel::open(Link link)

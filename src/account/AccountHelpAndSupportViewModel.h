@@ -5,6 +5,7 @@
 // tap. Main thread only.
 
 #include "appcore/ScreenServices.h"
+#include "platform/SettingKeys.h"
 
 #include "platform/Clock.h"
 #include "services/telemetry/AnalyticManager.h"
@@ -49,7 +50,7 @@ public:
     bool isFinishedResetCache() const { return m_isFinishedResetCache; }
 
     // The build setting a link row opens.
-    static QString settingKey(Link link);
+    static settings::BuildKey<QUrl> settingKey(Link link);
     QUrl address(Link link) const;
 
     // Sends the row's event, then opens its address.

@@ -28,7 +28,7 @@ FocusScope {
     ColumnLayout {
         id: column
         anchors { fill: parent; topMargin: screen.toolbarHeight }
-        spacing: 20
+        spacing: Spacing.section
 
         Item { Layout.preferredHeight: 1 }
     }

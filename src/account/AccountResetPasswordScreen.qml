@@ -21,7 +21,7 @@ AccountFormScreen {
 
     AccountResetPasswordViewModel { id: model }
 
-    Item { Layout.preferredHeight: 20 }
+    Item { Layout.preferredHeight: Spacing.section }
     SVInput {
         id: oldInput
         objectName: "oldInput"
@@ -58,13 +58,13 @@ AccountFormScreen {
         Keys.onReturnPressed: saveButton.trigger()
         Keys.onEnterPressed: saveButton.trigger()
     }
-    Item { Layout.preferredHeight: 20 }
+    Item { Layout.preferredHeight: Spacing.section }
     SVText {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         text: Strings.localized("side_menu:account_settings:reset_password:password_should_include")
-        size: 14
+        size: FontSizes.subheadline
         color: ColorTokens.secondaryText
     }
     Item { Layout.fillHeight: true }
@@ -77,7 +77,7 @@ AccountFormScreen {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
     }
-    Item { Layout.preferredHeight: 20; visible: model.error !== "" }
+    Item { Layout.preferredHeight: Spacing.section; visible: model.error !== "" }
     SVGradientButton {
         id: saveButton
         objectName: "saveButton"

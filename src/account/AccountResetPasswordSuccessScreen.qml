@@ -20,19 +20,19 @@ AccountFormScreen {
     Item { Layout.fillHeight: true }
     Image {
         Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: 200
-        Layout.preferredHeight: 200
+        Layout.preferredWidth: Sizes.illustration
+        Layout.preferredHeight: Sizes.illustration
         source: Assets.image("illustrationSuccessCheck")
         fillMode: Image.PreserveAspectFit
         smooth: true
     }
-    Item { Layout.preferredHeight: 20 }
+    Item { Layout.preferredHeight: Spacing.section }
     SVText {
         objectName: "message"
         Layout.fillWidth: true
         text: Strings.localized("side_menu:account_settings:reset_password:password_changed")
         face: FontFace.Medium
-        size: 26
+        size: FontSizes.largeTitle
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
     }

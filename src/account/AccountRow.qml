@@ -20,10 +20,10 @@ T.AbstractButton {
     signal activated()
 
     Layout.fillWidth: true
-    Layout.leftMargin: 20
-    Layout.rightMargin: 20
-    implicitHeight: 20
-    implicitWidth: 320
+    Layout.leftMargin: Spacing.section
+    Layout.rightMargin: Spacing.section
+    implicitHeight: Sizes.boxM
+    implicitWidth: Sizes.controlWidth
     padding: 0
     focusPolicy: clickable ? Qt.StrongFocus : Qt.NoFocus
     activeFocusOnTab: clickable
@@ -56,32 +56,32 @@ T.AbstractButton {
 
         SVIcon {
             visible: row.symbol !== ""
-            Layout.preferredWidth: 24
-            Layout.preferredHeight: 24
+            Layout.preferredWidth: Sizes.boxL
+            Layout.preferredHeight: Sizes.boxL
             name: row.symbol
-            size: 24
+            size: Sizes.iconL
             color: row.tint
         }
-        Item { visible: row.symbol !== ""; Layout.preferredWidth: 20 }
+        Item { visible: row.symbol !== ""; Layout.preferredWidth: Spacing.section }
         SVText {
             id: titleText
             objectName: "rowTitle"
             text: row.lowerCaseTitle ? row.title.toLowerCase() : row.title
             face: FontFace.Regular
-            size: 16
+            size: FontSizes.body
             color: row.tint
             elide: Text.ElideRight
             Layout.fillWidth: true
         }
         Row {
             id: trailingRow
-            spacing: 20
+            spacing: Spacing.section
             Layout.alignment: Qt.AlignVCenter
         }
         SVIcon {
             visible: row.chevron
             name: "chevron.right"
-            size: 20
+            size: Sizes.iconM
             color: row.tint
         }
     }

@@ -36,7 +36,7 @@ FocusScope {
     }
     SVAnimatedBackground {
         anchors.centerIn: parent
-        width: 500
+        width: Sizes.contentWidth
         height: parent.height
     }
 
@@ -72,7 +72,7 @@ FocusScope {
             id: column
             width: flick.width
             height: flick.contentHeight
-            spacing: 20
+            spacing: Spacing.section
 
             Behavior on height { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.easeInOut } }
 
@@ -85,40 +85,40 @@ FocusScope {
             RowLayout {
                 objectName: "accountHeader"
                 Layout.fillWidth: true
-                Layout.leftMargin: 20
-                Layout.rightMargin: 20
+                Layout.leftMargin: Spacing.section
+                Layout.rightMargin: Spacing.section
                 spacing: 0
 
                 Item {
-                    Layout.preferredWidth: 64
-                    Layout.preferredHeight: 64
+                    Layout.preferredWidth: Sizes.avatar
+                    Layout.preferredHeight: Sizes.avatar
                     SVGradientRect {
                         anchors.fill: parent
-                        radius: 32
+                        radius: Radii.xxxl
                         colors: ColorTokens.warmGradient
                     }
                     Rectangle {
-                        anchors { fill: parent; margins: 4 }
+                        anchors { fill: parent; margins: Spacing.xxs }
                         radius: 28
                         color: ColorTokens.background
                     }
                     SVIcon {
                         anchors.centerIn: parent
                         name: "person.fill"
-                        size: 30
+                        size: Sizes.iconXXL
                         color: ColorTokens.white
                     }
                 }
-                Item { Layout.preferredWidth: 20 }
+                Item { Layout.preferredWidth: Spacing.section }
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 4
+                    spacing: Spacing.xxs
                     SVText {
                         objectName: "memberSince"
                         Layout.fillWidth: true
                         text: model.memberSinceText
                         face: FontFace.Light
-                        size: 13
+                        size: FontSizes.footnote
                         elide: Text.ElideRight
                     }
                     SVText {
@@ -126,7 +126,7 @@ FocusScope {
                         Layout.fillWidth: true
                         text: model.email
                         face: FontFace.Light
-                        size: 15
+                        size: FontSizes.callout
                         elide: Text.ElideMiddle
                     }
                 }
@@ -207,7 +207,7 @@ FocusScope {
                     objectName: "languageValue"
                     text: Strings.localized("placeholders:language")
                     face: FontFace.SemiBold
-                    size: 16
+                    size: FontSizes.body
                     opacity: 0.6
                 }
             }
@@ -253,7 +253,7 @@ FocusScope {
                 Layout.bottomMargin: model.isSquareWindow ? 30 : 25
                 text: model.versionText
                 face: FontFace.Light
-                size: 14
+                size: FontSizes.subheadline
             }
         }
     }
@@ -261,7 +261,7 @@ FocusScope {
     // The scroll position, while the list is longer than the window.
     Rectangle {
         anchors.right: parent.right
-        anchors.rightMargin: 3
+        anchors.rightMargin: Spacing.hairline
         y: flick.y + flick.visibleArea.yPosition * flick.height
         width: 4
         height: flick.visibleArea.heightRatio * flick.height

@@ -29,7 +29,7 @@ AccountRow {
         }
 
         FocusRing {
-            cornerRadius: 15
+            cornerRadius: Radii.xl
             visible: toggle.visualFocus
         }
     }

@@ -164,7 +164,7 @@ void AccountViewModel::showAccountSettings() { m_router.push(Route::make(Route::
 
 void AccountViewModel::openNotificationsCenter()
 {
-    m_desktop.openUrl(m_buildSettings.url(QStringLiteral("web/siteUrl")));
+    m_desktop.openUrl(m_buildSettings.value(settings::build::siteUrl));
 }
 
 void AccountViewModel::showLanguage()

@@ -1,7 +1,6 @@
 #include "app/CompositionRoot.h"
 
 #include "account/AccountDesktop.h"
-#include "account/AccountHelpAndSupportViewModel.h"
 #include "appcore/ScreenServices.h"
 #include "appcore/TipManager.h"
 #include "appcore/Router.h"
@@ -215,8 +214,7 @@ public:
         // The help centre the account screen opens, through the same desktop opener: only https or
         // this machine's own address leaves for the browser.
         if (AccountDesktop *desktop = platform::Installed<AccountDesktop>::find())
-            desktop->openUrl(platform::BuildSettings::shared().url(
-                AccountHelpAndSupportViewModel::settingKey(AccountHelpAndSupportViewModel::Link::HelpCenter)));
+            desktop->openUrl(platform::BuildSettings::shared().value(settings::build::helpUrl));
     }
     void quitNow() override
     {
@@ -240,11 +238,11 @@ public:
     void applyTaskbarPresence() override { m_hidden = m_root.configuration().hideFromTheDock(); }
     void configureCrashLog() override
     {
-        const QString name = platform::BuildSettings::shared().value(QStringLiteral("crash/logConfigurationFile"));
+        const QString name = platform::BuildSettings::shared().value(settings::build::crashLogConfigurationFile);
         m_root.crashLog().configure(platform::Paths::resourceFile(name.isEmpty() ? QStringLiteral("crashlog.json") : name));
     }
     void initializeAnalytics() override { AnalyticManager().initializeEngines(); }
-    void setCrashOnExceptions() override { m_root.defaults().setBool(QStringLiteral("NSApplicationCrashOnExceptions"), true); }
+    void setCrashOnExceptions() override { m_root.defaults().setValue(settings::user::crashOnExceptions, true); }
     void trackAppOpened() override { AnalyticManager::track(AnalyticEvent::appOpened); }
     void startErrorEvents() override
     {

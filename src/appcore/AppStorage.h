@@ -15,9 +15,6 @@ class AppStorage final : public QObject {
     Q_PROPERTY(bool showMenuBarExtra READ showMenuBarExtra WRITE setShowMenuBarExtra NOTIFY showMenuBarExtraChanged)
     Q_PROPERTY(bool isSquareWindow READ isSquareWindow WRITE setIsSquareWindow NOTIFY isSquareWindowChanged)
 public:
-    static inline const QString kShowMenuBarExtraKey = QStringLiteral("showMenuBarExtra");
-    static inline const QString kIsSquareWindowKey = QStringLiteral("isSquareWindow");
-
     static AppStorage &shared();
     explicit AppStorage(platform::UserDefaults &defaults, QObject *parent = nullptr);
 

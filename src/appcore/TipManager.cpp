@@ -112,7 +112,7 @@ void TipManager::load()
 {
     // The stored value is a JSON array of strings; anything else, or any element that is not a
     // string, is ignored as a whole. Names of no tip are dropped.
-    const auto text = m_defaults.string(kUserDefaultsKey);
+    const auto text = m_defaults.string(settings::user::shownTips.key());
     if (!text)
         return;
     const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
@@ -135,7 +135,7 @@ void TipManager::save()
         if (m_shownTips.contains(tip))
             names.append(rawValue(tip));
     }
-    m_defaults.setStringList(kUserDefaultsKey, names);
+    m_defaults.setValue(settings::user::shownTips, names);
 }
 
 void TipManager::show(const QString &tip)

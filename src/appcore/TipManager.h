@@ -21,7 +21,6 @@ class TipManager final : public QObject {
 public:
     enum class Tip { volume, layer, mixer, timer, location };
     Q_ENUM(Tip)
-    static inline const QString kUserDefaultsKey = QStringLiteral("shownTips");
 
     static TipManager &shared();
 

@@ -8,8 +8,8 @@ Item {
     property bool running: true
     property color color: ColorTokens.systemRed
 
-    implicitWidth: 16
-    implicitHeight: 16
+    implicitWidth: Sizes.boxS
+    implicitHeight: Sizes.boxS
     Accessible.role: Accessible.Animation
 
     // Lint: Qt 6.4's qmllint does not see the file's ids from inside a delegate.

@@ -53,9 +53,9 @@ OverlayScope {
         text: alert.text
         confirmText: alert.buttonText
         cancelText: ""
-        spacing: 12
-        buttonGap: 8
-        messageLabel.size: 15
+        spacing: Spacing.mediumPlus
+        buttonGap: Spacing.standard
+        messageLabel.size: FontSizes.callout
         titleLabel.objectName: "alertTitle"
         messageLabel.objectName: "alertMessage"
         confirmButton.objectName: "alertButton"

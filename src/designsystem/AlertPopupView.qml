@@ -15,7 +15,7 @@ Rectangle {
     property string cancelText: Strings.localized("refresh_modal:cancel")
     // The gap between the lines, and the space above the buttons.
     property real spacing: Spacing.standard
-    property real buttonGap: 40
+    property real buttonGap: Spacing.hugePlus
     // The content sits at the bottom of whatever height the caller gives; a caller that sizes the
     // popup to its content (its implicit height) turns this off.
     property bool bottomAligned: true
@@ -27,8 +27,8 @@ Rectangle {
     signal confirmed()
     signal close()
 
-    implicitWidth: 350
-    implicitHeight: bottomAligned ? 300 : column.implicitHeight + 2 * Spacing.popupPadding
+    implicitWidth: Sizes.popupWidth
+    implicitHeight: bottomAligned ? Sizes.card : column.implicitHeight + 2 * Spacing.popupPadding
     color: ColorTokens.background
     Accessible.role: Accessible.AlertMessage
     Accessible.name: title !== "" ? title : text
@@ -49,7 +49,7 @@ Rectangle {
             wrapMode: Text.Wrap
             text: root.title
             face: FontFace.SemiBold
-            size: 20
+            size: FontSizes.title3
             visible: root.title !== ""
         }
 

@@ -9,8 +9,8 @@ T.AbstractButton {
     property string symbol: "chevron.up"
     property color color: ColorTokens.white
 
-    implicitWidth: 50
-    implicitHeight: 20
+    implicitWidth: Sizes.control
+    implicitHeight: Sizes.boxM
     padding: 0
     focusPolicy: Qt.StrongFocus
     // Space presses the focused control; the window's Space shortcut does not see it.
@@ -24,13 +24,13 @@ T.AbstractButton {
         SVIcon {
             anchors.centerIn: parent
             name: control.symbol
-            size: 22
+            size: Sizes.iconRegular
             color: control.color
             opacity: control.pressed ? 0.5 : (control.hovered ? 1 : 0.85)
         }
         FocusRing {
             visible: control.visualFocus
-            cornerRadius: 6
+            cornerRadius: Radii.small
         }
     }
 }

@@ -27,7 +27,7 @@ Item {
 
     signal moved()
 
-    implicitWidth: 300
+    implicitWidth: Sizes.card
     implicitHeight: width
     Accessible.role: Accessible.Graphic
     Accessible.name: Strings.localized("a11y:tone_pad")

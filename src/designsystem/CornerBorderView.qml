@@ -15,8 +15,8 @@ Item {
     readonly property real side: Math.max(0, Math.min(width, height))
     readonly property real barLength: 0.08 * width
 
-    implicitWidth: 300
-    implicitHeight: 300
+    implicitWidth: Sizes.card
+    implicitHeight: Sizes.card
     Accessible.ignored: true
 
     Item {

@@ -27,8 +27,8 @@ Item {
         release.restart();
     }
 
-    implicitWidth: 60
-    implicitHeight: 50
+    implicitWidth: Sizes.thumbnail
+    implicitHeight: Sizes.control
     activeFocusOnTab: true
     // Space presses the focused button; the window's Space shortcut does not see it.
     Keys.onShortcutOverride: (event) => {

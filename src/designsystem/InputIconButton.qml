@@ -12,7 +12,7 @@ Item {
     signal activated()
 
     width: 35
-    height: 50
+    height: Sizes.control
     activeFocusOnTab: focusable && visible && enabled
     Accessible.role: Accessible.Button
     Accessible.focusable: focusable
@@ -35,20 +35,20 @@ Item {
 
     Item {
         x: 0
-        width: 20
-        height: 20
+        width: Sizes.boxM
+        height: Sizes.boxM
         anchors.verticalCenter: parent.verticalCenter
 
         SVIcon {
             anchors.centerIn: parent
             name: root.symbol
-            size: 20
+            size: Sizes.iconM
             color: ColorTokens.placeholder
             opacity: area.pressed ? 0.6 : 1
         }
         FocusRing {
             visible: root.activeFocus
-            cornerRadius: 10
+            cornerRadius: Radii.control
         }
     }
 

@@ -6,9 +6,9 @@ import Sonvale.DesignSystem
 Item {
     id: root
     property bool running: true
-    implicitWidth: 80
-    implicitHeight: 80
-    width: 80; height: 80
+    implicitWidth: Sizes.spinner
+    implicitHeight: Sizes.spinner
+    width: Sizes.spinner; height: Sizes.spinner
 
     Canvas {
         id: ring

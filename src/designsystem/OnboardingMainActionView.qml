@@ -14,7 +14,7 @@ Item {
     readonly property string paddedTitle: "       " + title + "      "
 
     implicitWidth: Math.max(85, Math.ceil(titleMetrics.advanceWidth) + 2)
-    implicitHeight: 29
+    implicitHeight: Sizes.actionHeight
     width: implicitWidth
     height: implicitHeight
     activeFocusOnTab: true
@@ -35,13 +35,13 @@ Item {
 
     TextMetrics {
         id: titleMetrics
-        font: FontTokens.font(FontFace.Regular, 16)
+        font: FontTokens.font(FontFace.Regular, FontSizes.body)
         text: root.paddedTitle
     }
 
     RoundedBorderModifierGradient {
         anchors.fill: parent
-        cornerRadius: 5
+        cornerRadius: Radii.xs
         lineWidth: 1
         strokeColor: ColorTokens.warmGradient
 
@@ -59,7 +59,7 @@ Item {
         SVCircleWave {
             objectName: "mainActionLoading"
             anchors.centerIn: parent
-            width: 28; height: 28
+            width: Sizes.actionMark; height: Sizes.actionMark
             visible: opacity > 0
             running: visible
             opacity: root.isLoading ? 1 : 0
@@ -67,7 +67,7 @@ Item {
         }
     }
 
-    FocusRing { visible: root.activeFocus; cornerRadius: 5 }
+    FocusRing { visible: root.activeFocus; cornerRadius: Radii.xs }
 
     MouseArea {
         anchors.fill: parent

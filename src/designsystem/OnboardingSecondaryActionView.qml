@@ -33,14 +33,14 @@ Item {
         anchors.centerIn: parent
         text: root.title
         face: FontFace.Regular
-        size: 16
+        size: FontSizes.body
         color: ColorTokens.white
     }
 
     // The ring keeps clear of the words on either side.
     FocusRing {
         visible: root.activeFocus
-        cornerRadius: 5
+        cornerRadius: Radii.xs
         anchors.leftMargin: -8
         anchors.rightMargin: -8
     }

@@ -13,8 +13,8 @@ DismissableBackground {
         id: bottomButton
         parent: root
         z: 0.5
-        width: 80
-        height: 60
+        width: Sizes.spinner
+        height: Sizes.thumbnail
         // A row centred in the window: a spacer of at most 60 points, the default spacing, the button.
         x: (root.width - (60 + 8 + 80)) / 2 + 60 + 8
         y: root.height - 35 - height

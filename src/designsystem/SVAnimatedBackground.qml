@@ -16,6 +16,9 @@ Item {
     // The size of the screen that bounds the drift; 0 x 0 without a screen.
     property size screenSize: Qt.size(Screen.width, Screen.height)
     property bool animated: true
+    // The glow sprite's side, and the height of the bands it is copied in.
+    readonly property real glowSize: 560
+    readonly property real glowBand: 80
 
     // The current move: from where the glows stood when it began, `progress` of the way (0 to 1).
     property size from1: offset1
@@ -64,8 +67,8 @@ Item {
             readonly property size offset: index === 0 ? root.position1 : root.position2 // qmllint disable unqualified
             readonly property url source: Assets.image("glow")
             objectName: "glow" + (index + 1)
-            width: 560
-            height: 560
+            width: root.glowSize // qmllint disable unqualified
+            height: root.glowSize // qmllint disable unqualified
             // Whole points: the sprite is copied, not resampled, as it moves.
             x: Math.round((root.width - width) / 2 + offset.width) // qmllint disable unqualified
             y: Math.round((root.height - height) / 2 + offset.height) // qmllint disable unqualified
@@ -76,11 +79,11 @@ Item {
                 model: 7
                 Image {
                     required property int index
-                    y: index * 80
-                    width: 560
-                    height: 80
+                    y: index * root.glowBand // qmllint disable unqualified
+                    width: root.glowSize // qmllint disable unqualified
+                    height: root.glowBand // qmllint disable unqualified
                     source: glow.source // qmllint disable unqualified
-                    sourceClipRect: Qt.rect(0, index * 80, 560, 80)
+                    sourceClipRect: Qt.rect(0, index * root.glowBand, root.glowSize, root.glowBand) // qmllint disable unqualified
                 }
             }
         }

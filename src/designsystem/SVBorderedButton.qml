@@ -19,7 +19,7 @@ T.AbstractButton {
 
     signal triggered()
 
-    implicitWidth: 320
+    implicitWidth: Sizes.controlWidth
     implicitHeight: 18 + Math.max(20, label.childrenRect.height) + 18
     padding: 0
     focusPolicy: Qt.StrongFocus

@@ -26,13 +26,13 @@ T.AbstractButton {
         spacing: control.spacing
 
         Item {
-            width: 20
-            height: 20
+            width: Sizes.boxM
+            height: Sizes.boxM
             anchors.verticalCenter: parent.verticalCenter
 
             Rectangle {
                 anchors.fill: parent
-                radius: 10
+                radius: Radii.control
                 color: ColorTokens.checkboxFill
                 border.width: 2
                 border.color: ColorTokens.inputBorder
@@ -41,7 +41,7 @@ T.AbstractButton {
             }
             SVGradientRect {
                 anchors.fill: parent
-                radius: 10
+                radius: Radii.control
                 colors: ColorTokens.warmGradient
                 opacity: control.checked ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 200 } }
@@ -49,7 +49,7 @@ T.AbstractButton {
                 SVIcon {
                     anchors.centerIn: parent
                     name: "checkmark"
-                    size: 14
+                    size: Sizes.iconXS
                     color: ColorTokens.black
                 }
             }
@@ -62,7 +62,7 @@ T.AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
             face: FontFace.Medium
-            size: 14
+            size: FontSizes.subheadline
         }
     }
 }

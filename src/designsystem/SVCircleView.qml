@@ -14,8 +14,8 @@ Item {
 
     readonly property real scaleValue: DesignMath.ringScale(time, delay)
 
-    implicitWidth: 16
-    implicitHeight: 16
+    implicitWidth: Sizes.boxS
+    implicitHeight: Sizes.boxS
 
     Rectangle {
         anchors.centerIn: parent

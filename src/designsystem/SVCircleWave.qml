@@ -10,8 +10,8 @@ Item {
     property real time: 0
     property bool running: true
 
-    implicitWidth: 16
-    implicitHeight: 16
+    implicitWidth: Sizes.boxS
+    implicitHeight: Sizes.boxS
     Accessible.role: Accessible.Animation
     Accessible.name: Strings.localized("a11y:loading")
 

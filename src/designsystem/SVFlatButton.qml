@@ -11,7 +11,7 @@ T.AbstractButton {
 
     signal triggered()
 
-    implicitWidth: 320
+    implicitWidth: Sizes.controlWidth
     implicitHeight: 18 + label.implicitHeight + 18
     padding: 0
     focusPolicy: Qt.StrongFocus

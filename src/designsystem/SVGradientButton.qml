@@ -14,7 +14,7 @@ T.AbstractButton {
 
     signal triggered()
 
-    implicitWidth: 320
+    implicitWidth: Sizes.controlWidth
     implicitHeight: 18 + titleLabel.implicitHeight + 18
     padding: 0
     focusPolicy: Qt.StrongFocus
@@ -89,8 +89,8 @@ T.AbstractButton {
                 id: wave
                 objectName: "wave"
                 anchors.centerIn: parent
-                width: 16
-                height: 16
+                width: Sizes.boxS
+                height: Sizes.boxS
                 running: control.isLoading
             }
         }

@@ -18,8 +18,8 @@ Item {
 
     signal moved()
 
-    implicitWidth: 200
-    implicitHeight: 15
+    implicitWidth: Sizes.illustration
+    implicitHeight: Sizes.sliderHeight
     Accessible.role: Accessible.Slider
     Accessible.name: Strings.localized("a11y:volume")
 

@@ -5,7 +5,7 @@ import Sonvale.DesignSystem
 Item {
     property color color: ColorTokens.separator
 
-    implicitWidth: 100
+    implicitWidth: Sizes.band
     implicitHeight: 1
     Accessible.role: Accessible.Separator
 

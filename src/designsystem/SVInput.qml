@@ -25,7 +25,7 @@ FocusScope {
 
     signal textEdited()
 
-    implicitWidth: 320
+    implicitWidth: Sizes.controlWidth
     implicitHeight: 55 + 20
     activeFocusOnTab: true
 
@@ -40,7 +40,7 @@ FocusScope {
     Item {
         id: frame
         width: parent.width
-        height: 55
+        height: Sizes.field
 
         // The border: one point of it shows outside the fill.
         Rectangle {
@@ -87,7 +87,7 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             focus: true
             clip: true
-            font: FontTokens.font(FontFace.Regular, 16)
+            font: FontTokens.font(FontFace.Regular, FontSizes.body)
             color: root.enabled ? ColorTokens.white : ColorTokens.lightGray
             selectionColor: ColorTokens.textSelection
             selectedTextColor: ColorTokens.white
@@ -140,7 +140,7 @@ FocusScope {
 
     Item {
         width: parent.width
-        height: 20
+        height: Sizes.boxM
         anchors.top: frame.bottom
 
         SVText {
@@ -150,7 +150,7 @@ FocusScope {
             visible: root.message !== ""
             text: root.message
             face: FontFace.Medium
-            size: 14
+            size: FontSizes.subheadline
             color: ColorTokens.systemRed
             elide: Text.ElideRight
         }

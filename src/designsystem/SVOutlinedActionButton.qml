@@ -17,7 +17,7 @@ T.AbstractButton {
     readonly property string paddedTitle: "       " + text + "      "
 
     implicitWidth: Math.max(85, title.implicitWidth + 2)
-    implicitHeight: 29
+    implicitHeight: Sizes.actionHeight
     padding: 0
     focusPolicy: Qt.StrongFocus
     Accessible.name: text
@@ -39,13 +39,13 @@ T.AbstractButton {
 
     // Lint: the control always builds this item, so naming parts of it costs nothing.
     background: RoundedBorderModifierGradient { // qmllint disable deferred-property-id
-        cornerRadius: 5
+        cornerRadius: Radii.xs
         lineWidth: 1
         strokeColor: ColorTokens.warmGradient
 
         FocusRing {
             visible: control.visualFocus
-            cornerRadius: 5
+            cornerRadius: Radii.xs
         }
         PointingHandOnHover { }
     }
@@ -65,8 +65,8 @@ T.AbstractButton {
         }
         SVCircleWave {
             anchors.centerIn: parent
-            width: 28
-            height: 28
+            width: Sizes.actionMark
+            height: Sizes.actionMark
             running: control.isLoading
             visible: control.isLoading
         }

@@ -21,7 +21,7 @@ FocusScope {
 
     signal textEdited()
 
-    implicitWidth: 360
+    implicitWidth: Sizes.cardWidth
     implicitHeight: 2 + 55 + 20 + 2
     activeFocusOnTab: true
 
@@ -69,7 +69,7 @@ FocusScope {
                     // Lint: Qt 6.4's qmllint does not follow ids out of a delegate; the marked lines read ids of the enclosing file.
                     readonly property bool current: index === root.currentCell // qmllint disable unqualified
                     width: (row.width - row.spacing * (root.cells - 1)) / root.cells // qmllint disable unqualified
-                    height: 55
+                    height: Sizes.field
 
                     Rectangle {
                         anchors.fill: parent
@@ -93,7 +93,7 @@ FocusScope {
                         anchors.centerIn: parent
                         text: Strings.substring(field.text, cell.index, cell.index + 1) // qmllint disable unqualified
                         face: FontFace.Bold
-                        size: 28
+                        size: FontSizes.code
                     }
                 }
             }
@@ -101,7 +101,7 @@ FocusScope {
 
         Item {
             width: parent.width
-            height: 20
+            height: Sizes.boxM
 
             SVText {
                 x: 10
@@ -110,7 +110,7 @@ FocusScope {
                 visible: root.message !== ""
                 text: root.message
                 face: FontFace.Medium
-                size: 14
+                size: FontSizes.subheadline
                 color: ColorTokens.systemRed
                 elide: Text.ElideRight
             }

@@ -26,8 +26,8 @@ T.AbstractButton {
 
     signal triggered()
 
-    implicitWidth: 50
-    implicitHeight: 50
+    implicitWidth: Sizes.control
+    implicitHeight: Sizes.control
     padding: 0
     focusPolicy: Qt.StrongFocus
     // Space presses the focused control; the window's Space shortcut does not see it.
@@ -65,14 +65,14 @@ T.AbstractButton {
             objectName: "icon"
             anchors.centerIn: parent
             name: control.symbol
-            size: 50
+            size: Sizes.iconPlayback
             color: ColorTokens.whiteStrong
             rotation: control.isAnimating ? control.buttonRotation : 0
             opacity: control.pressed ? 0.6 : 1
         }
         FocusRing {
             visible: control.visualFocus
-            cornerRadius: 25
+            cornerRadius: Radii.xxl
             contrast: true
         }
     }

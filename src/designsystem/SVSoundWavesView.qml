@@ -16,7 +16,7 @@ Item {
     property color color2: ColorTokens.white
     property bool isPaused: false
     property bool active: visible
-    implicitHeight: 100
+    implicitHeight: Sizes.band
     opacity: isPaused ? 0.5 : 1.0
     Behavior on opacity { NumberAnimation { duration: Motion.fade } }
 

@@ -12,8 +12,8 @@ T.AbstractButton {
     property var gradientStyleOff: [ColorTokens.switchOff]
 
     checkable: true
-    implicitWidth: 50
-    implicitHeight: 30
+    implicitWidth: Sizes.control
+    implicitHeight: Sizes.boxXXL
     padding: 0
     focusPolicy: Qt.StrongFocus
     // Space presses the focused control; the window's Space shortcut does not see it.
@@ -28,17 +28,17 @@ T.AbstractButton {
 
     // Lint: the control always builds this item, so naming parts of it costs nothing.
     background: Item { // qmllint disable deferred-property-id
-        implicitWidth: 50
-        implicitHeight: 30
+        implicitWidth: Sizes.control
+        implicitHeight: Sizes.boxXXL
 
         SVGradientRect {
             anchors.fill: parent
-            radius: 15
+            radius: Radii.xl
             colors: control.gradientStyleOff
         }
         SVGradientRect {
             anchors.fill: parent
-            radius: 15
+            radius: Radii.xl
             colors: control.gradientStyleOn
             opacity: control.checked ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.spring } }
@@ -46,9 +46,9 @@ T.AbstractButton {
         Rectangle {
             id: knob
             objectName: "knob"
-            width: 26
-            height: 26
-            radius: 13
+            width: Sizes.boxXL
+            height: Sizes.boxXL
+            radius: Sizes.boxXL / 2
             y: 2
             x: (parent.width - width) / 2 + (control.checked ? 10 : -10)
             color: control.checked ? ColorTokens.white : ColorTokens.switchKnobOff
@@ -57,7 +57,7 @@ T.AbstractButton {
         }
         FocusRing {
             visible: control.visualFocus
-            cornerRadius: 15
+            cornerRadius: Radii.xl
         }
     }
 }

@@ -64,7 +64,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: Spacing.standard
             ChevronButton { objectName: "hoursUp"; focusPolicy: Qt.NoFocus; symbol: "chevron.up"; color: root.color; text: Strings.localized("a11y:timer:hours_up"); onClicked: root.hoursUp() }
-            Item { width: 20; height: 20 }
+            Item { width: Sizes.boxM; height: Sizes.boxM }
             ChevronButton { objectName: "minutesUp"; focusPolicy: Qt.NoFocus; symbol: "chevron.up"; color: root.color; text: Strings.localized("a11y:timer:minutes_up"); onClicked: root.minutesUp() }
         }
 
@@ -83,7 +83,7 @@ Item {
                 id: previous
                 anchors.centerIn: parent
                 face: FontFace.Medium
-                size: 48
+                size: FontSizes.clock
                 color: root.color
                 opacity: 0
             }
@@ -93,7 +93,7 @@ Item {
                 anchors.centerIn: parent
                 text: root.timeText
                 face: FontFace.Medium
-                size: 48
+                size: FontSizes.clock
                 color: root.color
 
                 property string last: text
@@ -115,34 +115,34 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: Spacing.standard
             ChevronButton { objectName: "hoursDown"; focusPolicy: Qt.NoFocus; symbol: "chevron.down"; color: root.color; text: Strings.localized("a11y:timer:hours_down"); onClicked: root.hoursDown() }
-            Item { width: 20; height: 20 }
+            Item { width: Sizes.boxM; height: Sizes.boxM }
             ChevronButton { objectName: "minutesDown"; focusPolicy: Qt.NoFocus; symbol: "chevron.down"; color: root.color; text: Strings.localized("a11y:timer:minutes_down"); onClicked: root.minutesDown() }
         }
 
-        Item { width: 1; height: 20 }
+        Item { width: 1; height: Sizes.boxM }
 
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: Spacing.standard
             SVText {
-                width: 50
-                height: 20
+                width: Sizes.control
+                height: Sizes.boxM
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 text: Strings.localized("hr:title")
                 face: FontFace.Medium
-                size: 12
+                size: FontSizes.caption
                 color: root.color
             }
-            Item { width: 20; height: 20 }
+            Item { width: Sizes.boxM; height: Sizes.boxM }
             SVText {
-                width: 50
-                height: 20
+                width: Sizes.control
+                height: Sizes.boxM
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 text: Strings.localized("min:title")
                 face: FontFace.Medium
-                size: 12
+                size: FontSizes.caption
                 color: root.color
             }
         }
@@ -165,7 +165,7 @@ Item {
         }
         Keys.onUpPressed: wheel.up()
         Keys.onDownPressed: wheel.down()
-        FocusRing { visible: wheel.activeFocus; cornerRadius: 6 }
+        FocusRing { visible: wheel.activeFocus; cornerRadius: Radii.small }
     }
     Wheel {
         objectName: "hoursWheel"

@@ -25,14 +25,14 @@ Column {
             anchors.centerIn: parent
             text: root.title
             face: FontFace.Light
-            size: 14
+            size: FontSizes.subheadline
         }
     }
 
     // The pointer: a triangle from the top corners of a 15 x 10 frame to its centre.
     Shape {
         anchors.horizontalCenter: parent.horizontalCenter
-        width: 15
+        width: Sizes.sliderHeight
         height: 10
 
         ShapePath {

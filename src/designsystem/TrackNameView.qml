@@ -13,7 +13,7 @@ SVText {
 
     text: Strings.trackName(track).toLowerCase()
     face: FontFace.Regular
-    size: 14
+    size: FontSizes.subheadline
     color: ColorTokens.secondaryText
 
     function writeShown() {

@@ -17,8 +17,8 @@ Item {
     readonly property bool chosen: isSelected === true
     readonly property bool faded: isSelected === false
 
-    implicitWidth: 360
-    implicitHeight: 100
+    implicitWidth: Sizes.cardWidth
+    implicitHeight: Sizes.band
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: title
@@ -57,7 +57,7 @@ Item {
     RoundedBorderModifierGradient {
         objectName: "selectionBorder"
         anchors.fill: parent
-        cornerRadius: 10
+        cornerRadius: Radii.control
         lineWidth: 2
         strokeColor: [ColorTokens.purple, ColorTokens.coral, ColorTokens.peach]
         opacity: root.chosen ? 1 : 0
@@ -76,6 +76,6 @@ Item {
         anchors.fill: parent
     }
 
-    FocusRing { visible: root.activeFocus; cornerRadius: 10 }
+    FocusRing { visible: root.activeFocus; cornerRadius: Radii.control }
 
 }

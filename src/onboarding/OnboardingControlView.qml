@@ -17,7 +17,7 @@ Row {
     readonly property alias leftButton: leftButton
     readonly property alias nextButton: nextButton
 
-    spacing: 8
+    spacing: Spacing.standard
 
     OnboardingPaginationView {
         objectName: "pagination"

@@ -64,7 +64,7 @@ OnboardingCard {
         visible: root.isSelected !== true
         text: root.title
         face: FontFace.Bold
-        size: 30
+        size: FontSizes.display
         color: ColorTokens.white
     }
 
@@ -74,7 +74,7 @@ OnboardingCard {
         visible: root.isSelected === true && root.isPlaceholder
         text: Strings.localized("onboarding:enter:path")
         face: FontFace.Regular
-        size: 25
+        size: FontSizes.titleLarge
         color: ColorTokens.paleGray
     }
 
@@ -87,7 +87,7 @@ OnboardingCard {
         enabled: visible
         activeFocusOnTab: visible
         horizontalAlignment: TextInput.AlignHCenter
-        font: FontTokens.font(FontFace.Bold, 25)
+        font: FontTokens.font(FontFace.Bold, FontSizes.titleLarge)
         color: ColorTokens.white
         selectionColor: ColorTokens.textSelection
         selectByMouse: true

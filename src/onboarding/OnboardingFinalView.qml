@@ -39,25 +39,25 @@ Item {
         }
         SVText {
             width: parent.width
-            topPadding: 10
+            topPadding: Spacing.medium
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: Strings.localized("onboarding:final:title")
             face: FontFace.Bold
-            size: 20
+            size: FontSizes.title3
             color: ColorTokens.white
         }
     }
 
     SVText {
         id: message
-        anchors { left: parent.left; right: parent.right; leftMargin: 50; rightMargin: 50 }
+        anchors { left: parent.left; right: parent.right; leftMargin: Spacing.wide; rightMargin: Spacing.wide }
         y: middle.y + middle.height + root.gap
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         text: Strings.localized("onboarding:final:message")
         face: FontFace.Regular
-        size: 18
+        size: FontSizes.headline
         color: ColorTokens.white
     }
 

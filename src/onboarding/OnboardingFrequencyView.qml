@@ -19,18 +19,18 @@ Item {
 
     readonly property alias pad: pad
 
-    implicitWidth: 500
-    implicitHeight: 600
+    implicitWidth: Sizes.contentWidth
+    implicitHeight: Sizes.stepHeight
 
     SVText {
         id: dotTitle
         objectName: "dotTitle"
-        anchors { top: parent.top; topMargin: 8; left: parent.left; right: parent.right; leftMargin: 40; rightMargin: 40 }
+        anchors { top: parent.top; topMargin: Spacing.standard; left: parent.left; right: parent.right; leftMargin: Spacing.hugePlus; rightMargin: Spacing.hugePlus }
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         text: root.title
         face: FontFace.Regular
-        size: 18
+        size: FontSizes.headline
         color: ColorTokens.white
     }
 
@@ -88,12 +88,12 @@ Item {
     SVText {
         id: dotMessage
         objectName: "dotMessage"
-        anchors { bottom: parent.bottom; bottomMargin: 100; left: parent.left; right: parent.right; leftMargin: 55; rightMargin: 55 }
+        anchors { bottom: parent.bottom; bottomMargin: Spacing.stepBottom; left: parent.left; right: parent.right; leftMargin: Spacing.stepSide; rightMargin: Spacing.stepSide }
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         text: Strings.localized("onboarding:dot:message")
         face: FontFace.Regular
-        size: 18
+        size: FontSizes.headline
         color: ColorTokens.white
     }
 }

@@ -9,7 +9,7 @@ OnboardingCard {
         anchors.centerIn: parent
         text: root.title
         face: FontFace.Bold
-        size: 30
+        size: FontSizes.display
         color: ColorTokens.white
     }
 }

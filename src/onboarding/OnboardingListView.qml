@@ -17,18 +17,18 @@ Item {
     readonly property real titleSpace: listTitle.height + 12
     readonly property real fit: Math.min(1, Math.max(0.5, (height - titleSpace) / Math.max(1, cards.implicitHeight)))
 
-    implicitWidth: 500
+    implicitWidth: Sizes.contentWidth
     implicitHeight: titleSpace + cards.implicitHeight
 
     SVText {
         id: listTitle
         objectName: "listTitle"
-        anchors { top: parent.top; left: parent.left; right: parent.right; leftMargin: 40; rightMargin: 40 }
+        anchors { top: parent.top; left: parent.left; right: parent.right; leftMargin: Spacing.hugePlus; rightMargin: Spacing.hugePlus }
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         text: root.title
         face: FontFace.Regular
-        size: 18
+        size: FontSizes.headline
         color: ColorTokens.white
     }
 
@@ -38,7 +38,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         y: Math.max(root.titleSpace, (root.height - height * root.fit) / 2) - height * (1 - root.fit) / 2
         scale: root.fit
-        spacing: 12
+        spacing: Spacing.mediumPlus
 
         Repeater {
             model: root.items
@@ -49,8 +49,8 @@ Item {
                 required property string title
                 required property string image
                 required property var isSelected
-                width: 360
-                height: 100
+                width: Sizes.cardWidth
+                height: Sizes.band
                 sourceComponent: rowType === "other" ? editable : plain
 
                 Component {

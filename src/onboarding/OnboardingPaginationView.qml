@@ -10,9 +10,9 @@ Row {
     property int currentPage: 0
     property int numberOfPages: 0
 
-    spacing: 8
-    leftPadding: 20
-    rightPadding: 20
+    spacing: Spacing.standard
+    leftPadding: Spacing.section
+    rightPadding: Spacing.section
     Accessible.role: Accessible.Indicator
     Accessible.name: Strings.localized("onboarding:title") + " " + (currentPage + 1) + "/" + numberOfPages
 
@@ -21,7 +21,7 @@ Row {
         Rectangle {
             required property int index
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-            width: 6; height: 6; radius: 3
+            width: 6; height: 6; radius: Radii.hairline
             color: ColorTokens.white
             opacity: index <= root.currentPage ? 1 : 0.2
             Behavior on opacity { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }

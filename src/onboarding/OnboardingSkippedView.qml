@@ -16,13 +16,13 @@ Item {
     Column {
         anchors.centerIn: parent
         width: parent.width
-        spacing: 16
+        spacing: Spacing.xl
 
         SVText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: Strings.localized("onboarding:skip:sure")
             face: FontFace.Regular
-            size: 20
+            size: FontSizes.title3
             color: ColorTokens.white
         }
         Item {
@@ -39,15 +39,15 @@ Item {
         Column {
             x: 40
             width: parent.width - 80
-            spacing: 30
-            bottomPadding: 40
+            spacing: Spacing.xxxlPlus
+            bottomPadding: Spacing.hugePlus
             SVText {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 text: Strings.localized("onboarding:skip:title")
                 face: FontFace.Regular
-                size: 20
+                size: FontSizes.title3
                 color: ColorTokens.white
             }
             SVText {
@@ -56,13 +56,13 @@ Item {
                 wrapMode: Text.WordWrap
                 text: Strings.localized("onboarding:skip:subtitle")
                 face: FontFace.Regular
-                size: 20
+                size: FontSizes.title3
                 color: ColorTokens.white
             }
         }
         Column {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 28
+            spacing: Spacing.xxxl
             OnboardingMainActionView {
                 id: mainButton
                 objectName: "skipMainButton"
@@ -83,9 +83,9 @@ Item {
 
     SVCircleWave {
         objectName: "skipLoading"
-        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 30 }
-        width: 50
-        height: 50
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: Spacing.xxxlPlus }
+        width: Sizes.control
+        height: Sizes.control
         visible: opacity > 0
         running: visible
         opacity: root.isLoading ? 1 : 0

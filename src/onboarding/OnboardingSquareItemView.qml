@@ -35,7 +35,7 @@ Item {
     Rectangle {
         objectName: "squareFill"
         anchors.fill: parent
-        radius: 10
+        radius: Radii.control
         color: root.color
         opacity: root.shade
         Behavior on opacity { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.easeOut } }
@@ -60,7 +60,7 @@ Item {
         anchors.verticalCenterOffset: -1
         text: root.title
         face: FontFace.Bold
-        size: 79
+        size: FontSizes.hero
         color: ColorTokens.black
         opacity: 0.25 * root.shade
         style: Text.Outline
@@ -71,13 +71,13 @@ Item {
         anchors.centerIn: parent
         text: root.title
         face: FontFace.Bold
-        size: 79
+        size: FontSizes.hero
         color: ColorTokens.white
         opacity: root.shade
         Behavior on opacity { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.easeOut } }
     }
 
-    FocusRing { visible: root.activeFocus; cornerRadius: 10 }
+    FocusRing { visible: root.activeFocus; cornerRadius: Radii.control }
 
     MouseArea {
         anchors.fill: parent

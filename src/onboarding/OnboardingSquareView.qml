@@ -12,17 +12,17 @@ Item {
     property var items: null
     signal action(int index)
 
-    implicitWidth: 500
-    implicitHeight: 600
+    implicitWidth: Sizes.contentWidth
+    implicitHeight: Sizes.stepHeight
 
     SVText {
         objectName: "squareTitle"
-        anchors { top: parent.top; topMargin: 8; left: parent.left; right: parent.right; leftMargin: 40; rightMargin: 40 }
+        anchors { top: parent.top; topMargin: Spacing.standard; left: parent.left; right: parent.right; leftMargin: Spacing.hugePlus; rightMargin: Spacing.hugePlus }
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         text: root.title
         face: FontFace.Regular
-        size: 18
+        size: FontSizes.headline
         color: ColorTokens.white
     }
 
@@ -30,8 +30,8 @@ Item {
         id: grid
         objectName: "squareGrid"
         columns: 2
-        columnSpacing: 25
-        rowSpacing: 25
+        columnSpacing: Spacing.xxlPlus
+        rowSpacing: Spacing.xxlPlus
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -80
 
@@ -50,12 +50,12 @@ Item {
 
     SVText {
         objectName: "squareMessage"
-        anchors { bottom: parent.bottom; bottomMargin: 100; left: parent.left; right: parent.right; leftMargin: 55; rightMargin: 55 }
+        anchors { bottom: parent.bottom; bottomMargin: Spacing.stepBottom; left: parent.left; right: parent.right; leftMargin: Spacing.stepSide; rightMargin: Spacing.stepSide }
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         text: Strings.localized("onboarding:square:message")
         face: FontFace.Regular
-        size: 18
+        size: FontSizes.headline
         color: ColorTokens.white
     }
 }

@@ -20,7 +20,7 @@ OverlayScope {
     readonly property alias viewModel: model
     readonly property bool overlayShown: model.isSkippedViewPresented || model.isCompletedOnboarding
 
-    implicitWidth: 500
+    implicitWidth: Sizes.contentWidth
     implicitHeight: isSquareWindow ? 500 : 800
     focus: true
     // Escape does what the left button of what is on top does: the alert's OK, back into the wizard
@@ -117,7 +117,7 @@ OverlayScope {
             id: title
             colors: ColorTokens.warmGradient
             objectName: "onboardingTitle"
-            anchors { top: parent.top; topMargin: 20; horizontalCenter: parent.horizontalCenter }
+            anchors { top: parent.top; topMargin: Spacing.section; horizontalCenter: parent.horizontalCenter }
             text: Strings.localized("onboarding:title")
             face: FontFace.Bold
             size: 22
@@ -126,7 +126,7 @@ OverlayScope {
         Item {
             id: pager
             objectName: "pager"
-            anchors { top: title.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; bottomMargin: 20 }
+            anchors { top: title.bottom; left: parent.left; right: parent.right; bottom: parent.bottom; bottomMargin: Spacing.section }
             clip: true
 
             // Each page one width further to the right than the one before; the current one in place.
@@ -141,7 +141,7 @@ OverlayScope {
                 Flickable {
                     id: listScroll
                     anchors.fill: parent
-                    anchors.bottomMargin: 50
+                    anchors.bottomMargin: Spacing.wide
                     contentWidth: width
                     contentHeight: root.isSquareWindow ? Math.max(height, list.implicitHeight + 20) : height
                     interactive: root.isSquareWindow

@@ -17,42 +17,42 @@ Item {
     signal tapRemove()
     signal volumeMoved(real volume)
 
-    implicitWidth: 470
-    implicitHeight: 60
+    implicitWidth: Sizes.artwork
+    implicitHeight: Sizes.thumbnail
 
     HoverHandler { id: hover }
 
     Row {
         id: content
-        anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20; verticalCenter: parent.verticalCenter }
+        anchors { left: parent.left; right: parent.right; leftMargin: Spacing.section; rightMargin: Spacing.section; verticalCenter: parent.verticalCenter }
         spacing: Spacing.standard
 
         PanelButton {
             id: removeButton
             objectName: "rowRemoveButton"
-            width: 43; height: 43
+            width: Sizes.layerThumb; height: Sizes.layerThumb
             anchors.verticalCenter: parent.verticalCenter
             visible: row.isHovered && row.canRemove
             text: Strings.localized("panels:layers:remove")
             onClicked: { Haptics.perform(); row.tapRemove() }
-            SVIcon { anchors.centerIn: parent; name: "minus.circle"; size: 20; color: ColorTokens.systemRed }
+            SVIcon { anchors.centerIn: parent; name: "minus.circle"; size: Sizes.iconM; color: ColorTokens.systemRed }
         }
         PanelButton {
             id: image
             objectName: "rowImage"
-            width: 60; height: 60
-            cornerRadius: 3
+            width: Sizes.thumbnail; height: Sizes.thumbnail
+            cornerRadius: Radii.hairline
             text: row.layerName
             onClicked: row.tapped()
             PlayerLayerCell {
                 x: 5; y: 5
-                width: 50; height: 50
+                width: Sizes.control; height: Sizes.control
                 imageName: row.imageName
-                sourceSize.width: 100
-                sourceSize.height: 100
+                sourceSize.width: Sizes.band
+                sourceSize.height: Sizes.band
             }
         }
-        SVIcon { anchors.verticalCenter: parent.verticalCenter; name: "speaker.wave.1.fill"; size: 16 }
+        SVIcon { anchors.verticalCenter: parent.verticalCenter; name: "speaker.wave.1.fill"; size: Sizes.iconS }
         PanelSlider {
             id: slider
             objectName: "rowSlider"
@@ -65,6 +65,6 @@ Item {
             enabled: !row.isDisabled
             onVolumeMoved: (volume) => row.volumeMoved(volume)
         }
-        SVIcon { id: loud; anchors.verticalCenter: parent.verticalCenter; name: "speaker.wave.3.fill"; size: 16 }
+        SVIcon { id: loud; anchors.verticalCenter: parent.verticalCenter; name: "speaker.wave.3.fill"; size: Sizes.iconS }
     }
 }

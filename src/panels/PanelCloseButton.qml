@@ -6,8 +6,8 @@ import Sonvale.DesignSystem
 PanelButton {
     id: control
     property Item backdrop: null
-    implicitWidth: 34
-    implicitHeight: 34
+    implicitWidth: Sizes.closeButton
+    implicitHeight: Sizes.closeButton
     text: Strings.localized("panels:close")
 
     SVMaterial {
@@ -19,7 +19,7 @@ PanelButton {
     SVIcon {
         anchors.centerIn: parent
         name: "xmark"
-        size: 14
+        size: Sizes.iconXS
         color: ColorTokens.closeIcon
     }
 }

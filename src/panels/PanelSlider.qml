@@ -12,9 +12,9 @@ SVHSlider {
     signal volumeMoved(real volume)
 
     value: shownVolume
-    radius: 7.5
+    radius: Sizes.sliderHeight / 2
     resizingFactor: 1.3
-    implicitHeight: 15
+    implicitHeight: Sizes.sliderHeight
     activeFocusOnTab: enabled
     Accessible.name: name
     Accessible.onIncreaseAction: step(0.05)

@@ -11,17 +11,17 @@ Rectangle {
     required property PlayerLayerViewModel vm
 
     color: ColorTokens.background
-    implicitHeight: 32
+    implicitHeight: Sizes.roundButtonSmall
 
     Row {
         id: fixed
-        anchors { left: parent.left; leftMargin: 10; verticalCenter: parent.verticalCenter }
+        anchors { left: parent.left; leftMargin: Spacing.medium; verticalCenter: parent.verticalCenter }
         spacing: 2
 
         PanelButton {
             id: random
             objectName: "randomLayerButton"
-            width: 27; height: 27
+            width: Sizes.smallButton; height: Sizes.smallButton
             text: Strings.localized("panels:layers:random")
             onClicked: { Haptics.perform(); row.vm.randomTapped() }
             PanelAssetIcon {
@@ -33,10 +33,10 @@ Rectangle {
             }
         }
         Item {
-            width: 21; height: 27
+            width: 21; height: Sizes.smallButton
             Rectangle {
                 anchors.centerIn: parent
-                width: 1; height: 18
+                width: 1; height: Sizes.boxCompact
                 color: ColorTokens.placeholder
             }
         }
@@ -56,7 +56,7 @@ Rectangle {
                 required property color color
                 required property bool isSelected
                 objectName: "category" + categoryId
-                width: 27; height: 27
+                width: Sizes.smallButton; height: Sizes.smallButton
                 text: Strings.localized("layers:category:name:" + categoryId)
                 Accessible.checkable: true
                 Accessible.checked: isSelected
@@ -64,7 +64,7 @@ Rectangle {
                 PanelAssetIcon {
                     anchors.centerIn: parent
                     name: "layer_category_icon_" + categoryButton.categoryId
-                    size: 24
+                    size: Sizes.iconL
                     color: categoryButton.isSelected ? categoryButton.color : ColorTokens.accentColor
                     opacity: categoryButton.isSelected || categoryButton.hovered ? 1 : 0.85
                 }

@@ -56,7 +56,7 @@ Grid {
             PanelButton {
                 id: tileButton
                 anchors.fill: parent
-                cornerRadius: 8
+                cornerRadius: Radii.medium
                 text: Strings.localized("layers:track:name:" + tile.layerId)
                 onClicked: grid.vm.tileTapped(tile.layerId)
                 PlayerLayerCell {
@@ -67,14 +67,14 @@ Grid {
             Rectangle {
                 objectName: "ring"
                 anchors.fill: parent
-                radius: 8
+                radius: Radii.medium
                 color: "transparent"
                 border.width: 4
                 border.color: tile.ringColor
             }
             SVCircleWave {
                 anchors.centerIn: parent
-                width: 60; height: 60
+                width: Sizes.thumbnail; height: Sizes.thumbnail
                 visible: tile.isInProgress
                 running: visible && grid.animating
             }
@@ -89,12 +89,12 @@ Grid {
             PanelButton {
                 id: detailButton
                 objectName: "detailButton"
-                anchors { top: parent.top; right: parent.right; topMargin: 5; rightMargin: 7 }
-                width: 24; height: 24
+                anchors { top: parent.top; right: parent.right; topMargin: Spacing.xs; rightMargin: 7 }
+                width: Sizes.boxL; height: Sizes.boxL
                 text: Strings.localized("panels:layers:info")
                 z: 2
                 onClicked: { if (!grid.vm.busy) Haptics.perform(); grid.vm.detailTapped(tile.layerId) }
-                SVIcon { anchors.centerIn: parent; name: "info.circle.fill"; size: 20; color: ColorTokens.accentColor }
+                SVIcon { anchors.centerIn: parent; name: "info.circle.fill"; size: Sizes.iconM; color: ColorTokens.accentColor }
             }
             Row {
                 anchors { right: parent.right; bottom: parent.bottom }
@@ -103,40 +103,40 @@ Grid {
                 PanelButton {
                     id: addButton
                     objectName: "addButton"
-                    width: 43; height: 43
+                    width: Sizes.layerThumb; height: Sizes.layerThumb
                     visible: tile.hovered && tile.canAdd
                     text: Strings.localized("panels:layers:add")
                     onClicked: { Haptics.perform(); grid.vm.addTapped(tile.layerId) }
                     // A dark disc under the outline, so it holds on a light picture.
-                    Rectangle { anchors.centerIn: parent; width: 24; height: 24; radius: 12; color: ColorTokens.scrim }
-                    SVIcon { anchors.centerIn: parent; name: "plus.circle"; size: 20; color: ColorTokens.accentColor }
+                    Rectangle { anchors.centerIn: parent; width: Sizes.boxL; height: Sizes.boxL; radius: Radii.large; color: ColorTokens.scrim }
+                    SVIcon { anchors.centerIn: parent; name: "plus.circle"; size: Sizes.iconM; color: ColorTokens.accentColor }
                 }
                 PanelButton {
                     id: removeButton
                     objectName: "removeButton"
-                    width: 43; height: 43
+                    width: Sizes.layerThumb; height: Sizes.layerThumb
                     visible: tile.hovered && tile.canRemove
                     text: Strings.localized("panels:layers:remove")
                     onClicked: { if (!grid.vm.busy) Haptics.perform(); grid.vm.removeTapped(tile.layerId) }
-                    Rectangle { anchors.centerIn: parent; width: 24; height: 24; radius: 12; color: ColorTokens.scrim }
-                    SVIcon { anchors.centerIn: parent; name: "minus.circle"; size: 20; color: ColorTokens.systemRed }
+                    Rectangle { anchors.centerIn: parent; width: Sizes.boxL; height: Sizes.boxL; radius: Radii.large; color: ColorTokens.scrim }
+                    SVIcon { anchors.centerIn: parent; name: "minus.circle"; size: Sizes.iconM; color: ColorTokens.systemRed }
                 }
                 PanelButton {
                     id: favouriteButton
                     objectName: "favoriteButton"
-                    width: 35; height: 43
+                    width: 35; height: Sizes.layerThumb
                     text: Strings.localized("panels:layers:favorite")
                     Accessible.checkable: true
                     Accessible.checked: tile.isFavorite
                     onClicked: { if (!grid.vm.busy) Haptics.perform(); grid.vm.favoriteTapped(tile.layerId) }
-                    SVIcon { anchors.centerIn: parent; name: tile.isFavorite ? "heart.fill" : "heart"; size: 22 }
+                    SVIcon { anchors.centerIn: parent; name: tile.isFavorite ? "heart.fill" : "heart"; size: Sizes.iconRegular }
                 }
             }
             // The download badge: its sound is not here yet; it pulses from its click until the fetch begins.
             Item {
                 objectName: "downloadBadge"
                 anchors.centerIn: parent
-                width: 50; height: 56
+                width: Sizes.control; height: 56
                 visible: !tile.isCached
                 SVIcon {
                     id: badge

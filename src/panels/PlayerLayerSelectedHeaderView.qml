@@ -12,14 +12,14 @@ Rectangle {
 
     Column {
         id: texts
-        anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
-        spacing: 4
+        anchors { left: parent.left; right: parent.right; leftMargin: Spacing.section; rightMargin: Spacing.section }
+        spacing: Spacing.xxs
         SVText {
             objectName: "categoryName"
             width: parent.width
             text: Strings.localized("layers:category:name:" + header.categoryId)
             face: FontFace.Medium
-            size: 18
+            size: FontSizes.headline
             color: header.categoryColor
             elide: Text.ElideRight
         }
@@ -28,7 +28,7 @@ Rectangle {
             width: parent.width
             text: Strings.localized("layers:category:description:" + header.categoryId)
             face: FontFace.Light
-            size: 14
+            size: FontSizes.subheadline
             color: ColorTokens.white
             wrapMode: Text.WordWrap
         }

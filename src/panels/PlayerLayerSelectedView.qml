@@ -38,19 +38,19 @@ Rectangle {
     Item {
         id: backRow
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: 44
+        height: Sizes.touchTarget
         PanelButton {
             id: back
             objectName: "detailBack"
-            anchors { fill: parent; leftMargin: 20; rightMargin: 20; topMargin: 10; bottomMargin: 4 }
+            anchors { fill: parent; leftMargin: Spacing.section; rightMargin: Spacing.section; topMargin: Spacing.medium; bottomMargin: Spacing.xxs }
             cornerRadius: Radii.control
             text: Strings.localized("panels:layers:back")
             onClicked: page.navigateBack()
             Row {
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 4
-                SVIcon { name: "chevron.left"; size: 18; color: ColorTokens.accentColor }
-                SVIcon { name: "square.grid.3x3.fill"; size: 18; color: ColorTokens.accentColor }
+                spacing: Spacing.xxs
+                SVIcon { name: "chevron.left"; size: Sizes.iconCompact; color: ColorTokens.accentColor }
+                SVIcon { name: "square.grid.3x3.fill"; size: Sizes.iconCompact; color: ColorTokens.accentColor }
             }
         }
     }
@@ -94,33 +94,33 @@ Rectangle {
                     anchors.fill: parent
                     source: Assets.image(detail.layerText + "_1200")
                     fillMode: Image.PreserveAspectCrop
-                    sourceSize.width: 470
-                    sourceSize.height: 470
+                    sourceSize.width: Sizes.artwork
+                    sourceSize.height: Sizes.artwork
                     asynchronous: true
                     clip: true
                 }
                 PanelButton {
                     objectName: "detailFavorite"
                     anchors { right: parent.right; bottom: parent.bottom; margins: 2 }
-                    width: 44; height: 44
+                    width: Sizes.touchTarget; height: Sizes.touchTarget
                     text: Strings.localized("panels:layers:favorite")
                     Accessible.checkable: true
                     Accessible.checked: detail.isFavorite
                     onClicked: detail.toggleFavorite()
-                    SVIcon { anchors.centerIn: parent; name: detail.isFavorite ? "heart.fill" : "heart"; size: 24 }
+                    SVIcon { anchors.centerIn: parent; name: detail.isFavorite ? "heart.fill" : "heart"; size: Sizes.iconL }
                 }
             }
 
             Column {
                 id: volume
-                anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
-                topPadding: 10
-                bottomPadding: 10
-                spacing: 10
+                anchors { left: parent.left; right: parent.right; leftMargin: Spacing.section; rightMargin: Spacing.section }
+                topPadding: Spacing.medium
+                bottomPadding: Spacing.medium
+                spacing: Spacing.medium
                 Row {
                     width: parent.width
                     spacing: Spacing.standard
-                    SVIcon { id: quiet; anchors.verticalCenter: parent.verticalCenter; name: "speaker.wave.1.fill"; size: 16 }
+                    SVIcon { id: quiet; anchors.verticalCenter: parent.verticalCenter; name: "speaker.wave.1.fill"; size: Sizes.iconS }
                     PanelSlider {
                         objectName: "detailSlider"
                         anchors.verticalCenter: parent.verticalCenter
@@ -132,27 +132,27 @@ Rectangle {
                         enabled: detail.sliderEnabled
                         onVolumeMoved: (v) => detail.setVolume(v)
                     }
-                    SVIcon { id: loud; anchors.verticalCenter: parent.verticalCenter; name: "speaker.wave.3.fill"; size: 16 }
+                    SVIcon { id: loud; anchors.verticalCenter: parent.verticalCenter; name: "speaker.wave.3.fill"; size: Sizes.iconS }
                 }
                 SVText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: Strings.localized("sub_menu:layers:volume")
                     face: FontFace.Regular
-                    size: 14
+                    size: FontSizes.subheadline
                     color: ColorTokens.white
                 }
             }
 
             Column {
                 id: texts
-                anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
-                spacing: 4
+                anchors { left: parent.left; right: parent.right; leftMargin: Spacing.section; rightMargin: Spacing.section }
+                spacing: Spacing.xxs
                 SVText {
                     objectName: "detailName"
                     width: parent.width
                     text: Strings.localized("layers:track:name:" + detail.layerText)
                     face: FontFace.Medium
-                    size: 16
+                    size: FontSizes.body
                     color: ColorTokens.white
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -162,7 +162,7 @@ Rectangle {
                     width: parent.width
                     text: Strings.localized("layers:track:description:" + detail.layerText)
                     face: FontFace.Regular
-                    size: 14
+                    size: FontSizes.subheadline
                     color: ColorTokens.secondaryText
                     wrapMode: Text.WordWrap
                 }
@@ -171,7 +171,7 @@ Rectangle {
             Item {
                 id: tags
                 objectName: "detailTags"
-                anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
+                anchors { left: parent.left; right: parent.right; leftMargin: Spacing.section; rightMargin: Spacing.section }
                 height: flow.contentHeight + 20 + (detail.tags.length >= 5 ? 25 : 10)
                 TagFlowLayout {
                     id: flow

@@ -7,14 +7,14 @@ Rectangle {
     property string title
     implicitWidth: label.implicitWidth + 12
     implicitHeight: label.implicitHeight + 8
-    radius: 8
+    radius: Radii.medium
     color: ColorTokens.tagBackground
     SVText {
         id: label
         anchors.centerIn: parent
         text: chip.title
         face: FontFace.Medium
-        size: 12
+        size: FontSizes.caption
         color: ColorTokens.black
     }
 }

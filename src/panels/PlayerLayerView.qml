@@ -44,34 +44,34 @@ Rectangle {
     Column {
         id: content
         anchors.fill: parent
-        topPadding: 20
+        topPadding: Spacing.section
         spacing: Spacing.standard
         enabled: layerModel.detailLayerId === 0 && !layerModel.showChangeLayerPopup
 
         // Header.
         Item {
             id: header
-            anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
+            anchors { left: parent.left; right: parent.right; leftMargin: Spacing.section; rightMargin: Spacing.section }
             height: 45
             Row {
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 15
-                PanelAssetIcon { anchors.verticalCenter: parent.verticalCenter; name: "Layers"; size: 20 }
+                spacing: Spacing.largePlus
+                PanelAssetIcon { anchors.verticalCenter: parent.verticalCenter; name: "Layers"; size: Sizes.iconM }
                 SVText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: Strings.localized("sub_menu:layers:title")
                     face: FontFace.Medium
-                    size: 24
+                    size: FontSizes.title
                     color: ColorTokens.white
                 }
             }
             Row {
-                anchors { right: closeButton.left; rightMargin: 14; verticalCenter: parent.verticalCenter }
-                spacing: 6
+                anchors { right: closeButton.left; rightMargin: Spacing.large; verticalCenter: parent.verticalCenter }
+                spacing: Spacing.small
                 PanelButton {
                     objectName: "threeColumns"
-                    width: 27; height: 27
-                    cornerRadius: 4
+                    width: Sizes.smallButton; height: Sizes.smallButton
+                    cornerRadius: Radii.tiny
                     text: Strings.localized("panels:layers:threeColumns")
                     Accessible.checkable: true
                     Accessible.checked: layerModel.colomnAmount !== 2
@@ -82,11 +82,11 @@ Rectangle {
                         color: layerModel.colomnAmount !== 2 ? ColorTokens.white : ColorTokens.dimGray
                     }
                 }
-                Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 1; height: 20; color: ColorTokens.charcoal }
+                Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 1; height: Sizes.boxM; color: ColorTokens.charcoal }
                 PanelButton {
                     objectName: "twoColumns"
-                    width: 27; height: 27
-                    cornerRadius: 4
+                    width: Sizes.smallButton; height: Sizes.smallButton
+                    cornerRadius: Radii.tiny
                     text: Strings.localized("panels:layers:twoColumns")
                     Accessible.checkable: true
                     Accessible.checked: layerModel.colomnAmount === 2
@@ -223,7 +223,7 @@ Rectangle {
         AlertPopupView {
             x: (parent.width - width) / 2
             y: (parent.height - height) / 2
-            width: 350
+            width: Sizes.popupWidth
             height: 250
             radius: Radii.popup
             title: ""

@@ -40,24 +40,24 @@ Rectangle {
     MouseArea { anchors.fill: parent }
 
     component RowIcon: SVRoundedImage {
-        width: 39; height: 39
-        radius: 19.5
+        width: Sizes.mixerButton; height: Sizes.mixerButton
+        radius: Sizes.mixerButton / 2
         fill: true
     }
 
     Item {
         id: header
-        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 20 }
-        height: 34
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: Spacing.section }
+        height: Sizes.closeButton
         Row {
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 16
-            PanelAssetIcon { anchors.verticalCenter: parent.verticalCenter; name: "Mixer"; size: 30 }
+            spacing: Spacing.xl
+            PanelAssetIcon { anchors.verticalCenter: parent.verticalCenter; name: "Mixer"; size: Sizes.iconXXL }
             SVText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Strings.localized("sub_menu:mixer:name")
                 face: FontFace.Medium
-                size: 24
+                size: FontSizes.title
                 color: ColorTokens.white
             }
         }
@@ -79,17 +79,17 @@ Rectangle {
         Column {
             id: rows
             width: scroller.width
-            leftPadding: 20
-            rightPadding: 20
-            topPadding: 20
-            bottomPadding: 10
-            spacing: 25
+            leftPadding: Spacing.section
+            rightPadding: Spacing.section
+            topPadding: Spacing.section
+            bottomPadding: Spacing.medium
+            spacing: Spacing.xxlPlus
             readonly property real innerWidth: width - leftPadding - rightPadding
 
             // The soundscape, with the hour's picture when the table has one.
             Row {
                 objectName: "soundscapeRow"
-                spacing: 10
+                spacing: Spacing.medium
                 RowIcon {
                     visible: panel.hourEntry !== undefined
                     y: -1
@@ -97,7 +97,7 @@ Rectangle {
                 }
                 Column {
                     width: rows.innerWidth - (panel.hourEntry !== undefined ? 49 : 0)
-                    spacing: 10
+                    spacing: Spacing.medium
                     MixerVolumeSliderView {
                         objectName: "soundscapeSlider"
                         width: parent.width
@@ -107,7 +107,7 @@ Rectangle {
                     }
                     SVText {
                         text: Strings.localized("sub_menu:mixer:soundscape")
-                        face: FontFace.Regular; size: 14
+                        face: FontFace.Regular; size: FontSizes.subheadline
                         color: ColorTokens.secondaryText
                     }
                 }
@@ -131,20 +131,20 @@ Rectangle {
                     HoverHandler { id: hover }
                     Row {
                         id: line
-                        spacing: 10
+                        spacing: Spacing.medium
                         PanelButton {
                             id: removeButton
                             objectName: "mixerRemove"
-                            width: 43; height: 43
+                            width: Sizes.layerThumb; height: Sizes.layerThumb
                             visible: layerRow.hovered && mixer.layerCount >= 2
                             text: Strings.localized("panels:layers:remove") + " " + layerRow.layerName
                             onClicked: { Haptics.perform(); mixer.removeLayer(layerRow.layerId) }
-                            SVIcon { anchors.centerIn: parent; name: "minus.circle"; size: 20; color: ColorTokens.systemRed }
+                            SVIcon { anchors.centerIn: parent; name: "minus.circle"; size: Sizes.iconM; color: ColorTokens.systemRed }
                         }
                         RowIcon { source: Assets.image(layerRow.imageName) }
                         Column {
                             width: layerRow.width - x
-                            spacing: 10
+                            spacing: Spacing.medium
                             MixerVolumeSliderView {
                                 id: slider
                                 objectName: "mixerLayerSlider"
@@ -171,15 +171,15 @@ Rectangle {
             Row {
                 objectName: "weatherRow"
                 visible: mixer.canShowWeather
-                spacing: 10
+                spacing: Spacing.medium
                 Rectangle {
-                    width: 39; height: 39; radius: 19.5
+                    width: Sizes.mixerButton; height: Sizes.mixerButton; radius: Sizes.mixerButton / 2
                     color: ColorTokens.materialFill
-                    PanelAssetIcon { anchors.centerIn: parent; name: "weather"; size: 24; color: ColorTokens.secondaryText }
+                    PanelAssetIcon { anchors.centerIn: parent; name: "weather"; size: Sizes.iconL; color: ColorTokens.secondaryText }
                 }
                 Column {
                     width: rows.innerWidth - 49
-                    spacing: 10
+                    spacing: Spacing.medium
                     MixerVolumeSliderView {
                         objectName: "weatherSlider"
                         width: parent.width
@@ -193,7 +193,7 @@ Rectangle {
                     }
                     SVText {
                         text: Strings.localized("sub_menu:mixer:weather")
-                        face: FontFace.Regular; size: 14
+                        face: FontFace.Regular; size: FontSizes.subheadline
                         color: ColorTokens.secondaryText
                     }
                 }

@@ -6,7 +6,7 @@ PanelButton {
     id: item
     property color color: ColorTokens.coral
     property string title
-    property real fontSize: 13
+    property real fontSize: FontSizes.footnote
     property real itemSize: 44
 
     implicitWidth: itemSize

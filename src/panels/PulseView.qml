@@ -15,8 +15,8 @@ Item {
     readonly property bool hasPreset: viewModel.selectedItemTitle !== ""
     signal close()
 
-    implicitWidth: 300
-    implicitHeight: 300
+    implicitWidth: Sizes.card
+    implicitHeight: Sizes.card
     Accessible.role: Accessible.Pane
     Accessible.name: Strings.localized("panels:pulse:title")
 
@@ -29,7 +29,7 @@ Item {
     Column {
         id: stack
         anchors.centerIn: parent
-        spacing: 6
+        spacing: Spacing.small
 
         // The volume, invisible but in place until a preset is shown.
         Row {
@@ -38,7 +38,7 @@ Item {
             opacity: panel.hasPreset ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.easeOut } }
             spacing: Spacing.standard
-            PanelAssetIcon { anchors.verticalCenter: parent.verticalCenter; name: "mainPulse"; size: 20; width: 46; height: 16 }
+            PanelAssetIcon { anchors.verticalCenter: parent.verticalCenter; name: "mainPulse"; size: Sizes.iconM; width: 46; height: Sizes.boxS }
             PanelSlider {
                 objectName: "pulseSlider"
                 anchors.verticalCenter: parent.verticalCenter
@@ -57,39 +57,39 @@ Item {
             objectName: "pulseControls"
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: Spacing.standard
-            Item { width: 1; height: 44; visible: !panel.hasPreset }
+            Item { width: 1; height: Sizes.touchTarget; visible: !panel.hasPreset }
 
             Column {
                 visible: panel.hasPreset
-                spacing: 10
+                spacing: Spacing.medium
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: 3
+                    spacing: Spacing.hairline
                     PanelButton {
                         objectName: "pulsePrevious"
                         anchors.verticalCenter: parent.verticalCenter
-                        width: 26; height: 26
-                        cornerRadius: 4
+                        width: Sizes.boxXL; height: Sizes.boxXL
+                        cornerRadius: Radii.tiny
                         text: Strings.localized("panels:pulse:previous")
                         onClicked: actions.step(false)
-                        SVIcon { anchors.centerIn: parent; name: "triangle.fill"; size: 18; rotation: -90; color: ColorTokens.softText }
+                        SVIcon { anchors.centerIn: parent; name: "triangle.fill"; size: Sizes.iconCompact; rotation: -90; color: ColorTokens.softText }
                     }
                     PulseItemView {
                         objectName: "pulsePreset"
                         color: ColorTokens.coral
                         title: panel.viewModel.selectedItemTitle
-                        fontSize: 13
+                        fontSize: FontSizes.footnote
                         itemSize: 44
                         onClicked: actions.selectPreset()
                     }
                     PanelButton {
                         objectName: "pulseNext"
                         anchors.verticalCenter: parent.verticalCenter
-                        width: 26; height: 26
-                        cornerRadius: 4
+                        width: Sizes.boxXL; height: Sizes.boxXL
+                        cornerRadius: Radii.tiny
                         text: Strings.localized("panels:pulse:next")
                         onClicked: actions.step(true)
-                        SVIcon { anchors.centerIn: parent; name: "triangle.fill"; size: 18; rotation: 90; color: ColorTokens.softText }
+                        SVIcon { anchors.centerIn: parent; name: "triangle.fill"; size: Sizes.iconCompact; rotation: 90; color: ColorTokens.softText }
                     }
                 }
                 PanelButton {
@@ -98,16 +98,16 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: stopLabel.implicitWidth + 14
                     height: stopLabel.implicitHeight + 6
-                    cornerRadius: 10
+                    cornerRadius: Radii.control
                     text: Strings.localized("pulse.stop")
                     onClicked: { actions.stop(); panel.close() }
-                    Rectangle { anchors.fill: parent; radius: 10; color: ColorTokens.sliderTrack }
+                    Rectangle { anchors.fill: parent; radius: Radii.control; color: ColorTokens.sliderTrack }
                     SVText {
                         id: stopLabel
                         anchors { horizontalCenter: parent.horizontalCenter; verticalCenter: parent.verticalCenter; verticalCenterOffset: 1 }
                         text: Strings.localized("pulse.stop")
                         face: FontFace.Regular
-                        size: 13
+                        size: FontSizes.footnote
                         color: ColorTokens.silver
                     }
                 }
@@ -118,7 +118,7 @@ Item {
                 visible: panel.hasPreset
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.verticalCenterOffset: -15
-                spacing: 10
+                spacing: Spacing.medium
                 Repeater {
                     model: actions.speeds
                     delegate: PulseItemView {
@@ -127,7 +127,7 @@ Item {
                         required property bool isSelected
                         objectName: "speed" + title
                         color: isSelected ? ColorTokens.coral : ColorTokens.whiteFaint
-                        fontSize: 11
+                        fontSize: FontSizes.caption2
                         itemSize: 30
                         Accessible.checkable: true
                         Accessible.checked: isSelected

@@ -10,7 +10,7 @@ Column {
     required property PlayerLayerViewModel vm
     objectName: "selectedLayers"
     spacing: 2
-    bottomPadding: 3
+    bottomPadding: Spacing.hairline
 
     Repeater {
         model: list.vm.selectedLayers

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SettingKeys.h"
+
 #include <QHash>
 #include <QString>
 #include <QUrl>
@@ -19,6 +21,13 @@ public:
 
     BuildSettings();
 
+    // The typed reads of the declared keys (platform/SettingKeys.h); a number that does not parse reads
+    // as the key's default.
+    QString value(const settings::BuildKey<QString> &key) const;
+    QUrl value(const settings::BuildKey<QUrl> &key) const;
+    qint64 value(const settings::BuildKey<qint64> &key) const;
+
+    // By name, for names that come from elsewhere (a configuration file naming a setting).
     QString value(const QString &key) const;
     QUrl url(const QString &key) const;
     int intValue(const QString &key, int fallback = 0) const;

@@ -729,5 +729,45 @@ void UserDefaults::setIntegerList(const QString &key, const QList<qint64> &value
     write(key, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
 }
 
+bool UserDefaults::value(const settings::UserKey<bool> &key) const
+{
+    return contains(key.key()) ? boolValue(key.key()) : key.defaultValue;
+}
+
+qint64 UserDefaults::value(const settings::UserKey<qint64> &key) const
+{
+    return contains(key.key()) ? integer(key.key()) : key.defaultValue;
+}
+
+float UserDefaults::value(const settings::UserKey<float> &key) const
+{
+    return contains(key.key()) ? floatValue(key.key()) : key.defaultValue;
+}
+
+double UserDefaults::value(const settings::UserKey<double> &key) const
+{
+    return contains(key.key()) ? doubleValue(key.key()) : key.defaultValue;
+}
+
+QString UserDefaults::value(const settings::UserKey<QString> &key) const
+{
+    return string(key.key()).value_or(key.defaultValue);
+}
+
+std::optional<QString> UserDefaults::value(const settings::UserKey<std::optional<QString>> &key) const
+{
+    const auto text = string(key.key());
+    return text ? text : key.defaultValue;
+}
+
+QStringList UserDefaults::value(const settings::UserKey<QStringList> &key) const
+{
+    return stringList(key.key()).value_or(key.defaultValue);
+}
+
+QList<qint64> UserDefaults::value(const settings::UserKey<QList<qint64>> &key) const
+{
+    return integerList(key.key()).value_or(key.defaultValue);
+}
 
 } // namespace sv::platform

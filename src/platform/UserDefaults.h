@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SettingKeys.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -68,6 +70,45 @@ public:
     void setString(const QString &key, const QString &value);
     void setStringList(const QString &key, const QStringList &value);
     void setIntegerList(const QString &key, const QList<qint64> &value);
+
+    // The typed reads and writes of the declared keys (platform/SettingKeys.h): a key that is neither
+    // stored nor registered reads as its default; a stored value that does not read as the key's type
+    // reads as the getters above read it.
+    bool value(const settings::UserKey<bool> &key) const;
+    qint64 value(const settings::UserKey<qint64> &key) const;
+    float value(const settings::UserKey<float> &key) const;
+    double value(const settings::UserKey<double> &key) const;
+    QString value(const settings::UserKey<QString> &key) const;
+    std::optional<QString> value(const settings::UserKey<std::optional<QString>> &key) const;
+    QStringList value(const settings::UserKey<QStringList> &key) const;
+    QList<qint64> value(const settings::UserKey<QList<qint64>> &key) const;
+
+    void setValue(const settings::UserKey<bool> &key, bool value) { setBool(key.key(), value); }
+    void setValue(const settings::UserKey<qint64> &key, qint64 value) { setInteger(key.key(), value); }
+    void setValue(const settings::UserKey<float> &key, float value) { setFloat(key.key(), value); }
+    void setValue(const settings::UserKey<double> &key, double value) { setDouble(key.key(), value); }
+    void setValue(const settings::UserKey<QString> &key, const QString &value) { setString(key.key(), value); }
+    void setValue(const settings::UserKey<QStringList> &key, const QStringList &value) { setStringList(key.key(), value); }
+    void setValue(const settings::UserKey<QList<qint64>> &key, const QList<qint64> &value) { setIntegerList(key.key(), value); }
+    // None removes the key.
+    template <typename T, typename V>
+    void setValue(const settings::UserKey<T> &key, const std::optional<V> &value)
+    {
+        if (value)
+            setValue(settings::UserKey<V>{key.name}, *value);
+        else
+            remove(key.key());
+    }
+    template <typename T>
+    bool isStored(const settings::UserKey<T> &key) const
+    {
+        return isStored(key.key());
+    }
+    template <typename T>
+    void remove(const settings::UserKey<T> &key)
+    {
+        remove(key.key());
+    }
 
     void sync();
 

@@ -79,16 +79,16 @@ void UserSettings::setEnableWeatherSync(bool enabled) { m_configuration.setEnabl
 
 int UserSettings::colomnCount() const
 {
-    return isColomnCountStored() ? int(m_defaults.integer(kColomnCountKey)) : kDefaultColomnCount;
+    return int(m_defaults.value(settings::user::colomnCount));
 }
 
-bool UserSettings::isColomnCountStored() const { return m_defaults.isStored(kColomnCountKey); }
+bool UserSettings::isColomnCountStored() const { return m_defaults.isStored(settings::user::colomnCount); }
 
 void UserSettings::setColomnCount(int count)
 {
     if (count == colomnCount() && isColomnCountStored())
         return;
-    m_defaults.setInteger(kColomnCountKey, count);
+    m_defaults.setValue(settings::user::colomnCount, qint64(count));
     Q_EMIT colomnCountChanged();
 }
 
@@ -97,7 +97,7 @@ QList<qint64> UserSettings::selectedLayers() const { return m_configuration.sele
 void UserSettings::setSelectedLayers(const QList<qint64> &ids)
 {
     m_configuration.setSelectedLayers(ids);
-    m_defaults.setIntegerList(kSelectedLayersKey, ids);
+    m_defaults.setValue(settings::user::selectedLayers, ids);
     Q_EMIT selectedLayersChanged();
 }
 

@@ -39,9 +39,6 @@ class UserSettings final : public QObject {
 
 public:
     static constexpr int kPushDelayMs = 2000;
-    static constexpr int kDefaultColomnCount = 3;
-    static inline const QString kColomnCountKey = QStringLiteral("colomnCount");
-    static inline const QString kSelectedLayersKey = QStringLiteral("selectedLayers");
 
     // Every member is required.
     struct Services {

@@ -11,11 +11,11 @@ OverlayScope {
     Rectangle { anchors.fill: parent; color: ColorTokens.background }
     MouseArea { anchors.fill: parent }
     Column {
-        anchors.centerIn: parent; width: parent.width; spacing: 30
-        SVText { anchors.horizontalCenter: parent.horizontalCenter; text: Strings.localized("location:permission:title"); size: 20; color: ColorTokens.white }
-        SVText { x: 40; width: parent.width - 80; text: Strings.localized("location:permission:description"); size: 20; color: ColorTokens.white; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; bottomPadding: 40 }
+        anchors.centerIn: parent; width: parent.width; spacing: Spacing.xxxlPlus
+        SVText { anchors.horizontalCenter: parent.horizontalCenter; text: Strings.localized("location:permission:title"); size: FontSizes.title3; color: ColorTokens.white }
+        SVText { x: 40; width: parent.width - 80; text: Strings.localized("location:permission:description"); size: FontSizes.title3; color: ColorTokens.white; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; bottomPadding: Spacing.hugePlus }
         Column {
-            x: 40; width: parent.width - 80; spacing: 28
+            x: 40; width: parent.width - 80; spacing: Spacing.xxxl
             SVOutlinedActionButton { anchors.horizontalCenter: parent.horizontalCenter; text: Strings.localized("location:permission:accurate"); onTriggered: root.action() }
             SVFlatButton { width: parent.width; text: Strings.localized("onboarding:skip:later"); onTriggered: root.later() }
         }

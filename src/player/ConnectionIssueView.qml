@@ -6,8 +6,8 @@ import Sonvale.DesignSystem
 Rectangle {
     color: ColorTokens.background
     // Framed as a sheet over the window.
-    radius: 12
-    implicitWidth: 400
+    radius: Radii.large
+    implicitWidth: Sizes.sheetWidth
     implicitHeight: column.implicitHeight + 40
     Rectangle {
         anchors.fill: parent
@@ -18,8 +18,8 @@ Rectangle {
     }
     Column {
         id: column
-        anchors.centerIn: parent; width: parent.width - 80; spacing: 30
-        SVText { width: parent.width; text: Strings.localized("connection:issue:title"); face: FontFace.SemiBold; size: 18; color: ColorTokens.white; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
-        SVText { width: parent.width; text: Strings.localized("connection:issue:description"); size: 16; color: ColorTokens.overlayText; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
+        anchors.centerIn: parent; width: parent.width - 80; spacing: Spacing.xxxlPlus
+        SVText { width: parent.width; text: Strings.localized("connection:issue:title"); face: FontFace.SemiBold; size: FontSizes.headline; color: ColorTokens.white; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
+        SVText { width: parent.width; text: Strings.localized("connection:issue:description"); size: FontSizes.body; color: ColorTokens.overlayText; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
     }
 }

@@ -9,12 +9,12 @@ OverlayScope {
     onEscapePressed: root.answer(false)
     Rectangle { anchors.fill: parent; color: ColorTokens.scrim; MouseArea { anchors.fill: parent } }
     Rectangle {
-        anchors.centerIn: parent; width: 340; height: column.implicitHeight + 40; radius: Radii.popup; color: ColorTokens.background
+        anchors.centerIn: parent; width: Sizes.formWidth; height: column.implicitHeight + 40; radius: Radii.popup; color: ColorTokens.background
         Column {
             id: column
-            anchors.centerIn: parent; width: parent.width - 40; spacing: 16
-            SVText { width: parent.width; text: Strings.localized("location:consent:title"); face: FontFace.SemiBold; size: 18; color: ColorTokens.white; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
-            SVText { width: parent.width; text: Strings.localized("location:consent:text"); size: 14; color: ColorTokens.secondaryText; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
+            anchors.centerIn: parent; width: parent.width - 40; spacing: Spacing.xl
+            SVText { width: parent.width; text: Strings.localized("location:consent:title"); face: FontFace.SemiBold; size: FontSizes.headline; color: ColorTokens.white; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
+            SVText { width: parent.width; text: Strings.localized("location:consent:text"); size: FontSizes.subheadline; color: ColorTokens.secondaryText; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
             SVOutlinedActionButton { anchors.horizontalCenter: parent.horizontalCenter; text: Strings.localized("location:consent:allow"); onTriggered: root.answer(true) }
             SVFlatButton { width: parent.width; text: Strings.localized("location:consent:deny"); onTriggered: root.answer(false) }
         }

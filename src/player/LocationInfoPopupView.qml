@@ -10,11 +10,11 @@ OverlayScope {
     onEscapePressed: root.dismiss()
     Rectangle { anchors.fill: parent; color: ColorTokens.scrim; MouseArea { anchors.fill: parent; onClicked: root.dismiss() } }
     Rectangle {
-        anchors.centerIn: parent; width: 300; height: 150; radius: Radii.popup; color: ColorTokens.background
+        anchors.centerIn: parent; width: Sizes.card; height: 150; radius: Radii.popup; color: ColorTokens.background
         MouseArea { anchors.fill: parent }
         Column {
-            anchors.centerIn: parent; width: parent.width - 40; spacing: 40
-            SVText { width: parent.width; text: root.title; size: 16; color: ColorTokens.white; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
+            anchors.centerIn: parent; width: parent.width - 40; spacing: Spacing.hugePlus
+            SVText { width: parent.width; text: root.title; size: FontSizes.body; color: ColorTokens.white; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
             SVOutlinedActionButton { anchors.horizontalCenter: parent.horizontalCenter; text: Strings.localized("OK"); onTriggered: root.dismiss() }
         }
     }

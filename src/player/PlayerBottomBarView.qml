@@ -15,7 +15,7 @@ Item {
     // the screen as the menu's panel commands then; two bindings of one key would cancel each other).
     property bool keyboardShortcuts: true
 
-    implicitHeight: 100
+    implicitHeight: Sizes.band
     implicitWidth: row.implicitWidth
     opacity: active ? 0.7 : 0.3
     enabled: active
@@ -61,11 +61,11 @@ Item {
             SVText {
                 visible: timer.counting
                 anchors.top: parent.bottom
-                anchors.topMargin: 4
+                anchors.topMargin: Spacing.xxs
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: root.vm.sleepTimer.countdownText
                 face: FontFace.Regular
-                size: 12
+                size: FontSizes.caption
                 color: ColorTokens.white
             }
         }

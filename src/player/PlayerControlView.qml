@@ -11,13 +11,13 @@ Item {
     property bool animating: visible
     readonly property bool refreshAvailable: vm.canShowControls && !vm.isPaused && !vm.isCrossfading
 
-    implicitWidth: 300
+    implicitWidth: Sizes.card
     implicitHeight: width
 
     Row {
         visible: root.vm.canShowControls && root.vm.isPaused
         anchors.centerIn: parent
-        FeedbackButton { id: play; objectName: "playButton"; symbol: "play.fill"; size: 50; restOpacity: 0.5; canBlink: true; edged: true; accessibleName: Strings.localized("a11y:player:play"); onAction: root.vm.play() }
+        FeedbackButton { id: play; objectName: "playButton"; symbol: "play.fill"; size: Sizes.iconPlayback; restOpacity: 0.5; canBlink: true; edged: true; accessibleName: Strings.localized("a11y:player:play"); onAction: root.vm.play() }
     }
     Row {
         visible: root.vm.canShowControls && !root.vm.isPaused
@@ -27,7 +27,7 @@ Item {
             id: stop
             objectName: "stopButton"
             visible: !root.vm.isCrossfading
-            symbol: "stop.fill"; size: 50; restOpacity: 0.5; canBlink: true; edged: true; accessibleName: Strings.localized("a11y:player:stop")
+            symbol: "stop.fill"; size: Sizes.iconPlayback; restOpacity: 0.5; canBlink: true; edged: true; accessibleName: Strings.localized("a11y:player:stop")
             onAction: root.vm.stop()
         }
         SVRoundedAnimatedButton {

@@ -16,15 +16,15 @@ Rectangle {
     Column {
         anchors.fill: parent; anchors.margins: Spacing.popupPadding
         spacing: 0
-        Item { width: 1; height: 40 }
+        Item { width: 1; height: Sizes.compactControl }
         Row {
             anchors.horizontalCenter: parent.horizontalCenter; spacing: Spacing.standard
-            AssetIcon { name: "Refresh"; size: 20; anchors.verticalCenter: parent.verticalCenter }
-            SVText { text: Strings.localized("refresh_modal:title"); face: FontFace.SemiBold; size: 20; color: ColorTokens.white }
+            AssetIcon { name: "Refresh"; size: Sizes.iconM; anchors.verticalCenter: parent.verticalCenter }
+            SVText { text: Strings.localized("refresh_modal:title"); face: FontFace.SemiBold; size: FontSizes.title3; color: ColorTokens.white }
         }
-        Item { width: 1; height: 30 }
-        SVText { width: parent.width; text: Strings.localized("refresh_modal:text"); face: FontFace.Regular; size: 16; color: ColorTokens.secondaryText; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
-        Item { width: 1; height: 40 }
+        Item { width: 1; height: Sizes.boxXXL }
+        SVText { width: parent.width; text: Strings.localized("refresh_modal:text"); face: FontFace.Regular; size: FontSizes.body; color: ColorTokens.secondaryText; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap }
+        Item { width: 1; height: Sizes.compactControl }
         SVGradientButton { width: parent.width; text: Strings.localized("refresh_modal:confirm"); onTriggered: root.confirmed() }
         SVFlatButton { width: parent.width; text: Strings.localized("refresh_modal:cancel"); onTriggered: root.close() }
     }

@@ -27,7 +27,7 @@ Item {
     readonly property bool animating: visible && exposure.exposed
     WindowExposure { id: exposure; window: root.Window.window }
 
-    implicitWidth: 500
+    implicitWidth: Sizes.contentWidth
     implicitHeight: 800
 
     PlayerViewModel { id: model }
@@ -110,7 +110,7 @@ Item {
         id: toolbar
         objectName: "playerToolbar"
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: 52
+        height: Sizes.toolbar
         visible: model.panels.phases[PlayerPanels.Onboarding] === PlayerPanels.Closed
         enabled: !root.covered
         z: 1
@@ -121,11 +121,11 @@ Item {
         }
         KeyButton {
             objectName: "sideMenuButton"
-            anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
-            width: 36; height: 36
+            anchors { right: parent.right; rightMargin: Spacing.mediumPlus; verticalCenter: parent.verticalCenter }
+            width: Sizes.roundButton; height: Sizes.roundButton
             Accessible.name: Strings.localized("a11y:menu")
             onActivated: model.openSideMenu()
-            AssetIcon { anchors.centerIn: parent; name: "dot.menu"; size: 16; color: ColorTokens.navigationIcon }
+            AssetIcon { anchors.centerIn: parent; name: "dot.menu"; size: Sizes.iconS; color: ColorTokens.navigationIcon }
             TapHandler { onTapped: model.openSideMenu() }
             HoverHandler { cursorShape: Qt.PointingHandCursor }
         }
@@ -152,7 +152,7 @@ Item {
                 objectName: "waitingWave"
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: titleColumn.placeY
-                width: 32; height: 32
+                width: Sizes.roundButtonSmall; height: Sizes.roundButtonSmall
                 running: !model.hasSession && root.animating
             }
             SVBlur { objectName: "waitingWaveBlur"; source: waitingWave; radius: waveLayer.blurRadius }
@@ -170,7 +170,7 @@ Item {
                 id: titleColumn
                 readonly property real placeY: locationTip.visible ? locationTip.height + spacing : 0
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 4
+                spacing: Spacing.xxs
                 TipAnimatableTextView {
                     id: locationTip
                     visible: root.showsTip("location")
@@ -190,16 +190,16 @@ Item {
                         id: placeRow
                         objectName: "placeRow"
                         anchors.centerIn: parent
-                        spacing: 10
+                        spacing: Spacing.medium
                         SVText {
                             objectName: "placeText"
-                            text: model.locationName; face: FontFace.Regular; size: 20; color: ColorTokens.white
+                            text: model.locationName; face: FontFace.Regular; size: FontSizes.title3; color: ColorTokens.white
                             // A place from outside can be long: it ends in an ellipsis inside the margins.
                             width: Math.min(implicitWidth,
                                             root.width - 2 * Spacing.screenMargin - 12 - placeRow.spacing - placeIcon.width)
                             elide: Text.ElideRight
                         }
-                        SVIcon { id: placeIcon; name: "location.fill"; size: 14; anchors.verticalCenter: parent.verticalCenter }
+                        SVIcon { id: placeIcon; name: "location.fill"; size: Sizes.iconXS; anchors.verticalCenter: parent.verticalCenter }
                     }
                     TapHandler { onTapped: model.checkLocation() }
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
@@ -217,7 +217,7 @@ Item {
                         objectName: "temperature"
                         anchors.centerIn: parent
                         text: model.temperatureText
-                        face: FontFace.Light; size: 14; color: ColorTokens.white
+                        face: FontFace.Light; size: FontSizes.subheadline; color: ColorTokens.white
                         width: Math.min(implicitWidth, root.width - 2 * Spacing.screenMargin - 12)
                         elide: Text.ElideRight
                     }
@@ -246,7 +246,7 @@ Item {
         objectName: "volumePercentage"
         anchors { horizontalCenter: parent.horizontalCenter; verticalCenter: parent.verticalCenter; verticalCenterOffset: 100 }
         text: model.persantageVolume
-        face: FontFace.Light; size: 24
+        face: FontFace.Light; size: FontSizes.title
         color: ColorTokens.overlayText
         opacity: model.isPressingVolume ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: model.isPressingVolume ? 100 : 3000; easing.type: Easing.InQuad } }
@@ -257,7 +257,7 @@ Item {
         objectName: "tipsRow"
         visible: model.isReady
         anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 75 + 20 }
-        spacing: 5
+        spacing: Spacing.xs
         TipAnimatableTextView { visible: root.showsTip("layer"); title: Strings.localized("pulse.tip"); duration1: 0.1; duration2: 2.21; duration3: 0.5; duration4: 1.15; running: visible && root.animating }
         TipAnimatableTextView { visible: root.showsTip("layer"); title: Strings.localized("tip:layer"); running: visible && root.animating }
         TipAnimatableTextView { visible: root.showsTip("mixer"); title: Strings.localized("tip:mixer"); duration1: 0.25; duration2: 1.25; duration3: 0.7; duration4: 1.25; running: visible && root.animating }
@@ -272,7 +272,7 @@ Item {
         keyboardShortcuts: root.keyboardShortcuts
         visible: model.isReady
         enabled: bottomBar.active && !root.covered
-        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 10 }
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: Spacing.medium }
     }
 
     // 5-8, 10. A panel over a dimming backdrop, made while the panel is shown: it slides up from the

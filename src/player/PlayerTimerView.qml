@@ -29,32 +29,32 @@ Rectangle {
         SVMaterial {
             anchors.fill: parent
             backdrop: button.backdrop
-            cornerRadius: 5
+            cornerRadius: Radii.xs
             tint: button.enabled ? ColorTokens.materialFill : ColorTokens.materialFillDisabled
         }
-        SVText { id: caption; anchors.centerIn: parent; text: button.label; size: 16; color: ColorTokens.white; opacity: button.enabled ? 1 : 0.4 }
+        SVText { id: caption; anchors.centerIn: parent; text: button.label; size: FontSizes.body; color: ColorTokens.white; opacity: button.enabled ? 1 : 0.4 }
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: button.triggered() }
         Accessible.role: Accessible.Button; Accessible.name: label
         activeFocusOnTab: true
         Keys.onSpacePressed: button.triggered()
         Keys.onReturnPressed: button.triggered()
         Keys.onEnterPressed: button.triggered()
-        FocusRing { visible: button.activeFocus; cornerRadius: 5 }
+        FocusRing { visible: button.activeFocus; cornerRadius: Radii.xs }
     }
 
     Item {
         anchors.fill: parent; anchors.margins: Spacing.popupPadding
         Row {
             id: titleRow
-            width: parent.width; spacing: 16
-            AssetIcon { name: "Timer"; size: 30 }
-            SVText { text: Strings.localized("sub_menu:timer:name"); face: FontFace.Medium; size: 24; color: ColorTokens.white; anchors.verticalCenter: parent.verticalCenter }
+            width: parent.width; spacing: Spacing.xl
+            AssetIcon { name: "Timer"; size: Sizes.iconXXL }
+            SVText { text: Strings.localized("sub_menu:timer:name"); face: FontFace.Medium; size: FontSizes.title; color: ColorTokens.white; anchors.verticalCenter: parent.verticalCenter }
         }
         Item {
             anchors { right: parent.right; top: parent.top }
-            width: 34; height: 34
-            SVMaterial { anchors.fill: parent; backdrop: surface; cornerRadius: 17 }
-            SVIcon { anchors.centerIn: parent; name: "xmark"; size: 14; color: ColorTokens.closeIcon }
+            width: Sizes.closeButton; height: Sizes.closeButton
+            SVMaterial { anchors.fill: parent; backdrop: surface; cornerRadius: Sizes.closeButton / 2 }
+            SVIcon { anchors.centerIn: parent; name: "xmark"; size: Sizes.iconXS; color: ColorTokens.closeIcon }
             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.close() }
             objectName: "timerClose"
             Accessible.role: Accessible.Button; Accessible.name: Strings.localized("a11y:close")
@@ -62,7 +62,7 @@ Rectangle {
             Keys.onSpacePressed: root.close()
             Keys.onReturnPressed: root.close()
             Keys.onEnterPressed: root.close()
-            FocusRing { visible: parent.activeFocus; cornerRadius: 17 }
+            FocusRing { visible: parent.activeFocus; cornerRadius: Sizes.closeButton / 2 }
         }
         Item {
             anchors { left: parent.left; right: parent.right; top: titleRow.bottom; bottom: buttons.top }
@@ -100,14 +100,14 @@ Rectangle {
                 Behavior on opacity { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
                 Behavior on scale { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
                 Behavior on blurRadius { NumberAnimation { duration: Motion.fade; easing.type: Motion.easeInOut } }
-                SVText { id: countdown; anchors.centerIn: parent; text: root.timer.countdownText; face: FontFace.Medium; size: 48; color: ColorTokens.white }
+                SVText { id: countdown; anchors.centerIn: parent; text: root.timer.countdownText; face: FontFace.Medium; size: FontSizes.clock; color: ColorTokens.white }
                 SVBlur { source: countdown; radius: countdownSlot.blurRadius }
             }
         }
         Item {
             id: buttons
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            height: 30
+            height: Sizes.boxXXL
             TextButton { objectName: "timerCancel"; backdrop: surface; label: Strings.localized("sub_menu:timer:cancel"); onTriggered: { root.hours = 0; root.minutes = 0; root.timer.cancelSleepTimer() } }
             TextButton {
                 backdrop: surface

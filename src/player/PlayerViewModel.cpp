@@ -486,7 +486,7 @@ void PlayerViewModel::dismissTips()
 // The feedback page: an https address (or plain http to this machine) from the build settings.
 void PlayerViewModel::openFeedback()
 {
-    const QUrl url = m_buildSettings.url(QStringLiteral("web/feedbackUrl"));
+    const QUrl url = m_buildSettings.value(settings::build::feedbackUrl);
     const bool loopback = url.host() == QStringLiteral("127.0.0.1") || url.host() == QStringLiteral("localhost");
     if (!url.isValid() || !(url.scheme() == QStringLiteral("https") || (url.scheme() == QStringLiteral("http") && loopback)))
         return;

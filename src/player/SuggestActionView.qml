@@ -27,7 +27,7 @@ Item {
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: 6
+        spacing: Spacing.small
         Item {
             width: 13; height: 13
             anchors.verticalCenter: parent.verticalCenter
@@ -38,8 +38,8 @@ Item {
         Item {
             width: label.implicitWidth; height: label.implicitHeight
             anchors.verticalCenter: parent.verticalCenter
-            SVText { anchors.centerIn: parent; visible: root.isHovered; text: label.text; face: FontFace.Light; size: 13; color: ColorTokens.white; opacity: 0.35; scale: 1.04 }
-            SVText { id: label; text: Strings.localized("suggest:title"); face: FontFace.Light; size: 13; color: ColorTokens.white }
+            SVText { anchors.centerIn: parent; visible: root.isHovered; text: label.text; face: FontFace.Light; size: FontSizes.footnote; color: ColorTokens.white; opacity: 0.35; scale: 1.04 }
+            SVText { id: label; text: Strings.localized("suggest:title"); face: FontFace.Light; size: FontSizes.footnote; color: ColorTokens.white }
         }
     }
     FocusRing { visible: root.activeFocus; anchors.margins: -4; cornerRadius: Radii.control; contrast: true }

@@ -8,33 +8,13 @@
 
 namespace sv {
 
-namespace {
-
-void write(platform::UserDefaults &defaults, const QString &key, bool value) { defaults.setBool(key, value); }
-void write(platform::UserDefaults &defaults, const QString &key, qint64 value) { defaults.setInteger(key, value); }
-void write(platform::UserDefaults &defaults, const QString &key, double value) { defaults.setDouble(key, value); }
-void write(platform::UserDefaults &defaults, const QString &key, float value) { defaults.setFloat(key, value); }
-void write(platform::UserDefaults &defaults, const QString &key, const QString &value) { defaults.setString(key, value); }
-
-// An absent value removes its key.
-template <typename T>
-void write(platform::UserDefaults &defaults, const QString &key, const std::optional<T> &value)
-{
-    if (value)
-        write(defaults, key, *value);
-    else
-        defaults.remove(key);
-}
-
-} // namespace
-
 // Every setter keeps the value, tells its observers, then writes its key.
-template <typename T>
-void ConfigurationService::store(T &field, const T &value, void (ConfigurationService::*changed)(), const char *key)
+template <typename T, typename K>
+void ConfigurationService::store(T &field, const T &value, void (ConfigurationService::*changed)(), const settings::UserKey<K> &key)
 {
     field = value;
     Q_EMIT(this->*changed)();
-    write(m_defaults, QString::fromLatin1(key), value);
+    m_defaults.setValue(key, value);
 }
 
 ConfigurationService &ConfigurationService::shared() { return platform::Installed<ConfigurationService>::get(); }
@@ -42,152 +22,150 @@ ConfigurationService &ConfigurationService::shared() { return platform::Installe
 ConfigurationService::ConfigurationService(platform::UserDefaults &defaults, QObject *parent)
     : QObject(parent), m_defaults(defaults), m_logger("ConfigurationService", "configuration")
 {
-    auto text = [this](const char *key) { return m_defaults.string(QString::fromLatin1(key)).value_or(QString()); };
-    auto flag = [this](const char *key) { return m_defaults.boolValue(QString::fromLatin1(key)); };
-    m_enableDebugMode = flag("enableDebugMode");
-    m_usesMetricSystem = flag("usesMetricSystem");
-    m_userEmail = text("userEmail");
-    m_rememberEmail = text("rememberEmail");
-    m_userName = text("userName");
-    m_enableWeatherSync = flag("enableWeatherSync");
-    m_trackVolume = m_defaults.floatValue(QStringLiteral("trackVolume"));
-    m_layerVolume = m_defaults.floatValue(QStringLiteral("layerVolume"));
-    m_weatherVolume = m_defaults.floatValue(QStringLiteral("weatherVolume"));
-    m_weather = text("weather");
-    m_userSignedAt = text("userSignedAt");
-    m_enablePreciseLocation = flag("enablePreciseLocation");
-    m_selectedLayers = m_defaults.integerList(QStringLiteral("selectedLayers")).value_or(QList<qint64>());
-    m_isUserSignedIn = flag("isUserSignedIn");
-    m_userId = text("userId");
-    m_isChangedLanguage = flag("isChangedLanguage");
-    m_wizardDetune = m_defaults.floatValue(QStringLiteral("wizardDetune"));
-    m_wizardFrequency = m_defaults.floatValue(QStringLiteral("wizardFrequency"));
-    m_wizardProfession = m_defaults.string(QStringLiteral("wizardProfession"));
-    m_wizardSquare = m_defaults.integer(QStringLiteral("wizardSquare"));
-    m_canShowWetherSliderInMixer = flag("canShowWetherSliderInMixer");
-    m_latitude = m_defaults.doubleValue(QStringLiteral("latitude"));
-    m_longitude = m_defaults.doubleValue(QStringLiteral("longitude"));
-    m_hideFromTheDock = flag("hideFromTheDock");
+    namespace key = settings::user;
+    m_enableDebugMode = m_defaults.value(key::enableDebugMode);
+    m_usesMetricSystem = m_defaults.value(key::usesMetricSystem);
+    m_userEmail = m_defaults.value(key::userEmail);
+    m_rememberEmail = m_defaults.value(key::rememberEmail);
+    m_userName = m_defaults.value(key::userName);
+    m_enableWeatherSync = m_defaults.value(key::enableWeatherSync);
+    m_trackVolume = m_defaults.value(key::trackVolume);
+    m_layerVolume = m_defaults.value(key::layerVolume);
+    m_weatherVolume = m_defaults.value(key::weatherVolume);
+    m_weather = m_defaults.value(key::weather);
+    m_userSignedAt = m_defaults.value(key::userSignedAt);
+    m_enablePreciseLocation = m_defaults.value(key::enablePreciseLocation);
+    m_selectedLayers = m_defaults.value(key::selectedLayers);
+    m_isUserSignedIn = m_defaults.value(key::isUserSignedIn);
+    m_userId = m_defaults.value(key::userId);
+    m_isChangedLanguage = m_defaults.value(key::isChangedLanguage);
+    m_wizardDetune = m_defaults.value(key::wizardDetune);
+    m_wizardFrequency = m_defaults.value(key::wizardFrequency);
+    m_wizardProfession = m_defaults.value(key::wizardProfession);
+    m_wizardSquare = m_defaults.value(key::wizardSquare);
+    m_canShowWetherSliderInMixer = m_defaults.value(key::canShowWetherSliderInMixer);
+    m_latitude = m_defaults.value(key::latitude);
+    m_longitude = m_defaults.value(key::longitude);
+    m_hideFromTheDock = m_defaults.value(key::hideFromTheDock);
 }
 
 void ConfigurationService::setHideFromTheDock(bool value)
 {
-    store(m_hideFromTheDock, value, &ConfigurationService::hideFromTheDockChanged, "hideFromTheDock");
+    store(m_hideFromTheDock, value, &ConfigurationService::hideFromTheDockChanged, settings::user::hideFromTheDock);
 }
 
 void ConfigurationService::setEnableDebugMode(bool value)
 {
-    store(m_enableDebugMode, value, &ConfigurationService::enableDebugModeChanged, "enableDebugMode");
+    store(m_enableDebugMode, value, &ConfigurationService::enableDebugModeChanged, settings::user::enableDebugMode);
 }
 
 void ConfigurationService::setUsesMetricSystem(bool value)
 {
-    store(m_usesMetricSystem, value, &ConfigurationService::usesMetricSystemChanged, "usesMetricSystem");
+    store(m_usesMetricSystem, value, &ConfigurationService::usesMetricSystemChanged, settings::user::usesMetricSystem);
 }
 
 void ConfigurationService::setEnableWeatherSync(bool value)
 {
-    static const QString key = QStringLiteral("enableWeatherSync");
     m_enableWeatherSync = value;
     Q_EMIT enableWeatherSyncChanged();
     // Observers read the new value when the notification arrives; the key is written last.
     platform::NotificationCenter::defaultCenter().post(NotificationName::weatherSyncToggleChanged);
-    m_defaults.setBool(key, value);
+    m_defaults.setValue(settings::user::enableWeatherSync, value);
 }
 
 void ConfigurationService::setEnablePreciseLocation(bool value)
 {
-    store(m_enablePreciseLocation, value, &ConfigurationService::enablePreciseLocationChanged, "enablePreciseLocation");
+    store(m_enablePreciseLocation, value, &ConfigurationService::enablePreciseLocationChanged, settings::user::enablePreciseLocation);
 }
 
 void ConfigurationService::setUserEmail(const QString &value)
 {
-    store(m_userEmail, value, &ConfigurationService::userEmailChanged, "userEmail");
+    store(m_userEmail, value, &ConfigurationService::userEmailChanged, settings::user::userEmail);
 }
 
 void ConfigurationService::setUserId(const QString &value)
 {
-    store(m_userId, value, &ConfigurationService::userIdChanged, "userId");
+    store(m_userId, value, &ConfigurationService::userIdChanged, settings::user::userId);
 }
 
 void ConfigurationService::setRememberEmail(const QString &value)
 {
-    store(m_rememberEmail, value, &ConfigurationService::rememberEmailChanged, "rememberEmail");
+    store(m_rememberEmail, value, &ConfigurationService::rememberEmailChanged, settings::user::rememberEmail);
 }
 
 void ConfigurationService::setUserName(const QString &value)
 {
-    store(m_userName, value, &ConfigurationService::userNameChanged, "userName");
+    store(m_userName, value, &ConfigurationService::userNameChanged, settings::user::userName);
 }
 
 void ConfigurationService::setTrackVolume(float value)
 {
-    store(m_trackVolume, value, &ConfigurationService::trackVolumeChanged, "trackVolume");
+    store(m_trackVolume, value, &ConfigurationService::trackVolumeChanged, settings::user::trackVolume);
 }
 
 void ConfigurationService::setLayerVolume(float value)
 {
-    store(m_layerVolume, value, &ConfigurationService::layerVolumeChanged, "layerVolume");
+    store(m_layerVolume, value, &ConfigurationService::layerVolumeChanged, settings::user::layerVolume);
 }
 
 void ConfigurationService::setWeatherVolume(float value)
 {
-    store(m_weatherVolume, value, &ConfigurationService::weatherVolumeChanged, "weatherVolume");
+    store(m_weatherVolume, value, &ConfigurationService::weatherVolumeChanged, settings::user::weatherVolume);
 }
 
 void ConfigurationService::setWeather(const QString &value)
 {
-    store(m_weather, value, &ConfigurationService::weatherChanged, "weather");
+    store(m_weather, value, &ConfigurationService::weatherChanged, settings::user::weather);
 }
 
 void ConfigurationService::setCanShowWetherSliderInMixer(bool value)
 {
-    store(m_canShowWetherSliderInMixer, value, &ConfigurationService::canShowWetherSliderInMixerChanged, "canShowWetherSliderInMixer");
+    store(m_canShowWetherSliderInMixer, value, &ConfigurationService::canShowWetherSliderInMixerChanged, settings::user::canShowWetherSliderInMixer);
 }
 
 void ConfigurationService::setUserSignedAt(const QString &value)
 {
-    store(m_userSignedAt, value, &ConfigurationService::userSignedAtChanged, "userSignedAt");
+    store(m_userSignedAt, value, &ConfigurationService::userSignedAtChanged, settings::user::userSignedAt);
 }
 
 void ConfigurationService::setLatitude(double value)
 {
-    store(m_latitude, value, &ConfigurationService::latitudeChanged, "latitude");
+    store(m_latitude, value, &ConfigurationService::latitudeChanged, settings::user::latitude);
 }
 
 void ConfigurationService::setLongitude(double value)
 {
-    store(m_longitude, value, &ConfigurationService::longitudeChanged, "longitude");
+    store(m_longitude, value, &ConfigurationService::longitudeChanged, settings::user::longitude);
 }
 
 void ConfigurationService::setIsUserSignedIn(bool value)
 {
-    store(m_isUserSignedIn, value, &ConfigurationService::isUserSignedInChanged, "isUserSignedIn");
+    store(m_isUserSignedIn, value, &ConfigurationService::isUserSignedInChanged, settings::user::isUserSignedIn);
 }
 
 void ConfigurationService::setIsChangedLanguage(bool value)
 {
-    store(m_isChangedLanguage, value, &ConfigurationService::isChangedLanguageChanged, "isChangedLanguage");
+    store(m_isChangedLanguage, value, &ConfigurationService::isChangedLanguageChanged, settings::user::isChangedLanguage);
 }
 
 void ConfigurationService::setWizardDetune(std::optional<float> value)
 {
-    store(m_wizardDetune, value, &ConfigurationService::wizardDetuneChanged, "wizardDetune");
+    store(m_wizardDetune, value, &ConfigurationService::wizardDetuneChanged, settings::user::wizardDetune);
 }
 
 void ConfigurationService::setWizardFrequency(std::optional<float> value)
 {
-    store(m_wizardFrequency, value, &ConfigurationService::wizardFrequencyChanged, "wizardFrequency");
+    store(m_wizardFrequency, value, &ConfigurationService::wizardFrequencyChanged, settings::user::wizardFrequency);
 }
 
 void ConfigurationService::setWizardProfession(const std::optional<QString> &value)
 {
-    store(m_wizardProfession, value, &ConfigurationService::wizardProfessionChanged, "wizardProfession");
+    store(m_wizardProfession, value, &ConfigurationService::wizardProfessionChanged, settings::user::wizardProfession);
 }
 
 void ConfigurationService::setWizardSquare(std::optional<qint64> value)
 {
-    store(m_wizardSquare, value, &ConfigurationService::wizardSquareChanged, "wizardSquare");
+    store(m_wizardSquare, value, &ConfigurationService::wizardSquareChanged, settings::user::wizardSquare);
 }
 
 QVariant ConfigurationService::wizardDetuneVariant() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/SonvaleModels.h"
+#include "platform/SettingKeys.h"
 
 #include "platform/Logger.h"
 
@@ -146,8 +147,8 @@ Q_SIGNALS:
     void wizardSquareChanged();
 
 private:
-    template <typename T>
-    void store(T &field, const T &value, void (ConfigurationService::*changed)(), const char *key);
+    template <typename T, typename K>
+    void store(T &field, const T &value, void (ConfigurationService::*changed)(), const settings::UserKey<K> &key);
 
     platform::UserDefaults &m_defaults;
     platform::Logger m_logger;

@@ -26,8 +26,6 @@ namespace {
 using platform::Logger;
 using platform::timeText;
 
-constexpr int kDefaultTimeoutMs = 60000;
-
 // The client keeps no state of its own: a request's task may outlive the value that started it.
 const Logger &httpLogger()
 {
@@ -40,14 +38,13 @@ constexpr qint64 kReadBufferSize = HttpService::kReadBufferSize;
 constexpr qint64 kChunkSize = 64 * 1024;
 
 // A positive setting, or its default.
-qint64 positiveSetting(const char *key, qint64 fallback)
+qint64 positiveSetting(const settings::BuildKey<qint64> &key)
 {
-    bool ok = false;
-    const qint64 value = platform::BuildSettings::shared().value(QString::fromLatin1(key)).toLongLong(&ok);
-    return ok && value > 0 ? value : fallback;
+    const qint64 value = platform::BuildSettings::shared().value(key);
+    return value > 0 ? value : key.defaultValue();
 }
 
-int timeoutMs() { return int(positiveSetting("backend/timeoutMs", kDefaultTimeoutMs)); }
+int timeoutMs() { return int(positiveSetting(settings::build::backendTimeoutMs)); }
 
 // Aborts `reply` on a later turn of the loop, never from inside one of its own signals.
 void abortLater(QNetworkReply *reply)
@@ -261,21 +258,21 @@ void HttpService::logParsingError(const QString &error)
     httpLogger().error(QStringLiteral("🌐 parsing error: ") + Logger::priv(error));
 }
 
-qint64 HttpService::answerLimit() { return positiveSetting("backend/maxAnswerBytes", 4 * 1024 * 1024); }
+qint64 HttpService::answerLimit() { return positiveSetting(settings::build::backendMaxAnswerBytes); }
 
 qint64 HttpService::downloadLimit(DownloadKind kind)
 {
     switch (kind) {
-    case DownloadKind::track: return positiveSetting("downloads/maxTrackBytes", 100 * 1024 * 1024);
-    case DownloadKind::layerAudio: return positiveSetting("downloads/maxLayerAudioBytes", 50 * 1024 * 1024);
-    case DownloadKind::image: return positiveSetting("downloads/maxImageBytes", 10 * 1024 * 1024);
+    case DownloadKind::track: return positiveSetting(settings::build::maxTrackBytes);
+    case DownloadKind::layerAudio: return positiveSetting(settings::build::maxLayerAudioBytes);
+    case DownloadKind::image: return positiveSetting(settings::build::maxImageBytes);
     }
     return 0;
 }
 
-int HttpService::requestDeadlineMs() { return int(positiveSetting("backend/requestDeadlineMs", 120 * 1000)); }
+int HttpService::requestDeadlineMs() { return int(positiveSetting(settings::build::backendRequestDeadlineMs)); }
 
-int HttpService::downloadDeadlineMs() { return int(positiveSetting("backend/downloadDeadlineMs", 600 * 1000)); }
+int HttpService::downloadDeadlineMs() { return int(positiveSetting(settings::build::backendDownloadDeadlineMs)); }
 
 // Where an answer's body goes while it arrives: into memory or into a file, never past its limit.
 class HttpService::BodySink {

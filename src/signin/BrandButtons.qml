@@ -13,12 +13,12 @@ RowLayout {
     signal apple()
 
     Layout.fillWidth: true
-    spacing: 20
+    spacing: Spacing.section
 
     SVBorderedButton {
         objectName: "amazonButton"
         Layout.fillWidth: true
-        Layout.preferredHeight: 50
+        Layout.preferredHeight: Sizes.control
         theme: root.theme
         text: Strings.localized("a11y:brand:amazon")
         opacity: enabled ? 1 : 0.6
@@ -28,7 +28,7 @@ RowLayout {
     SVBorderedButton {
         objectName: "googleButton"
         Layout.fillWidth: true
-        Layout.preferredHeight: 50
+        Layout.preferredHeight: Sizes.control
         theme: root.theme
         text: Strings.localized("a11y:brand:google")
         opacity: enabled ? 1 : 0.6
@@ -39,7 +39,7 @@ RowLayout {
         id: appleButton
         objectName: "appleButton"
         Layout.fillWidth: true
-        Layout.preferredHeight: 50
+        Layout.preferredHeight: Sizes.control
         theme: root.theme
         text: Strings.localized("a11y:brand:apple")
         BrandMark { symbol: "apple.logo"; side: 22; color: appleButton.foreground }

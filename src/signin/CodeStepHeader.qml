@@ -20,21 +20,21 @@ ColumnLayout {
         Layout.fillWidth: true
         text: parent.title
         face: FontFace.Medium
-        size: 28
+        size: FontSizes.code
         color: ColorTokens.white
         wrapMode: Text.WordWrap
     }
-    Item { Layout.preferredHeight: 20; visible: parent.subtitle !== "" }
+    Item { Layout.preferredHeight: Spacing.section; visible: parent.subtitle !== "" }
     SVText {
         Layout.fillWidth: true
         visible: text !== ""
         text: parent.subtitle
         face: FontFace.Regular
-        size: 16
+        size: FontSizes.body
         color: ColorTokens.secondaryText
         wrapMode: Text.WordWrap
     }
-    Item { Layout.preferredHeight: 12; visible: parent.address !== "" }
+    Item { Layout.preferredHeight: Spacing.mediumPlus; visible: parent.address !== "" }
     SVGradientText {
         objectName: "address"
         visible: text !== ""

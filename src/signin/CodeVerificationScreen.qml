@@ -17,7 +17,7 @@ SignedOutScreen {
     readonly property alias confirmButton: confirmButton
     readonly property string email: route && route.email ? route.email : ""
 
-    column.spacing: 6
+    column.spacing: Spacing.small
 
     CodeVerificationViewModel { id: model }
 
@@ -54,7 +54,7 @@ SignedOutScreen {
         Layout.bottomMargin: 2
         text: Strings.localized("side_menu:account_settings:reset_password:password_should_include")
         face: FontFace.Regular
-        size: 16
+        size: FontSizes.body
         color: ColorTokens.secondaryText
         wrapMode: Text.WordWrap
     }
@@ -84,7 +84,7 @@ SignedOutScreen {
     ErrorRow {
         text: model.error
         horizontalAlignment: Text.AlignHCenter
-        Layout.bottomMargin: 8
+        Layout.bottomMargin: Spacing.standard
     }
     Countdown {
         time: model.time
@@ -95,7 +95,7 @@ SignedOutScreen {
         id: confirmButton
         objectName: "confirmButton"
         Layout.fillWidth: true
-        Layout.topMargin: 4
+        Layout.topMargin: Spacing.xxs
         text: Strings.localized("public:confirm_email:confirm")
         isLoading: model.isLoading
         enabled: model.form.code.isValid && model.form.password1.isValid && model.form.password2.isValid

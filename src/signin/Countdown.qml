@@ -20,19 +20,19 @@ Item {
         objectName: "countdownRow"
         anchors.centerIn: parent
         visible: root.time > 0
-        spacing: 6
+        spacing: Spacing.small
         SVText {
             text: Strings.localized("public:confirm_email:resend")
             face: FontFace.Regular
-            size: 16
+            size: FontSizes.body
             color: ColorTokens.secondaryText
         }
         SVText {
             objectName: "countdownTime"
-            width: 50
+            width: Sizes.control
             text: Strings.durationText(root.time)
             face: FontFace.Regular
-            size: 16
+            size: FontSizes.body
             color: ColorTokens.white
         }
     }

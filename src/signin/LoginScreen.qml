@@ -38,7 +38,7 @@ SignedOutScreen {
 
     WavesHeader { title: Strings.localized("public:sign_in:title") }
 
-    Item { Layout.preferredHeight: 12 }
+    Item { Layout.preferredHeight: Spacing.mediumPlus }
 
     SVInput {
         id: emailInput
@@ -82,37 +82,37 @@ SignedOutScreen {
         }
     }
     ErrorRow {
-        Layout.topMargin: 4
+        Layout.topMargin: Spacing.xxs
         text: model.error
         face: FontFace.Medium
-        size: 14
+        size: FontSizes.subheadline
     }
     SVGradientButton {
         id: signInButton
         objectName: "signInButton"
         Layout.fillWidth: true
-        Layout.topMargin: 6
+        Layout.topMargin: Spacing.small
         text: Strings.localized("public:sign_in:sign_in_btn")
         isLoading: model.isLoading
         enabled: model.form.email.isValid && model.form.password.isValid
         onTriggered: model.submit()
     }
-    Item { Layout.preferredHeight: 10 }
+    Item { Layout.preferredHeight: Spacing.medium }
     OrDivider { text: Strings.localized("public:sign_in:subtitle") }
-    Item { Layout.preferredHeight: 6 }
+    Item { Layout.preferredHeight: Spacing.small }
     BrandButtons {
         onAmazon: model.amazonSignIn()
         onGoogle: model.googleSignIn()
         onApple: model.appleSignIn()
     }
-    Item { Layout.preferredHeight: 8 }
+    Item { Layout.preferredHeight: Spacing.standard }
     Row {
         Layout.alignment: Qt.AlignHCenter
-        spacing: 6
+        spacing: Spacing.small
         SVText {
             text: Strings.localized("public:sign_in:create_account_text")
             face: FontFace.Medium
-            size: 14
+            size: FontSizes.subheadline
             color: ColorTokens.mutedText
         }
         TextLink {

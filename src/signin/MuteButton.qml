@@ -12,8 +12,8 @@ Item {
     readonly property bool paused: MusicManager.isPaused
 
     objectName: "muteButton"
-    implicitWidth: 30
-    implicitHeight: 30
+    implicitWidth: Sizes.boxXXL
+    implicitHeight: Sizes.boxXXL
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: Strings.localized(MusicManager.isPausedIndicator ? "a11y:music:play" : "a11y:music:pause")
@@ -38,7 +38,7 @@ Item {
         id: icon
         anchors.centerIn: parent
         name: MusicManager.isPausedIndicator ? "speaker.slash.fill" : "speaker.3.fill"
-        size: 18
+        size: Sizes.iconCompact
         color: ColorTokens.white
     }
 
@@ -49,7 +49,7 @@ Item {
 
     FocusRing {
         visible: root.activeFocus
-        cornerRadius: 15
+        cornerRadius: Radii.xl
     }
 
     MouseArea {

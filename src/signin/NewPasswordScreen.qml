@@ -24,7 +24,7 @@ SignedOutScreen {
 
     MuteRow { model: model }
     CodeStepHeader { title: Strings.localized("public:sign_in:forgot") }
-    Item { Layout.preferredHeight: 12 }
+    Item { Layout.preferredHeight: Spacing.mediumPlus }
     SVInput {
         id: passwordInput
         objectName: "newPasswordInput"
@@ -51,7 +51,7 @@ SignedOutScreen {
         Layout.fillWidth: true
         text: Strings.localized("side_menu:account_settings:reset_password:password_should_include")
         face: FontFace.Regular
-        size: 16
+        size: FontSizes.body
         color: ColorTokens.secondaryText
         wrapMode: Text.WordWrap
     }
@@ -59,7 +59,7 @@ SignedOutScreen {
     ErrorRow {
         text: model.error
         horizontalAlignment: Text.AlignHCenter
-        Layout.bottomMargin: 12
+        Layout.bottomMargin: Spacing.mediumPlus
     }
     SVGradientButton {
         id: saveButton

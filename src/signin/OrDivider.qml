@@ -12,13 +12,13 @@ RowLayout {
     Layout.fillWidth: true
     spacing: 0
 
-    SVHorizontalDivider { Layout.fillWidth: true; Layout.rightMargin: 10; color: root.lineColor }
+    SVHorizontalDivider { Layout.fillWidth: true; Layout.rightMargin: Spacing.medium; color: root.lineColor }
     SVText {
         text: root.text
         face: FontFace.Regular
-        size: 14
+        size: FontSizes.subheadline
         color: ColorTokens.softText
         maximumLineCount: 1
     }
-    SVHorizontalDivider { Layout.fillWidth: true; Layout.leftMargin: 10; color: root.lineColor }
+    SVHorizontalDivider { Layout.fillWidth: true; Layout.leftMargin: Spacing.medium; color: root.lineColor }
 }

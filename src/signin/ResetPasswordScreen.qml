@@ -42,7 +42,7 @@ SignedOutScreen {
         title: Strings.localized("public:forgot:title")
         subtitle: Strings.localized("public:forgot:subtitle")
     }
-    Item { Layout.preferredHeight: 12 }
+    Item { Layout.preferredHeight: Spacing.mediumPlus }
     SVInput {
         id: emailInput
         objectName: "emailInput"
@@ -57,7 +57,7 @@ SignedOutScreen {
     ErrorRow {
         text: model.error
         horizontalAlignment: Text.AlignHCenter
-        Layout.bottomMargin: 12
+        Layout.bottomMargin: Spacing.mediumPlus
     }
     SVGradientButton {
         id: sendButton

@@ -30,7 +30,7 @@ SignedOutScreen {
         Layout.fillWidth: true
         text: Strings.localized("public:signup_modal:subtitle")
         face: FontFace.Regular
-        size: 16
+        size: FontSizes.body
         color: ColorTokens.white
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
@@ -42,9 +42,9 @@ SignedOutScreen {
         onGoogle: model.googleSignIn()
         onApple: model.appleSignIn()
     }
-    Item { Layout.preferredHeight: 6 }
+    Item { Layout.preferredHeight: Spacing.small }
     OrDivider { text: Strings.localized("public:signup_modal:or") }
-    Item { Layout.preferredHeight: 6 }
+    Item { Layout.preferredHeight: Spacing.small }
     SVInput {
         id: emailInput
         objectName: "emailInput"
@@ -68,11 +68,11 @@ SignedOutScreen {
     }
     Row {
         Layout.alignment: Qt.AlignHCenter
-        spacing: 6
+        spacing: Spacing.small
         SVText {
             text: Strings.localized("public:signup_modal:already_a_member")
             face: FontFace.Medium
-            size: 14
+            size: FontSizes.subheadline
             color: ColorTokens.mutedText
         }
         TextLink {
@@ -87,13 +87,13 @@ SignedOutScreen {
     ErrorRow {
         text: model.error
         face: FontFace.Medium
-        size: 14
+        size: FontSizes.subheadline
     }
     SVGradientButton {
         id: createButton
         objectName: "createAccountButton"
         Layout.fillWidth: true
-        Layout.topMargin: 5
+        Layout.topMargin: Spacing.xs
         text: Strings.localized("public:signup_modal:create_account_btn")
         isLoading: model.isLoading
         enabled: model.form.email.isValid && model.form.password.isValid
@@ -101,10 +101,10 @@ SignedOutScreen {
     }
     SVText {
         Layout.fillWidth: true
-        Layout.topMargin: 4
+        Layout.topMargin: Spacing.xxs
         text: Strings.localized("general:terms")
         face: FontFace.Regular
-        size: 14
+        size: FontSizes.subheadline
         color: ColorTokens.softText
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap

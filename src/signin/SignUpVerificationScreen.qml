@@ -33,7 +33,7 @@ SignedOutScreen {
         subtitle: Strings.localized("public:confirm_email:subtitle")
         address: screen.email
     }
-    Item { Layout.preferredHeight: 12 }
+    Item { Layout.preferredHeight: Spacing.mediumPlus }
     SVPinInput {
         id: pin
         objectName: "codeInput"
@@ -45,7 +45,7 @@ SignedOutScreen {
     ErrorRow {
         text: model.error
         horizontalAlignment: Text.AlignHCenter
-        Layout.bottomMargin: 12
+        Layout.bottomMargin: Spacing.mediumPlus
     }
     Countdown {
         time: model.time
@@ -57,7 +57,7 @@ SignedOutScreen {
         id: confirmButton
         objectName: "confirmButton"
         Layout.fillWidth: true
-        Layout.topMargin: 12
+        Layout.topMargin: Spacing.mediumPlus
         text: Strings.localized("public:confirm_email:confirm")
         isLoading: model.isLoadingVerification
         // While the confirmation runs the button shows its progress and takes no second press.

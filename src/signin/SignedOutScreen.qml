@@ -22,7 +22,7 @@ FocusScope {
 
     SVAnimatedBackground {
         anchors.centerIn: parent
-        width: 500
+        width: Sizes.contentWidth
         height: parent.height
     }
 

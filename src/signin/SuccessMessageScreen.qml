@@ -25,19 +25,19 @@ Rectangle {
         Item { Layout.fillHeight: true }
         Image {
             Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: 200
-            Layout.preferredHeight: 200
+            Layout.preferredWidth: Sizes.illustration
+            Layout.preferredHeight: Sizes.illustration
             source: Assets.image("illustrationSuccessCheck")
             fillMode: Image.PreserveAspectFit
             smooth: true
         }
-        Item { Layout.preferredHeight: 20 }
+        Item { Layout.preferredHeight: Spacing.section }
         SVText {
             objectName: "message"
             Layout.fillWidth: true
             text: screen.message
             face: FontFace.Medium
-            size: 26
+            size: FontSizes.largeTitle
             color: ColorTokens.white
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap

@@ -26,7 +26,7 @@ ColumnLayout {
     objectName: "testimonials"
     z: -1
     Layout.fillWidth: true
-    spacing: 4
+    spacing: Spacing.xxs
 
     function show(index) {
         selection = Math.max(0, Math.min(count - 1, index))
@@ -94,48 +94,48 @@ ColumnLayout {
 
                         ColumnLayout {
                             id: card
-                            anchors { left: parent.left; right: parent.right; leftMargin: 20; rightMargin: 20 }
+                            anchors { left: parent.left; right: parent.right; leftMargin: Spacing.section; rightMargin: Spacing.section }
                             y: 0
                             spacing: Spacing.standard
 
-                            Item { Layout.preferredHeight: 8 }
+                            Item { Layout.preferredHeight: Spacing.standard }
                             Row {
                                 Layout.alignment: Qt.AlignHCenter
-                                spacing: 4
+                                spacing: Spacing.xxs
                                 Repeater {
                                     model: 5
-                                    SVIcon { name: "star.fill"; size: 16; color: ColorTokens.white }
+                                    SVIcon { name: "star.fill"; size: Sizes.iconS; color: ColorTokens.white }
                                 }
                             }
                             SVText {
                                 objectName: "quote"
                                 Layout.fillWidth: true
-                                Layout.topMargin: 5
-                                Layout.bottomMargin: 5
+                                Layout.topMargin: Spacing.xs
+                                Layout.bottomMargin: Spacing.xs
                                 text: slide.modelData.text
                                 face: FontFace.Regular
-                                size: 16
+                                size: FontSizes.body
                                 color: ColorTokens.white
                                 wrapMode: Text.WordWrap
                                 horizontalAlignment: Text.AlignHCenter
                             }
                             RowLayout {
                                 Layout.alignment: Qt.AlignHCenter
-                                spacing: 10
+                                spacing: Spacing.medium
                                 SVRoundedImage {
-                                    Layout.preferredWidth: 50
-                                    Layout.preferredHeight: 50
+                                    Layout.preferredWidth: Sizes.control
+                                    Layout.preferredHeight: Sizes.control
                                     source: Assets.image(slide.modelData.image)
-                                    radius: 25
+                                    radius: Radii.xxl
                                     fill: false
                                 }
                                 ColumnLayout {
                                     spacing: 2
-                                    SVText { text: slide.modelData.name; face: FontFace.SemiBold; size: 13; color: ColorTokens.white }
-                                    SVText { text: slide.modelData.title; face: FontFace.Medium; size: 10; color: ColorTokens.white }
+                                    SVText { text: slide.modelData.name; face: FontFace.SemiBold; size: FontSizes.footnote; color: ColorTokens.white }
+                                    SVText { text: slide.modelData.title; face: FontFace.Medium; size: FontSizes.tiny; color: ColorTokens.white }
                                 }
                             }
-                            Item { Layout.preferredHeight: 8 }
+                            Item { Layout.preferredHeight: Spacing.standard }
                         }
                     }
                 }
@@ -146,7 +146,7 @@ ColumnLayout {
     Row {
         objectName: "testimonialDots"
         Layout.alignment: Qt.AlignHCenter
-        Layout.bottomMargin: 4
+        Layout.bottomMargin: Spacing.xxs
         spacing: Spacing.standard
         Repeater {
             model: root.count

@@ -52,7 +52,7 @@ Item {
 
     FocusRing {
         visible: root.activeFocus
-        cornerRadius: 4
+        cornerRadius: Radii.tiny
     }
 
     MouseArea {

@@ -10,19 +10,19 @@ Item {
 
     property string title
     property int titleFace: FontFace.SemiBold
-    property real titleSize: 24
+    property real titleSize: FontSizes.title
 
     Layout.fillWidth: true
     Layout.fillHeight: true
     Layout.minimumHeight: Math.max(titleLabel.implicitHeight, 40)
-    implicitHeight: 100
+    implicitHeight: Sizes.band
 
     SoundWavesModel { id: waves }
 
     SVSoundWavesView {
         objectName: "soundWaves"
         anchors { left: parent.left; right: parent.right; leftMargin: -Spacing.screenMargin; rightMargin: -Spacing.screenMargin; verticalCenter: parent.verticalCenter }
-        height: 100
+        height: Sizes.band
         mainVolume: waves.mainVolume
         layerVolume: waves.layerVolume
         weatherVolume: waves.weatherVolume

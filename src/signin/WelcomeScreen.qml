@@ -37,12 +37,12 @@ SignedOutScreen {
         face: FontFace.Bold
         size: 30
     }
-    Item { Layout.preferredHeight: 12 }
+    Item { Layout.preferredHeight: Spacing.mediumPlus }
     SVText {
         Layout.fillWidth: true
         text: Strings.localized("public:subtitle")
         face: FontFace.Medium
-        size: 18
+        size: FontSizes.headline
         color: ColorTokens.lightText
         wrapMode: Text.WordWrap
         horizontalAlignment: Text.AlignHCenter
@@ -52,10 +52,10 @@ SignedOutScreen {
         Layout.alignment: Qt.AlignHCenter
         text: Strings.localized("public:try")
         face: FontFace.Regular
-        size: 14
+        size: FontSizes.subheadline
         color: ColorTokens.white
     }
-    Item { Layout.preferredHeight: 12 }
+    Item { Layout.preferredHeight: Spacing.mediumPlus }
     BrandButtons {
         theme: ButtonTheme.Lightbackground
         enabled: !model.isLoading
@@ -63,12 +63,12 @@ SignedOutScreen {
         onGoogle: model.googleSignIn()
         onApple: model.appleSignIn()
     }
-    Item { Layout.preferredHeight: 12 }
+    Item { Layout.preferredHeight: Spacing.mediumPlus }
     OrDivider {
         text: Strings.localized("public:sign_in:or")
         lineColor: ColorTokens.softText
     }
-    Item { Layout.preferredHeight: 12 }
+    Item { Layout.preferredHeight: Spacing.mediumPlus }
     SVGradientButton {
         id: signInButton
         objectName: "emailSignInButton"

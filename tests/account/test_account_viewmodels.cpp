@@ -3,6 +3,7 @@
 // that records what it is asked to open.
 
 #include "AccountFixture.h"
+#include "platform/SettingKeys.h"
 #include "signin/AuthForm.h"
 
 using namespace sv;
@@ -129,7 +130,7 @@ TEST_F(AccountTest, TheWindowSwitchesReachTheirSettingsAndTheDesktop)
     EXPECT_TRUE(vm.hideFromMenuBar());
     vm.setSquareWindow(true);
     EXPECT_TRUE(storage.isSquareWindow());
-    EXPECT_TRUE(defaults.boolValue(AppStorage::kIsSquareWindowKey));
+    EXPECT_TRUE(defaults.boolValue(settings::user::isSquareWindow.key()));
 
     vm.setEnableWeatherSync(true);
     EXPECT_TRUE(config.enableWeatherSync());

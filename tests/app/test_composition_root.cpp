@@ -275,17 +275,21 @@ TEST(CompositionRoot, TheTraysHelpOpensTheAccountScreensHelpAddressOnlyWhereItMa
         {"file:///etc/passwd", false},
         {"ftp://help.example.org/", false},
         {"", false},
+        {nullptr, true}, // not set: the declared default, the stand-in's page
     };
     for (const auto &c : cases) {
-        qputenv("SONVALE_WEB_HELPURL", c.address);
+        if (c.address)
+            qputenv("SONVALE_WEB_HELPURL", c.address);
+        else
+            qunsetenv("SONVALE_WEB_HELPURL");
+        const QUrl expected = c.address ? QUrl(QString::fromLatin1(c.address)) : QUrl(QStringLiteral("http://127.0.0.1:8787/help"));
         CompositionRoot root(testEnvironment(dir)); // reads the build settings now
         // One key for both: the account screen's help centre is the tray's.
         const AccountHelpAndSupportViewModel help; // made as QML makes it, on the root's services
-        EXPECT_EQ(help.address(AccountHelpAndSupportViewModel::Link::HelpCenter), QUrl(QString::fromLatin1(c.address)));
+        EXPECT_EQ(help.address(AccountHelpAndSupportViewModel::Link::HelpCenter), expected);
         opened.addresses.clear();
         root.commands().trigger(AppCommands::Command::helpCenter, AppCommands::Origin::tray);
-        EXPECT_EQ(opened.addresses, c.opens ? QList<QUrl>{QUrl(QString::fromLatin1(c.address))} : QList<QUrl>{})
-            << c.address;
+        EXPECT_EQ(opened.addresses, c.opens ? QList<QUrl>{expected} : QList<QUrl>{}) << expected.toString().toStdString();
     }
     qunsetenv("SONVALE_WEB_HELPURL");
     for (const char *scheme : schemes)

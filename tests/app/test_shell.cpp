@@ -2,6 +2,7 @@
 // the player tips' store, the autostart entry and the root screen's first route.
 
 #include "TestSupport.h"
+#include "platform/SettingKeys.h"
 
 #include "app/RootViewModel.h"
 #include "appcore/TipManager.h"
@@ -286,14 +287,14 @@ TEST(TipManager, LoadsDismissesAndPersists)
     const QString file = dir.filePath(QStringLiteral("defaults.ini"));
     {
         platform::UserDefaults defaults(file);
-        defaults.setString(TipManager::kUserDefaultsKey, QStringLiteral("[\"layer\",\"nothing\",\"timer\"]"));
+        defaults.setString(settings::user::shownTips.key(), QStringLiteral("[\"layer\",\"nothing\",\"timer\"]"));
         TipManager tips(defaults);
         EXPECT_EQ(tips.shownTips(), (QSet<TipManager::Tip>{TipManager::Tip::layer, TipManager::Tip::timer}));
 
         tips.show(TipManager::Tip::mixer);
         tips.dismiss(TipManager::Tip::mixer);
         EXPECT_TRUE(tips.activeTips().contains(TipManager::Tip::mixer)); // off screen one turn later
-        EXPECT_TRUE(defaults.stringList(TipManager::kUserDefaultsKey)->contains(QStringLiteral("mixer")));
+        EXPECT_TRUE(defaults.stringList(settings::user::shownTips.key())->contains(QStringLiteral("mixer")));
         drain();
         EXPECT_TRUE(tips.activeTips().isEmpty());
 
@@ -311,8 +312,8 @@ TEST(TipManager, LoadsDismissesAndPersists)
     }
     {
         platform::UserDefaults defaults(file);
-        EXPECT_EQ(defaults.stringList(TipManager::kUserDefaultsKey), std::optional<QStringList>(QStringList{}));
-        defaults.setString(TipManager::kUserDefaultsKey, QStringLiteral("[\"layer\",3]"));
+        EXPECT_EQ(defaults.stringList(settings::user::shownTips.key()), std::optional<QStringList>(QStringList{}));
+        defaults.setString(settings::user::shownTips.key(), QStringLiteral("[\"layer\",3]"));
         TipManager tips(defaults);
         EXPECT_TRUE(tips.shownTips().isEmpty());
     }

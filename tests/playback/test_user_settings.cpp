@@ -1,6 +1,7 @@
 // The listener's settings over the real coordinator, signed in at the stand-in, on the manual clock:
 // the one push (now or after a burst), what it sends for a layer without a player, and the signals.
 #include "CoordinatorFixture.h"
+#include "platform/SettingKeys.h"
 
 #include "playback/LayerPlayerManager.h"
 #include "playback/UserSettings.h"
@@ -139,16 +140,16 @@ TEST_F(UserSettingsTest, EachChangeIsAnnouncedByItsSignal)
     EXPECT_EQ(metric.size(), 1);
     EXPECT_EQ(sync.size(), 1);
 
-    EXPECT_EQ(settings->colomnCount(), UserSettings::kDefaultColomnCount);
+    EXPECT_EQ(settings->colomnCount(), sv::settings::user::colomnCount.defaultValue);
     settings->setColomnCount(2);
     settings->setColomnCount(2);
     EXPECT_EQ(columns.size(), 1);
-    EXPECT_EQ(defaults.integer(UserSettings::kColomnCountKey), 2);
+    EXPECT_EQ(defaults.integer(sv::settings::user::colomnCount.key()), 2);
 
     settings->storeSelectedLayers();
     EXPECT_EQ(selection.size(), 1);
     EXPECT_EQ(config.selectedLayers(), selectedIds());
-    EXPECT_EQ(defaults.integerList(UserSettings::kSelectedLayersKey), selectedIds());
+    EXPECT_EQ(defaults.integerList(sv::settings::user::selectedLayers.key()), selectedIds());
 }
 
 } // namespace

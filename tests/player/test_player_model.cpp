@@ -2,6 +2,7 @@
 // manual clock: the start-up drain, the panels' state, the sleep timer, the crossfade guards, the
 // location title and the volume drag.
 #include "PlayerFixture.h"
+#include "platform/SettingKeys.h"
 
 #include "appcore/SessionManager.h"
 #include "appcore/TipManager.h"
@@ -353,7 +354,7 @@ TEST_F(PlayerModelTest, TheLocationCheckFollowsTheListenersAnswer)
     EXPECT_FALSE(vm->location()->showLocationPermissionRequired());
 
     // Allowed, same place as stored: the information popup, no refresh.
-    defaults.setString(platform::LocationProvider::kAuthorizationKey, QStringLiteral("authorized"));
+    defaults.setString(sv::settings::user::locationAuthorization.key(), QStringLiteral("authorized"));
     config.setLatitude(52.52);
     config.setLongitude(13.405);
     vm->checkLocation();

@@ -2,6 +2,7 @@
 // manual clock: what each state shows, and a picture of each state and popup in the build's
 // screenshots folder ("player-*.png", at twice the point size) for a person to look at.
 #include "PlayerFixture.h"
+#include "platform/SettingKeys.h"
 
 #include "app/shell/AppCommands.h"
 #include "designsystem/kit/Localization.h"
@@ -371,7 +372,7 @@ TEST_F(PlayerScreenTest, PopupsOverThePlayer)
     EXPECT_FALSE(shows("locationPermissionPopup"));
 
     // Allowed, the same place: the information popup.
-    defaults.setString(platform::LocationProvider::kAuthorizationKey, QStringLiteral("authorized"));
+    defaults.setString(sv::settings::user::locationAuthorization.key(), QStringLiteral("authorized"));
     config.setLatitude(52.52);
     config.setLongitude(13.405);
     model->checkLocation();
@@ -685,13 +686,13 @@ TEST_F(PlayerScreenTest, PopupsOverThePlayerHoldTheKeyboard)
         {"locationConsent", [&] { model->checkLocation(); },
          [&] {
              return !location.showLocationConsent()
-                 && defaults.string(platform::LocationProvider::kAuthorizationKey) == QStringLiteral("denied");
+                 && defaults.string(sv::settings::user::locationAuthorization.key()) == QStringLiteral("denied");
          }},
         {"locationPermissionPopup", [&] { model->checkLocation(); },
          [&] { return !location.showLocationPermissionRequired(); }},
         {"locationInfoPopup",
          [&] {
-             defaults.setString(platform::LocationProvider::kAuthorizationKey, QStringLiteral("authorized"));
+             defaults.setString(sv::settings::user::locationAuthorization.key(), QStringLiteral("authorized"));
              config.setLatitude(52.52);
              config.setLongitude(13.405);
              model->checkLocation();

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "platform/SettingKeys.h"
 #include "test_device_fakes.h"
 
 #include "platform/UserDefaults.h"
@@ -34,7 +35,7 @@ protected:
         provider = std::make_unique<platform::LocationProvider>(defaults, std::move(fake));
         manager = std::make_unique<LocationManager>(*provider);
     }
-    void store(const char *answer) { defaults.setString(platform::LocationProvider::kAuthorizationKey, QString::fromUtf8(answer)); }
+    void store(const char *answer) { defaults.setString(sv::settings::user::locationAuthorization.key(), QString::fromUtf8(answer)); }
     // The prompt answers on a later turn of the loop, as a dialog would.
     void answerWith(bool granted)
     {
@@ -71,7 +72,7 @@ TEST_F(DeviceLocation, NoPositionWithoutConsent)
         {"authorized", false, LocationAuthorization::restricted, false},
     };
     for (const auto &c : cases) {
-        defaults.remove(platform::LocationProvider::kAuthorizationKey);
+        defaults.remove(sv::settings::user::locationAuthorization.key());
         if (c.stored)
             store(c.stored);
         source->available = c.available;
@@ -97,7 +98,7 @@ TEST_F(DeviceLocation, DecidedStatusAnswersWithoutAQuestion)
 TEST_F(DeviceLocation, TheListenersAnswerIsKeptAcrossLaunches)
 {
     for (const bool granted : {true, false}) {
-        defaults.remove(platform::LocationProvider::kAuthorizationKey);
+        defaults.remove(sv::settings::user::locationAuthorization.key());
         makeProvider();
         prompts = 0;
         answerWith(granted);
@@ -183,7 +184,7 @@ TEST(DeviceLocationNmea, ReplayedPositionReachesTheProvider)
     out.close();
 
     platform::UserDefaults defaults(dir.filePath(QStringLiteral("defaults.conf")));
-    defaults.setString(platform::LocationProvider::kAuthorizationKey, QStringLiteral("authorized"));
+    defaults.setString(sv::settings::user::locationAuthorization.key(), QStringLiteral("authorized"));
     platform::LocationProvider provider(
         defaults, std::make_unique<platform::QtPositionSource>(
                       QStringLiteral("nmea"), QVariantMap{{QStringLiteral("nmea.source"), QUrl::fromLocalFile(file).toString()}}));

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Sonvale.Player
+import Sonvale.DesignSystem
 
 // The sheet over the window while the connection is lost: the notice 400 points wide, modal, with no
 // button of its own. Escape closes it, as a sheet closes; `dismissed` tells the owner, whose flag
@@ -13,7 +14,7 @@ Popup {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: 400
+    width: Sizes.sheetWidth
     padding: 0
     modal: true
     dim: true
@@ -24,7 +25,7 @@ Popup {
     background: null
     contentItem: ConnectionIssueView {
         objectName: "connectionIssueView"
-        width: 400
+        width: Sizes.sheetWidth
     }
 
     onClosed: {

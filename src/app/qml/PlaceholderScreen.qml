@@ -10,7 +10,7 @@ Rectangle {
         objectName: "placeholderName"
         anchors.centerIn: parent
         face: FontFace.Regular
-        size: 14
+        size: FontSizes.subheadline
         color: ColorTokens.secondaryText
         text: parent.route && parent.route.name ? parent.route.name : ""
     }

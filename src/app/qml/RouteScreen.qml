@@ -21,7 +21,7 @@ Item {
         id: toolbar
         objectName: "routeToolbar"
         anchors { left: parent.left; right: parent.right; top: parent.top }
-        height: 52
+        height: Sizes.toolbar
         z: 1
         visible: screen.toolbarKind !== "none"
 
@@ -30,7 +30,7 @@ Item {
             objectName: "backButton"
             visible: screen.toolbarKind === "back" || screen.toolbarKind === "backAndTitle"
             x: 12
-            width: 36; height: 36
+            width: Sizes.roundButton; height: Sizes.roundButton
             anchors.verticalCenter: parent.verticalCenter
             // Reached with Tab before the screen's own controls; Space or Return goes back.
             activeFocusOnTab: visible
@@ -52,13 +52,13 @@ Item {
 
             FocusRing {
                 visible: back.activeFocus
-                cornerRadius: 8
+                cornerRadius: Radii.medium
             }
 
             SVIcon {
                 anchors.centerIn: parent
                 name: "chevron.left"
-                size: 26
+                size: Sizes.iconXL
                 color: ColorTokens.navigationIcon
             }
             MouseArea {
@@ -73,7 +73,7 @@ Item {
             anchors.centerIn: parent
             visible: screen.toolbarKind === "backAndTitle"
             face: FontFace.Medium
-            size: 18
+            size: FontSizes.headline
             color: ColorTokens.white
             text: visible ? Strings.localized(screen.route.titleKey || "") : ""
         }

@@ -17,12 +17,12 @@ Item {
     Column {
         anchors.centerIn: parent
         width: parent.width
-        spacing: 16
+        spacing: Spacing.xl
 
         SVText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            face: FontFace.Regular; size: 20
+            face: FontFace.Regular; size: FontSizes.title3
             // The empty key keeps its line.
             text: Strings.localized("") || " "
         }
@@ -30,20 +30,20 @@ Item {
         Column {
             x: 40
             width: parent.width - 80
-            spacing: 30
-            bottomPadding: 40
+            spacing: Spacing.xxxlPlus
+            bottomPadding: Spacing.hugePlus
             SVText {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                face: FontFace.Regular; size: 20
+                face: FontFace.Regular; size: FontSizes.title3
                 text: Strings.localized("A change in your audio device has been detected")
             }
             SVText {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                face: FontFace.Regular; size: 20
+                face: FontFace.Regular; size: FontSizes.title3
                 text: Strings.localized("Click here to continue")
             }
         }
@@ -61,9 +61,9 @@ Item {
         objectName: "failureWave"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 30
-        height: 50
-        width: 50
+        anchors.bottomMargin: Spacing.xxxlPlus
+        height: Sizes.control
+        width: Sizes.control
         opacity: notice.isLoading ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.easeOut } }

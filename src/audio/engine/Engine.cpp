@@ -63,7 +63,7 @@ Engine &Engine::shared() { return platform::Installed<Engine>::get(); }
 
 QString Engine::configuredOutput()
 {
-    const QString output = platform::BuildSettings::shared().value(QStringLiteral("audio/output"));
+    const QString output = platform::BuildSettings::shared().value(settings::build::audioOutput);
     return output.isEmpty() ? QStringLiteral("sdl") : output;
 }
 

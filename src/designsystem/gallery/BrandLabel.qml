@@ -8,8 +8,8 @@ Row {
     property string label
 
     anchors.centerIn: parent
-    spacing: 10
+    spacing: Spacing.medium
 
-    SVIcon { name: parent.symbol; size: 20; color: parent.button ? parent.button.foreground : ColorTokens.white; anchors.verticalCenter: parent.verticalCenter }
+    SVIcon { name: parent.symbol; size: Sizes.iconM; color: parent.button ? parent.button.foreground : ColorTokens.white; anchors.verticalCenter: parent.verticalCenter }
     SVText { text: parent.label; color: parent.button ? parent.button.foreground : ColorTokens.white; anchors.verticalCenter: parent.verticalCenter }
 }

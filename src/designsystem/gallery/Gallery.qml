@@ -51,19 +51,19 @@ QtObject {
             Grid {
                 x: 24; y: 24
                 columns: 2
-                columnSpacing: 28
-                rowSpacing: 20
-                GalleryTile { caption: "SVGradientButton: enabled"; SVGradientButton { width: 320; text: "Sign In" } }
-                GalleryTile { caption: "SVGradientButton: loading"; SVGradientButton { width: 320; text: "Sign In"; isLoading: true } }
-                GalleryTile { caption: "SVGradientButton: disabled"; SVGradientButton { width: 320; text: "Sign In"; enabled: false } }
-                GalleryTile { caption: "SVGradientButton: disabled, loading"; SVGradientButton { width: 320; text: "Sign In"; enabled: false; isLoading: true } }
-                GalleryTile { caption: "SVFlatButton: enabled"; SVFlatButton { width: 320; text: "Cancel" } }
-                GalleryTile { caption: "SVFlatButton: disabled"; SVFlatButton { width: 320; text: "Cancel"; enabled: false } }
+                columnSpacing: Spacing.xxxl
+                rowSpacing: Spacing.section
+                GalleryTile { caption: "SVGradientButton: enabled"; SVGradientButton { width: Sizes.controlWidth; text: "Sign In" } }
+                GalleryTile { caption: "SVGradientButton: loading"; SVGradientButton { width: Sizes.controlWidth; text: "Sign In"; isLoading: true } }
+                GalleryTile { caption: "SVGradientButton: disabled"; SVGradientButton { width: Sizes.controlWidth; text: "Sign In"; enabled: false } }
+                GalleryTile { caption: "SVGradientButton: disabled, loading"; SVGradientButton { width: Sizes.controlWidth; text: "Sign In"; enabled: false; isLoading: true } }
+                GalleryTile { caption: "SVFlatButton: enabled"; SVFlatButton { width: Sizes.controlWidth; text: "Cancel" } }
+                GalleryTile { caption: "SVFlatButton: disabled"; SVFlatButton { width: Sizes.controlWidth; text: "Cancel"; enabled: false } }
                 GalleryTile {
                     caption: "SVBorderedButton: light background"
                     SVBorderedButton {
                         id: light
-                        width: 320
+                        width: Sizes.controlWidth
                         theme: ButtonTheme.Lightbackground
                         BrandLabel { button: light; symbol: "apple.logo"; label: "Continue with Apple" }
                     }
@@ -72,7 +72,7 @@ QtObject {
                     caption: "SVBorderedButton: dark background"
                     SVBorderedButton {
                         id: dark
-                        width: 320
+                        width: Sizes.controlWidth
                         theme: ButtonTheme.Darkbackground
                         BrandLabel { button: dark; symbol: "apple.logo"; label: "Continue with Apple" }
                     }
@@ -81,7 +81,7 @@ QtObject {
                     caption: "SVBorderedButton: disabled"
                     SVBorderedButton {
                         id: off
-                        width: 320
+                        width: Sizes.controlWidth
                         enabled: false
                         BrandLabel { button: off; symbol: "apple.logo"; label: "Continue with Apple" }
                     }
@@ -89,7 +89,7 @@ QtObject {
                 GalleryTile {
                     caption: "SVRoundedAnimatedButton: still, turning (frozen at 60°)"
                     Row {
-                        spacing: 24
+                        spacing: Spacing.xxl
                         SVRoundedAnimatedButton { symbol: "refreshingIcon" }
                         SVRoundedAnimatedButton { symbol: "refreshingIcon"; isAnimating: true; running: false; turning: true; elapsed: 833 }
                     }
@@ -104,7 +104,7 @@ QtObject {
             GalleryTile {
                 x: 24; y: 20
                 caption: "SVGradientButton: keyboard focus"
-                SVGradientButton { id: button; width: 320; text: "Confirm" }
+                SVGradientButton { id: button; width: Sizes.controlWidth; text: "Confirm" }
             }
         }
     }
@@ -116,14 +116,14 @@ QtObject {
             Grid {
                 x: 24; y: 24
                 columns: 2
-                columnSpacing: 28
-                rowSpacing: 16
-                GalleryTile { caption: "SVInput: placeholder"; SVInput { width: 340; placeholder: "E-mail" } }
-                GalleryTile { caption: "SVInput: text"; SVInput { width: 340; placeholder: "E-mail"; text: "maya@example.com" } }
-                GalleryTile { caption: "SVInput: message"; SVInput { width: 340; placeholder: "E-mail"; text: "maya@example"; message: "Please enter a valid e-mail address." } }
-                GalleryTile { caption: "SVInput: password, masked"; SVInput { width: 340; placeholder: "Password"; isPassword: true; text: "correct horse" } }
-                GalleryTile { caption: "SVInput: disabled"; SVInput { width: 340; placeholder: "E-mail"; text: "maya@example.com"; enabled: false } }
-                GalleryTile { caption: "SVInput: right to left"; SVInput { width: 340; placeholder: "البريد الإلكتروني"; LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true } }
+                columnSpacing: Spacing.xxxl
+                rowSpacing: Spacing.xl
+                GalleryTile { caption: "SVInput: placeholder"; SVInput { width: Sizes.formWidth; placeholder: "E-mail" } }
+                GalleryTile { caption: "SVInput: text"; SVInput { width: Sizes.formWidth; placeholder: "E-mail"; text: "maya@example.com" } }
+                GalleryTile { caption: "SVInput: message"; SVInput { width: Sizes.formWidth; placeholder: "E-mail"; text: "maya@example"; message: "Please enter a valid e-mail address." } }
+                GalleryTile { caption: "SVInput: password, masked"; SVInput { width: Sizes.formWidth; placeholder: "Password"; isPassword: true; text: "correct horse" } }
+                GalleryTile { caption: "SVInput: disabled"; SVInput { width: Sizes.formWidth; placeholder: "E-mail"; text: "maya@example.com"; enabled: false } }
+                GalleryTile { caption: "SVInput: right to left"; SVInput { width: Sizes.formWidth; placeholder: "البريد الإلكتروني"; LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true } }
             }
         }
     }
@@ -131,14 +131,14 @@ QtObject {
     property Component inputFocusedEmpty: Component {
         Item {
             function prepare() { field.focusField(); }
-            GalleryTile { x: 24; y: 20; caption: "SVInput: focused"; SVInput { id: field; width: 340; placeholder: "E-mail" } }
+            GalleryTile { x: 24; y: 20; caption: "SVInput: focused"; SVInput { id: field; width: Sizes.formWidth; placeholder: "E-mail" } }
         }
     }
 
     property Component inputFocusedText: Component {
         Item {
             function prepare() { field.focusField(); }
-            GalleryTile { x: 24; y: 20; caption: "SVInput: focused with text (clear button)"; SVInput { id: field; width: 340; placeholder: "E-mail"; text: "maya@example.com" } }
+            GalleryTile { x: 24; y: 20; caption: "SVInput: focused with text (clear button)"; SVInput { id: field; width: Sizes.formWidth; placeholder: "E-mail"; text: "maya@example.com" } }
         }
     }
 
@@ -148,7 +148,7 @@ QtObject {
                 field.hidePassword = false;
                 field.focusField();
             }
-            GalleryTile { x: 24; y: 20; caption: "SVInput: password shown, focused"; SVInput { id: field; width: 340; placeholder: "Password"; isPassword: true; text: "correct horse" } }
+            GalleryTile { x: 24; y: 20; caption: "SVInput: password shown, focused"; SVInput { id: field; width: Sizes.formWidth; placeholder: "Password"; isPassword: true; text: "correct horse" } }
         }
     }
 
@@ -158,7 +158,7 @@ QtObject {
         Item {
             Column {
                 x: 24; y: 24
-                spacing: 16
+                spacing: Spacing.xl
                 GalleryTile { caption: "SVPinInput: empty"; SVPinInput { width: 370 } }
                 GalleryTile { caption: "SVPinInput: typed, no focus"; SVPinInput { width: 370; text: "482" } }
                 GalleryTile { caption: "SVPinInput: message"; SVPinInput { width: 370; text: "482913"; message: "The code is not correct." } }
@@ -193,7 +193,7 @@ QtObject {
         Item {
             Row {
                 x: 24; y: 24
-                spacing: 28
+                spacing: Spacing.xxxl
                 GalleryTile { caption: "SVSwitch: off"; SVSwitch {} }
                 GalleryTile { caption: "SVSwitch: on"; SVSwitch { checked: true } }
                 GalleryTile { caption: "SVSwitch: plain on style"; SVSwitch { checked: true; gradientStyleOn: [ColorTokens.blue] } }
@@ -201,7 +201,7 @@ QtObject {
             }
             Row {
                 x: 24; y: 100
-                spacing: 28
+                spacing: Spacing.xxxl
                 GalleryTile { caption: "SVCheckbox: unchecked"; SVCheckbox { text: "Remember me" } }
                 GalleryTile { caption: "SVCheckbox: checked"; SVCheckbox { text: "Remember me"; checked: true } }
                 GalleryTile { caption: "SVCheckbox: disabled"; SVCheckbox { text: "Remember me"; enabled: false } }
@@ -229,7 +229,7 @@ QtObject {
         Item {
             Row {
                 x: 24; y: 24
-                spacing: 40
+                spacing: Spacing.hugePlus
                 GalleryTile { caption: "SVTimePicker: 00:00"; SVTimePicker {} }
                 GalleryTile { caption: "SVTimePicker: 09:30"; SVTimePicker { hours: 9; minutes: 30 } }
             }
@@ -242,13 +242,13 @@ QtObject {
         Item {
             Column {
                 x: 24; y: 24
-                spacing: 16
+                spacing: Spacing.xl
                 Repeater {
                     model: [[0, ColorTokens.white], [0.25, ColorTokens.blue], [0.6, ColorTokens.orange], [1, ColorTokens.coral]]
                     GalleryTile {
                         required property var modelData
                         caption: "SVHSlider: " + modelData[0]
-                        SVHSlider { width: 360; height: 15; value: modelData[0]; resizingFactor: 1.3; foreground: modelData[1] }
+                        SVHSlider { width: Sizes.cardWidth; height: Sizes.sliderHeight; value: modelData[0]; resizingFactor: 1.3; foreground: modelData[1] }
                     }
                 }
             }
@@ -263,14 +263,14 @@ QtObject {
             Rectangle { anchors.fill: parent; color: ColorTokens.black; opacity: 0.17 }
             Row {
                 x: 24; y: 24
-                spacing: 28
+                spacing: Spacing.xxxl
                 GalleryTile {
                     caption: "AlertPopupView"
-                    AlertPopupView { width: 350; height: 300; radius: Radii.popup; title: "New soundscape?"; text: "We'll fade into a fresh track picked for this moment." }
+                    AlertPopupView { width: Sizes.popupWidth; height: Sizes.card; radius: Radii.popup; title: "New soundscape?"; text: "We'll fade into a fresh track picked for this moment." }
                 }
                 GalleryTile {
                     caption: "AlertPopupView: no title"
-                    AlertPopupView { width: 350; height: 300; radius: Radii.popup; title: ""; text: Strings.localized("layer:change:alert") }
+                    AlertPopupView { width: Sizes.popupWidth; height: Sizes.card; radius: Radii.popup; title: ""; text: Strings.localized("layer:change:alert") }
                 }
             }
         }
@@ -280,7 +280,7 @@ QtObject {
         Item {
             Row {
                 x: 24; y: 30
-                spacing: 32
+                spacing: Spacing.huge
                 GalleryTile { caption: "TipTextView"; TipTextView { title: Strings.localized("tip:layer") } }
                 GalleryTile { caption: "TipAnimatableTextView: 0 s"; TipAnimatableTextView { title: Strings.localized("tip:mixer"); running: false; time: 0 } }
                 GalleryTile { caption: "TipAnimatableTextView: 1 s"; TipAnimatableTextView { title: Strings.localized("tip:mixer"); running: false; time: 1.0 } }
@@ -297,18 +297,18 @@ QtObject {
                 x: 24; y: 24
                 caption: "TagFlowLayout: chips in 300 points"
                 Rectangle {
-                    width: 300; height: 120; color: "transparent"; border.color: ColorTokens.cardOutline
+                    width: Sizes.card; height: 120; color: "transparent"; border.color: ColorTokens.cardOutline
                     TagFlowLayout {
                         anchors.fill: parent
-                        spacing: 8
+                        spacing: Spacing.standard
                         model: ["Warm pad", "Calm", "Focus", "Evening", "Soft strings", "Reading", "Breathing", "Night"]
                         delegate: Rectangle {
                             required property var modelData
                             width: chip.implicitWidth + 12
                             height: chip.implicitHeight + 8
-                            radius: 5
+                            radius: Radii.xs
                             color: ColorTokens.tagBackground
-                            SVText { id: chip; anchors.centerIn: parent; text: modelData; face: FontFace.Medium; size: 12; color: ColorTokens.black }
+                            SVText { id: chip; anchors.centerIn: parent; text: modelData; face: FontFace.Medium; size: FontSizes.caption; color: ColorTokens.black }
                         }
                     }
                 }
@@ -320,13 +320,13 @@ QtObject {
         Item {
             Row {
                 x: 24; y: 24
-                spacing: 40
+                spacing: Spacing.hugePlus
                 GalleryTile {
                     caption: "ColorInterpolationView: nothing chosen"
                     Item {
                         width: 330; height: 330
                         CornerBorderView { anchors.fill: parent; borderWidth: 3 }
-                        ColorInterpolationView { x: 15; y: 15; width: 300 }
+                        ColorInterpolationView { x: 15; y: 15; width: Sizes.card }
                     }
                 }
                 GalleryTile {
@@ -334,7 +334,7 @@ QtObject {
                     Item {
                         width: 330; height: 330
                         CornerBorderView { anchors.fill: parent; borderWidth: 3 }
-                        ColorInterpolationView { x: 15; y: 15; width: 300; fValue: 2400; dValue: 70 }
+                        ColorInterpolationView { x: 15; y: 15; width: Sizes.card; fValue: 2400; dValue: 70 }
                     }
                 }
             }
@@ -345,7 +345,7 @@ QtObject {
         Item {
             Row {
                 x: 24; y: 24
-                spacing: 40
+                spacing: Spacing.hugePlus
                 Repeater {
                     model: [0.25, 0.75, 1.25, 1.75]
                     GalleryTile {
@@ -364,9 +364,9 @@ QtObject {
             Column {
                 y: 10
                 width: parent.width
-                spacing: 10
-                SVSoundWavesView { width: parent.width; height: 100; active: false; mainVolume: 0.6; layerVolume: 0.3; color2: "#ff8a5b"; weatherVolume: 0.5; weatherShown: true }
-                SVSoundWavesView { width: parent.width; height: 100; active: false; mainVolume: 0.6; isPaused: true }
+                spacing: Spacing.medium
+                SVSoundWavesView { width: parent.width; height: Sizes.band; active: false; mainVolume: 0.6; layerVolume: 0.3; color2: "#ff8a5b"; weatherVolume: 0.5; weatherShown: true }
+                SVSoundWavesView { width: parent.width; height: Sizes.band; active: false; mainVolume: 0.6; isPaused: true }
             }
             GalleryTile {
                 x: 24; y: 230
@@ -385,32 +385,32 @@ QtObject {
         Item {
             Row {
                 x: 24; y: 30
-                spacing: 32
+                spacing: Spacing.huge
                 GalleryTile {
                     caption: "RoundedBorderModifier"
                     RoundedBorderModifier {
-                        width: 200; height: 150; cornerRadius: 20; lineWidth: 1; strokeColor: ColorTokens.border
-                        Rectangle { anchors.fill: parent; radius: 20; color: ColorTokens.background }
-                        SVText { anchors.centerIn: parent; text: "Mixer"; face: FontFace.Medium; size: 18 }
+                        width: Sizes.illustration; height: 150; cornerRadius: Radii.popup; lineWidth: 1; strokeColor: ColorTokens.border
+                        Rectangle { anchors.fill: parent; radius: Radii.popup; color: ColorTokens.background }
+                        SVText { anchors.centerIn: parent; text: "Mixer"; face: FontFace.Medium; size: FontSizes.headline }
                     }
                 }
                 GalleryTile {
                     caption: "RoundedBorderModifierGradient"
                     RoundedBorderModifierGradient {
-                        width: 200; height: 150; cornerRadius: 12; lineWidth: 2; strokeColor: ColorTokens.primaryGradient
-                        SVText { anchors.centerIn: parent; text: "Designer"; face: FontFace.SemiBold; size: 18 }
+                        width: Sizes.illustration; height: 150; cornerRadius: Radii.large; lineWidth: 2; strokeColor: ColorTokens.primaryGradient
+                        SVText { anchors.centerIn: parent; text: "Designer"; face: FontFace.SemiBold; size: FontSizes.headline }
                     }
                 }
                 GalleryTile {
                     caption: "SVRoundedImage, SVHorizontalDivider"
                     Column {
-                        spacing: 16
+                        spacing: Spacing.xl
                         Row {
-                            spacing: 16
-                            SVRoundedImage { width: 64; height: 64; radius: 32; source: SVDynamicBackgroundViewModel.imageSource("bg.8-16") }
-                            SVRoundedImage { width: 64; height: 64; radius: 12; source: SVDynamicBackgroundViewModel.imageSource("bg.17-18") }
+                            spacing: Spacing.xl
+                            SVRoundedImage { width: Sizes.avatar; height: Sizes.avatar; radius: Radii.xxxl; source: SVDynamicBackgroundViewModel.imageSource("bg.8-16") }
+                            SVRoundedImage { width: Sizes.avatar; height: Sizes.avatar; radius: Radii.large; source: SVDynamicBackgroundViewModel.imageSource("bg.17-18") }
                         }
-                        SVHorizontalDivider { width: 200 }
+                        SVHorizontalDivider { width: Sizes.illustration }
                         SVText { text: "Help & Support"; color: ColorTokens.secondaryText }
                     }
                 }
@@ -423,16 +423,16 @@ QtObject {
             Grid {
                 x: 24; y: 24
                 columns: 5
-                columnSpacing: 12
-                rowSpacing: 10
+                columnSpacing: Spacing.mediumPlus
+                rowSpacing: Spacing.medium
                 Repeater {
                     model: Icons.names()
                     Row {
                         required property string modelData
                         width: 134
-                        spacing: 8
-                        SVIcon { name: modelData; size: 22; anchors.verticalCenter: parent.verticalCenter }
-                        SVText { text: modelData; size: 9; color: ColorTokens.secondaryText; width: 104; elide: Text.ElideMiddle; anchors.verticalCenter: parent.verticalCenter }
+                        spacing: Spacing.standard
+                        SVIcon { name: modelData; size: Sizes.iconRegular; anchors.verticalCenter: parent.verticalCenter }
+                        SVText { text: modelData; size: FontSizes.micro; color: ColorTokens.secondaryText; width: 104; elide: Text.ElideMiddle; anchors.verticalCenter: parent.verticalCenter }
                     }
                 }
             }
@@ -443,14 +443,14 @@ QtObject {
         Item {
             Column {
                 x: 24; y: 24
-                spacing: 14
-                SVText { text: "Gilroy-Light 24: the hush before the rain"; face: FontFace.Light; size: 24 }
-                SVText { text: "Gilroy-Regular 16: body text of the whole application"; face: FontFace.Regular; size: 16 }
-                SVText { text: "Gilroy-Medium 18: toolbar title"; face: FontFace.Medium; size: 18 }
-                SVText { text: "Gilroy-SemiBold 20: popup title"; face: FontFace.SemiBold; size: 20 }
-                SVText { text: "Gilroy-Bold 30: heading"; face: FontFace.Bold; size: 30 }
-                SVText { text: "21°"; face: FontFace.Bold; size: 79 }
-                SVText { text: Strings.durationText(3725) + "   " + Strings.mediumDateText("2024-03-05T14:30:00.123456"); face: FontFace.Medium; size: 16; color: ColorTokens.secondaryText }
+                spacing: Spacing.large
+                SVText { text: "Gilroy-Light 24: the hush before the rain"; face: FontFace.Light; size: FontSizes.title }
+                SVText { text: "Gilroy-Regular 16: body text of the whole application"; face: FontFace.Regular; size: FontSizes.body }
+                SVText { text: "Gilroy-Medium 18: toolbar title"; face: FontFace.Medium; size: FontSizes.headline }
+                SVText { text: "Gilroy-SemiBold 20: popup title"; face: FontFace.SemiBold; size: FontSizes.title3 }
+                SVText { text: "Gilroy-Bold 30: heading"; face: FontFace.Bold; size: FontSizes.display }
+                SVText { text: "21°"; face: FontFace.Bold; size: FontSizes.hero }
+                SVText { text: Strings.durationText(3725) + "   " + Strings.mediumDateText("2024-03-05T14:30:00.123456"); face: FontFace.Medium; size: FontSizes.body; color: ColorTokens.secondaryText }
             }
         }
     }
@@ -467,28 +467,28 @@ QtObject {
             Grid {
                 x: 24; y: 24
                 columns: 8
-                spacing: 10
+                spacing: Spacing.medium
                 Repeater {
                     model: parent.parent.names
                     Column {
                         required property string modelData
-                        spacing: 4
-                        Rectangle { width: 80; height: 36; radius: 8; color: ColorTokens[modelData]; border.color: ColorTokens.swatchOutline }
-                        SVText { text: modelData; size: 9; color: ColorTokens.secondaryText; width: 80; elide: Text.ElideRight }
+                        spacing: Spacing.xxs
+                        Rectangle { width: Sizes.spinner; height: Sizes.roundButton; radius: Radii.medium; color: ColorTokens[modelData]; border.color: ColorTokens.swatchOutline }
+                        SVText { text: modelData; size: FontSizes.micro; color: ColorTokens.secondaryText; width: Sizes.spinner; elide: Text.ElideRight }
                     }
                 }
             }
             Grid {
                 x: 24; y: 290
                 columns: 3
-                spacing: 12
+                spacing: Spacing.mediumPlus
                 Repeater {
                     model: parent.parent.gradients
                     Column {
                         required property string modelData
-                        spacing: 4
-                        SVGradientRect { width: 224; height: 36; radius: 8; colors: ColorTokens[modelData]; border.color: ColorTokens.swatchOutline }
-                        SVText { text: modelData; size: 9; color: ColorTokens.secondaryText }
+                        spacing: Spacing.xxs
+                        SVGradientRect { width: 224; height: Sizes.roundButton; radius: Radii.medium; colors: ColorTokens[modelData]; border.color: ColorTokens.swatchOutline }
+                        SVText { text: modelData; size: FontSizes.micro; color: ColorTokens.secondaryText }
                     }
                 }
             }
@@ -506,13 +506,13 @@ QtObject {
                 anchors.fill: parent
                 Rectangle {
                     anchors.centerIn: parent
-                    width: 300; height: 300; radius: Radii.popup
+                    width: Sizes.card; height: Sizes.card; radius: Radii.popup
                     color: ColorTokens.background
                     border.color: ColorTokens.border
                     Column {
                         anchors.centerIn: parent
-                        spacing: 18
-                        SVText { anchors.horizontalCenter: parent.horizontalCenter; text: Strings.localized("sub_menu:timer:name"); face: FontFace.Medium; size: 18 }
+                        spacing: Spacing.xlPlus
+                        SVText { anchors.horizontalCenter: parent.horizontalCenter; text: Strings.localized("sub_menu:timer:name"); face: FontFace.Medium; size: FontSizes.headline }
                         SVTimePicker { hours: 0; minutes: 45 }
                     }
                 }
@@ -541,16 +541,16 @@ QtObject {
             Column {
                 x: 40; y: 120
                 width: 420
-                spacing: 14
-                SVText { text: Strings.localized("public:sign_in:title"); face: FontFace.Bold; size: 28 }
+                spacing: Spacing.large
+                SVText { text: Strings.localized("public:sign_in:title"); face: FontFace.Bold; size: FontSizes.code }
                 SVText { text: Strings.localized("public:sign_in:subtitle"); color: ColorTokens.mutedText }
                 Row {
-                    spacing: 12
+                    spacing: Spacing.mediumPlus
                     SVBorderedButton { id: g; width: 204; BrandLabel { button: g; symbol: "apple.logo"; label: "Apple" } }
                     SVBorderedButton { id: a; width: 204; BrandLabel { button: a; symbol: "safari"; label: "Google" } }
                 }
                 Row {
-                    spacing: 12
+                    spacing: Spacing.mediumPlus
                     Rectangle { width: 190; height: 1; color: ColorTokens.divider; anchors.verticalCenter: parent.verticalCenter }
                     SVText { text: Strings.localized("public:sign_in:or"); color: ColorTokens.mutedText }
                     Rectangle { width: 190; height: 1; color: ColorTokens.divider; anchors.verticalCenter: parent.verticalCenter }

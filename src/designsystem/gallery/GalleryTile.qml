@@ -6,11 +6,11 @@ Column {
     property string caption
     default property alias content: holder.data
 
-    spacing: 6
+    spacing: Spacing.small
 
     SVText {
         text: parent.caption
-        size: 11
+        size: FontSizes.caption2
         face: FontFace.Medium
         color: ColorTokens.secondaryText
     }

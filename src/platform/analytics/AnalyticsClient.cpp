@@ -47,9 +47,9 @@ AnalyticsOptions AnalyticsOptions::fromSettings()
 {
     const auto &settings = BuildSettings::shared();
     AnalyticsOptions options;
-    options.endpoint = settings.url(QStringLiteral("analytics/endpoint"));
-    options.token = settings.value(QStringLiteral("analytics/token"));
-    options.flushIntervalSec = settings.intValue(QStringLiteral("analytics/flushIntervalSec"), 60);
+    options.endpoint = settings.value(sv::settings::build::analyticsEndpoint);
+    options.token = settings.value(sv::settings::build::analyticsToken);
+    options.flushIntervalSec = settings.intValue(sv::settings::build::analyticsFlushIntervalSec.key(), int(sv::settings::build::analyticsFlushIntervalSec.defaultValue()));
     return options;
 }
 

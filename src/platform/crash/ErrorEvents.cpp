@@ -47,8 +47,8 @@ ErrorEventOptions ErrorEventOptions::fromSettings()
 {
     const auto &settings = BuildSettings::shared();
     ErrorEventOptions options;
-    options.dsn = settings.value(QStringLiteral("errors/endpoint"));
-    options.key = settings.value(QStringLiteral("errors/key"));
+    options.dsn = settings.value(sv::settings::build::errorsEndpoint);
+    options.key = settings.value(sv::settings::build::errorsKey);
     options.release = QCoreApplication::applicationVersion();
     return options;
 }

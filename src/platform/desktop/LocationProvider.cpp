@@ -97,7 +97,7 @@ LocationAuthorization LocationProvider::authorizationStatus() const
 {
     if (!m_source || !m_source->isAvailable())
         return LocationAuthorization::restricted;
-    const auto stored = m_defaults.string(kAuthorizationKey);
+    const auto stored = m_defaults.value(settings::user::locationAuthorization);
     if (stored == kAuthorized)
         return LocationAuthorization::authorized;
     if (stored == kDenied)
@@ -124,7 +124,7 @@ void LocationProvider::answerConsent(bool granted)
     if (!m_asking)
         return; // answered already
     m_asking = false;
-    m_defaults.setString(kAuthorizationKey, granted ? kAuthorized : kDenied);
+    m_defaults.setValue(settings::user::locationAuthorization, granted ? kAuthorized : kDenied);
     m_defaults.sync();
     logger().info(QStringLiteral("Location use ") + (granted ? QStringLiteral("allowed") : QStringLiteral("denied")));
     if (granted && !m_updateRequested) {

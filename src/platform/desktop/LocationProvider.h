@@ -60,9 +60,6 @@ enum class LocationAuthorization { notDetermined, restricted, denied, authorized
 class LocationProvider final : public QObject {
     Q_OBJECT
 public:
-    // Stored as "authorized" or "denied"; absent until the listener has answered.
-    static inline const QString kAuthorizationKey = QStringLiteral("locationAuthorization");
-
     // The process-wide provider on the standard store and the system's positioning service.
     static LocationProvider &shared();
 

@@ -27,14 +27,14 @@ IdentityConfig IdentityConfig::fromBuildSettings()
 {
     const auto &settings = BuildSettings::shared();
     IdentityConfig config;
-    config.region = settings.value(QStringLiteral("identity/region"));
-    config.userPoolId = settings.value(QStringLiteral("identity/userPoolId"));
-    config.appClientId = settings.value(QStringLiteral("identity/appClientId"));
-    config.identityPoolId = settings.value(QStringLiteral("identity/identityPoolId"));
-    config.endpoint = settings.url(QStringLiteral("identity/endpoint"));
-    config.webDomain = settings.value(QStringLiteral("identity/webDomain"));
-    config.redirectUri = settings.value(QStringLiteral("identity/redirectUri"));
-    config.scopes = settings.value(QStringLiteral("identity/scopes")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    config.region = settings.value(sv::settings::build::identityRegion);
+    config.userPoolId = settings.value(sv::settings::build::identityUserPoolId);
+    config.appClientId = settings.value(sv::settings::build::identityAppClientId);
+    config.identityPoolId = settings.value(sv::settings::build::identityPoolId);
+    config.endpoint = settings.value(sv::settings::build::identityEndpoint);
+    config.webDomain = settings.value(sv::settings::build::identityWebDomain);
+    config.redirectUri = settings.value(sv::settings::build::identityRedirectUri);
+    config.scopes = settings.value(sv::settings::build::identityScopes).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return config;
 }
 

@@ -143,8 +143,6 @@ QCoro::Task<EntryState> secretServiceEntry(QString service, QString key)
                                                                                  : EntryState::Absent;
 }
 
-const QString kSignOutPendingKey = QStringLiteral("identitySignOutPending");
-
 } // namespace
 
 MemoryTokenStore::~MemoryTokenStore()
@@ -178,14 +176,14 @@ KeychainTokenStore::KeychainTokenStore(QString service, QString key, UserDefault
 
 UserDefaults &KeychainTokenStore::defaults() const { return m_defaults ? *m_defaults : UserDefaults::standard(); }
 
-bool KeychainTokenStore::signOutPending() const { return defaults().boolValue(kSignOutPendingKey); }
+bool KeychainTokenStore::signOutPending() const { return defaults().value(settings::user::identitySignOutPending); }
 
 void KeychainTokenStore::setSignOutPending(bool pending)
 {
     if (pending)
-        defaults().setBool(kSignOutPendingKey, true);
+        defaults().setValue(settings::user::identitySignOutPending, true);
     else
-        defaults().remove(kSignOutPendingKey);
+        defaults().remove(settings::user::identitySignOutPending);
     defaults().sync(); // the mark must not be lost with the run
 }
 

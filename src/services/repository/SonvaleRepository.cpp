@@ -38,7 +38,7 @@ using platform::Logger;
 
 QString baseAddress(const QString &configured)
 {
-    QString host = configured.isEmpty() ? platform::BuildSettings::shared().value(QStringLiteral("backend/baseUrl"))
+    QString host = configured.isEmpty() ? platform::BuildSettings::shared().value(settings::build::backendBaseUrl)
                                         : configured;
     while (host.endsWith(QLatin1Char('/')))
         host.chop(1);

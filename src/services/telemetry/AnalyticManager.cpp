@@ -112,7 +112,7 @@ void AnalyticManager::track(const AnalyticEvent &event) { AnalyticManager().send
 
 void AnalyticManager::initializeEngines() const
 {
-    initializeEngines(platform::BuildSettings::shared().value(QStringLiteral("analytics/token")));
+    initializeEngines(platform::BuildSettings::shared().value(settings::build::analyticsToken));
 }
 
 void AnalyticManager::initializeEngines(const QString &projectToken) const

@@ -15,7 +15,7 @@ namespace sv {
 
 void ErrorEventService::configureOptions(ErrorEventOptions &options)
 {
-    options.address = platform::BuildSettings::shared().value(QStringLiteral("crash/errorEventAddress"));
+    options.address = platform::BuildSettings::shared().value(settings::build::crashErrorEventAddress);
     options.appHangTimeoutSeconds = kAppHangTimeoutSeconds;
     options.sendDefaultPersonalData = true;
 }
@@ -59,10 +59,10 @@ void CrashlyticsManager::startClients(platform::UserDefaults &defaults) const
         errorEvents = m_errorEvents;
     }
     if (crashLog) {
-        const QString name = platform::BuildSettings::shared().value(QStringLiteral("crash/logConfigurationFile"));
+        const QString name = platform::BuildSettings::shared().value(settings::build::crashLogConfigurationFile);
         crashLog->configure(name.isEmpty() ? QString() : platform::Paths::resourceFile(name));
     }
-    defaults.setBool(QStringLiteral("NSApplicationCrashOnExceptions"), true);
+    defaults.setValue(settings::user::crashOnExceptions, true);
     if (errorEvents) {
         ErrorEventOptions options;
         ErrorEventService::configureOptions(options);
