@@ -460,7 +460,8 @@ int main(int argc, char **argv)
             if (!runChild({QStringLiteral("--role"), QStringLiteral("mix"), QStringLiteral("--seconds"), secs}, out,
                           sides[i].program))
                 return 1;
-            mixes[i] = readResult(out, lanes.isEmpty() ? &lanes : nullptr);
+            // The floor decodes this build's files (another build's lie outside the folders this one may open).
+            mixes[i] = readResult(out, i == 0 ? &lanes : nullptr);
         }
         QStringList floorArgs{QStringLiteral("--role"), QStringLiteral("floor")};
         for (const auto &lane : lanes)
