@@ -498,7 +498,7 @@ int main(int argc, char **argv)
             if (named > 0)
                 side.threadShare[QStringLiteral("(ended threads)")].push_back(std::max(0.0, 100.0 * (cpu - named) / cpu));
             side.mixCpu.push_back(100.0 * cpu / mixWindow);
-            // The floor decoded the sound of the first build's window; both windows are as long.
+            // The floor decoded the sound of this build's window; both windows are as long.
             side.ratio.push_back(side.mixCpu.back() / floorCpu.back());
             side.pacedRatio.push_back(side.mixCpu.back() / pacedCpu.back());
             side.mixWake.push_back(mix.at(QStringLiteral("voluntary")) / mixWindow);
