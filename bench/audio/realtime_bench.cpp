@@ -460,7 +460,8 @@ int main(int argc, char **argv)
             if (!runChild({QStringLiteral("--role"), QStringLiteral("mix"), QStringLiteral("--seconds"), secs}, out,
                           sides[i].program))
                 return 1;
-            mixes[i] = readResult(out, lanes.isEmpty() ? &lanes : nullptr);
+            // The floor decodes this build's files (another build's lie outside the folders this one may open).
+            mixes[i] = readResult(out, i == 0 ? &lanes : nullptr);
         }
         QStringList floorArgs{QStringLiteral("--role"), QStringLiteral("floor")};
         for (const auto &lane : lanes)
@@ -497,7 +498,7 @@ int main(int argc, char **argv)
             if (named > 0)
                 side.threadShare[QStringLiteral("(ended threads)")].push_back(std::max(0.0, 100.0 * (cpu - named) / cpu));
             side.mixCpu.push_back(100.0 * cpu / mixWindow);
-            // The floor decoded the sound of the first build's window; both windows are as long.
+            // The floor decoded the sound of this build's window; both windows are as long.
             side.ratio.push_back(side.mixCpu.back() / floorCpu.back());
             side.pacedRatio.push_back(side.mixCpu.back() / pacedCpu.back());
             side.mixWake.push_back(mix.at(QStringLiteral("voluntary")) / mixWindow);

@@ -14,6 +14,7 @@
 #include "app/shell/LaunchSequence.h"
 #include "app/shell/SingleInstance.h"
 #include "audio/engine/Engine.h"
+#include "audio/engine/Workers.h"
 #include "audio/players/CrossfadeMusicPlayer.h"
 #include "audio/players/LocalAudioPlayerManager.h"
 #include "audio/players/PlaylistManager.h"
@@ -300,6 +301,7 @@ struct CompositionRoot::Parts {
     std::unique_ptr<platform::crash::ErrorEventClient> errorEvents;
     std::unique_ptr<CrashlyticsManager> crashReporting;
     std::unique_ptr<PulseAnalyticsManager> pulseAnalytics;
+    std::unique_ptr<audio::EngineWorkers> engineWorkers;
     std::unique_ptr<audio::Engine> engine;
     std::unique_ptr<audio::TelemetryBridge> telemetryBridge;
     std::unique_ptr<audio::LocalAudioPlayerManager> beatsPlayer;
@@ -418,7 +420,10 @@ CompositionRoot::CompositionRoot(RootEnvironment environment) : m(std::make_uniq
 
     // The audio engine and the pulse player, silent until a preset plays.
     const QString output = environment.audioOutput.isEmpty() ? audio::Engine::configuredOutput() : environment.audioOutput;
-    auto &engine = p.keep<audio::Engine>(p.engine, std::make_unique<audio::Engine>(output));
+    // Its background threads first, so that they go after it and after every player on it.
+    auto &engineWorkers =
+        p.keep<audio::EngineWorkers>(p.engineWorkers, std::make_unique<audio::EngineWorkers>(), false);
+    auto &engine = p.keep<audio::Engine>(p.engine, std::make_unique<audio::Engine>(output, engineWorkers));
     p.keep<audio::TelemetryBridge>(p.telemetryBridge, std::make_unique<audio::TelemetryBridge>(crashReporting, pulseAnalytics),
                                    false);
     auto &beatsPlayer = p.keep<audio::LocalAudioPlayerManager>(

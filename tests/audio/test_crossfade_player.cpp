@@ -204,6 +204,38 @@ TEST_F(CrossfadePlayerTest, APauseDuringACrossfadeDoesNotEndTheStream)
     EXPECT_NEAR(level(step(*p), 400), full400, 0.003); // the current item plays on, faded in
 }
 
+TEST_F(CrossfadePlayerTest, TheOutgoingItemIsDecodedOnlyAsFarAsItsCrossfadeRunsUntilAFadeOvertakesIt)
+{
+    auto p = mainPlayer();
+    runTask(p->prepare(playerFixture("tone400.mp3")));
+    p->play();
+    for (int i = 0; i < 41; ++i)
+        step(*p);
+    queueItem(*p, playerFixture("tone600.mp3"));
+    StreamPlayer *outgoing = p->player();
+    const double start = outgoing->currentTime();
+    p->crossfade(MusicPlayerState::autocrossfade);
+    clock.clock.advance(0);
+    waitForDecoders({outgoing, p->crossfadePlayer().get()});
+
+    // The main loop stalls: no step runs while 11 s are rendered. The outgoing item is decoded up to
+    // where the crossfade was to end (201 steps of 50 ms) and half a second more, then falls silent.
+    const double limit = start + 10.05 + CrossfadePlayerBase::kOutgoingDecodeMargin;
+    std::vector<float> last;
+    for (int i = 0; i < 110; ++i) {
+        ASSERT_TRUE(waitUntil(
+            [&] { return outgoing->bufferedSeconds() >= 0.15 || outgoing->currentTime() + outgoing->bufferedSeconds() >= limit; },
+            10000));
+        last = renderFrames(*engine, kRate / 10);
+    }
+    EXPECT_NEAR(outgoing->currentTime(), limit, 0.03); // (to the end of the packet that crosses it)
+    EXPECT_LT(level(last, 400), 0.001);
+
+    // Overtaken by a pause, the crossfade may never end: the outgoing item is decoded on.
+    p->pause(1);
+    EXPECT_TRUE(waitUntil([&] { return outgoing->bufferedSeconds() >= 1.0; }, 10000));
+}
+
 TEST_F(CrossfadePlayerTest, APauseOvertakenByPlayNeverPauses)
 {
     auto p = mainPlayer();

@@ -6,12 +6,19 @@
 #include "ManualClock.h"
 
 #include "audio/engine/StreamPlayer.h"
+#include "audio/engine/Workers.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace sv::audio;
 using namespace sv::test;
@@ -284,6 +291,125 @@ TEST_F(StreamPlayerTest, AnItemWhoseReadAheadFallsGoesOnInASmallerRingWithoutLos
             firstDifference = i;
     EXPECT_EQ(firstDifference, out.size()) << "frames differ from frame " << firstDifference / 2;
     EXPECT_NEAR(shrunk.currentTime(), 16.0, 1e-6);
+}
+
+TEST_F(StreamPlayerTest, AnItemIsDecodedNoFurtherThanItsLimitAndGoesOnOnceTheLimitIsLifted)
+{
+    const QString media = qEnvironmentVariable("SONVALE_RESOURCES") + QStringLiteral("/standin-media");
+    MediaPolicy::addAllowedFolder(media);
+    StreamPlayer player(*engine);
+    QSignalSpy ended(&player, &StreamPlayer::itemEnded);
+    player.replaceCurrentItem(media + QStringLiteral("/tone-440.mp3"));
+    player.play();
+    ASSERT_EQ(settle(player, 2.0), ItemStatus::readyToPlay);
+    auto decodedUpTo = [&] { return player.currentTime() + player.bufferedSeconds(); };
+
+    player.limitDecodingAhead(3.0);
+    player.limitDecodingAhead(1.0); // a limit is never moved back
+    // Played down past its low-water mark, the ring is topped up only as far as the limit (and the
+    // packet that crosses it), not to the 2 s ahead it would hold otherwise.
+    renderFrames(*engine, 48000 * 18 / 10);
+    ASSERT_TRUE(waitUntil([&] { return decodedUpTo() >= 2.95; }, 10000));
+    EXPECT_LE(decodedUpTo(), 3.05);
+
+    // Played to the limit (and that packet), it falls silent without ending.
+    renderFrames(*engine, 48000 * 13 / 10);
+    EXPECT_EQ(rmsLeft(renderFrames(*engine, 4800)), 0.0);
+    EXPECT_EQ(ended.count(), 0);
+
+    player.clearDecodingLimit();
+    ASSERT_TRUE(waitUntil([&] { return player.bufferedSeconds() >= 1.0; }, 10000));
+    const auto out = renderFrames(*engine, 24000);
+    EXPECT_NEAR(frequencyLeft(out, 48000, 0, 24000), 440.0, 1.0);
+}
+
+TEST_F(StreamPlayerTest, ARingLeftByAnItemThatWentServesTheNextItemFromItsFirstFrame)
+{
+    // The first item goes with 2 s decoded and unplayed in its ring; the next item on the engine is
+    // given that ring and must play its own frames only, exactly as on a fresh engine.
+    const QString media = qEnvironmentVariable("SONVALE_RESOURCES") + QStringLiteral("/standin-media");
+    MediaPolicy::addAllowedFolder(media);
+    auto playWhole = [](Engine &on, StreamPlayer &player) {
+        player.replaceCurrentItem(fixture("tone660.m4a"));
+        player.play();
+        EXPECT_EQ(settle(player), ItemStatus::readyToPlay);
+        return renderFrames(on, 48000);
+    };
+    auto fresh = Engine::createOffline(48000);
+    StreamPlayer reference(*fresh);
+    const auto expected = playWhole(*fresh, reference);
+
+    StreamPlayer player(*engine);
+    player.replaceCurrentItem(media + QStringLiteral("/tone-440.mp3"));
+    player.play();
+    ASSERT_EQ(settle(player, 2.0), ItemStatus::readyToPlay);
+    renderFrames(*engine, 4800);
+    player.replaceCurrentItem({});
+    renderFrames(*engine, 1024); // the engine hands the first item back
+    const auto out = playWhole(*engine, player);
+    ASSERT_EQ(out.size(), expected.size());
+    EXPECT_TRUE(out == expected);
+    EXPECT_NEAR(frequencyLeft(out, 48000, 4800, 48000), 660.0, 1.0);
+}
+
+TEST(EngineWorkers, EachEngineDecodesOnTheWorkerItWasGivenAndTheOwnerJoinsItsThreads)
+{
+    MediaPolicy::addAllowedFolder(QStringLiteral(SV_AUDIO_FIXTURES));
+    auto decodeThreads = [] {
+        int n = 0;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "sv-decode")
+                ++n;
+        }
+        return n;
+    };
+    const int before = decodeThreads();
+    auto workersA = std::make_unique<EngineWorkers>();
+    auto workersB = std::make_unique<EngineWorkers>();
+    EXPECT_EQ(decodeThreads(), before + 2);
+    auto a = std::make_unique<Engine>(QStringLiteral("offline"), *workersA);
+    auto b = std::make_unique<Engine>(QStringLiteral("offline"), *workersB);
+    EXPECT_EQ(decodeThreads(), before + 2); // the engines made none of their own
+    auto playerA = std::make_unique<StreamPlayer>(*a);
+    auto playerB = std::make_unique<StreamPlayer>(*b);
+    for (auto *p : {playerA.get(), playerB.get()}) {
+        p->replaceCurrentItem(fixture("tone440.mp3"));
+        p->play();
+    }
+    ASSERT_TRUE(waitUntil([&] { return playerB->bufferedSeconds() >= 1.0; }, 10000));
+
+    // One engine, its players and its worker go; the other engine's worker serves on.
+    playerB.reset();
+    b.reset();
+    workersB.reset();
+    EXPECT_TRUE(waitUntil([&] { return decodeThreads() == before + 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return playerA->bufferedSeconds() >= 1.0; }, 10000));
+    const auto out = renderFrames(*a, 48000);
+    EXPECT_NEAR(frequencyLeft(out, 48000, 4800, 48000), 440.0, 1.0);
+    playerA.reset();
+    a.reset();
+    workersA.reset();
+    EXPECT_TRUE(waitUntil([&] { return decodeThreads() == before; }, 5000));
+    MediaPolicy::clearAllowedFolders();
+}
+
+TEST(EngineWorkers, AFileLoaderGoingWaitsForTheJobInHandAndDropsTheQueuedOnes)
+{
+    std::atomic<bool> started{false}, finished{false}, second{false};
+    {
+        FileLoader loader;
+        loader.run([&] {
+            started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            finished = true;
+        });
+        loader.run([&] { second = true; });
+        ASSERT_TRUE(waitUntil([&] { return started.load(); }, 5000));
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(second);
 }
 
 TEST_F(StreamPlayerTest, AnMp3DecoderComesBackToItsFirstFrameExactlyAndAReplacedFileIsNotTheSame)

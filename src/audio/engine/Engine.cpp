@@ -3,6 +3,7 @@
 #include "platform/Installed.h"
 
 #include "audio/engine/Output.h"
+#include "audio/engine/Workers.h"
 #include "platform/BuildSettings.h"
 #include "platform/Logger.h"
 
@@ -72,7 +73,18 @@ std::unique_ptr<Engine> Engine::createOffline(int sampleRate)
     return std::make_unique<Engine>(QStringLiteral("offline"), sampleRate);
 }
 
-Engine::Engine(const QString &output, int preferredRate, QObject *parent) : QObject(parent), m_sampleRate(preferredRate)
+Engine::Engine(const QString &output, EngineWorkers &workers, int preferredRate, QObject *parent)
+    : Engine(output, &workers, preferredRate, parent)
+{
+}
+
+Engine::Engine(const QString &output, int preferredRate, QObject *parent) : Engine(output, nullptr, preferredRate, parent) {}
+
+Engine::Engine(const QString &output, EngineWorkers *workers, int preferredRate, QObject *parent)
+    : QObject(parent),
+      m_ownWorkers(workers ? nullptr : std::make_unique<EngineWorkers>()),
+      m_workers(workers ? workers : m_ownWorkers.get()),
+      m_sampleRate(preferredRate)
 {
     if (output != QLatin1String("offline")) {
         QString error;

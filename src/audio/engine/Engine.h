@@ -19,6 +19,7 @@ class QSocketNotifier;
 namespace sv::audio {
 
 class OutputSink;
+struct EngineWorkers;
 
 // The one audio engine: owns the graph that mixes every source (stream players and nodes) into one
 // output. Used from the main thread; the output calls it from its own thread.
@@ -37,8 +38,13 @@ public:
     static QString configuredOutput();
     static std::unique_ptr<Engine> createOffline(int sampleRate = 48000);
 
+    // With the owner's background threads, which must outlive the engine and every player on it.
+    Engine(const QString &output, EngineWorkers &workers, int preferredRate = 48000, QObject *parent = nullptr);
+    // With background threads of its own.
     explicit Engine(const QString &output, int preferredRate = 48000, QObject *parent = nullptr);
     ~Engine() override;
+
+    EngineWorkers &workers() const { return *m_workers; }
 
     int sampleRate() const { return m_sampleRate; }
     QString outputName() const { return m_outputName; }
@@ -66,6 +72,7 @@ public:
     bool renderDevice(float *interleaved, int frames);
 
 private:
+    Engine(const QString &output, EngineWorkers *workers, int preferredRate, QObject *parent);
     void post(const detail::Event &event) override;
     void processCommands();
     // Whether anything was added to `out`.
@@ -73,6 +80,8 @@ private:
     void waitWhileIdle(); // the output's thread
     void stopOutput();
 
+    std::unique_ptr<EngineWorkers> m_ownWorkers; // first: gone last, after the players' items it serves
+    EngineWorkers *m_workers;
     int m_sampleRate = 48000;
     QString m_outputName;
     std::unique_ptr<OutputSink> m_sink;

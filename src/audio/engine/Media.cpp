@@ -1,5 +1,7 @@
 #include "audio/engine/Media.h"
 
+#include "audio/engine/Workers.h"
+
 #include "platform/NetworkPolicy.h"
 
 #include "platform/Paths.h"
@@ -116,52 +118,53 @@ int64_t seekFd(void *opaque, int64_t offset, int whence)
     return r < 0 ? AVERROR(errno) : int64_t(r);
 }
 
-// Whole files are decoded here, one after another, off the main thread. The thread starts with the
-// first job and ends when it has had none for a while.
-class FileLoader {
-public:
-    static FileLoader &instance()
-    {
-        static auto *loader = new FileLoader; // never destroyed: an idle thread is simply left waiting
-        return *loader;
-    }
-    void run(std::function<void()> job)
+} // namespace
+
+FileLoader::~FileLoader()
+{
     {
         std::lock_guard lock(m_mutex);
-        m_jobs.push_back(std::move(job));
-        if (!m_running) {
-            m_running = true;
-            std::thread([this] { work(); }).detach();
-        }
+        m_stopping = true;
+        m_jobs.clear(); // (their results would have no one to go to)
         m_wake.notify_one();
     }
+    if (m_thread.joinable())
+        m_thread.join();
+}
 
-private:
-    void work()
-    {
-        pthread_setname_np(pthread_self(), "sv-load");
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            if (!m_wake.wait_for(lock, std::chrono::seconds(30), [this] { return !m_jobs.empty(); })) {
-                m_running = false;
-                return;
-            }
-            auto job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-            lock.unlock();
-            job();
-            job = nullptr;
-            lock.lock();
-        }
+void FileLoader::run(std::function<void()> job)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_stopping)
+        return;
+    m_jobs.push_back(std::move(job));
+    if (!m_running) {
+        if (m_thread.joinable())
+            m_thread.join(); // the last one ended when it was idle
+        m_running = true;
+        m_thread = std::thread([this] { work(); });
+        pthread_setname_np(m_thread.native_handle(), "sv-load");
     }
+    m_wake.notify_one();
+}
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_running = false;
-};
-
-} // namespace
+void FileLoader::work()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (!m_wake.wait_for(lock, std::chrono::seconds(30), [this] { return !m_jobs.empty() || m_stopping; })
+            || m_stopping) {
+            m_running = false;
+            return;
+        }
+        auto job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        lock.unlock();
+        job();
+        job = nullptr;
+        lock.lock();
+    }
+}
 
 const char *MediaPolicy::formatWhitelist() { return kFormats; }
 
@@ -537,10 +540,10 @@ bool AudioFile::open(const QString &path, int sampleRate, QString *error)
     return true;
 }
 
-void AudioFile::load(const QString &path, int sampleRate, QObject *context, Loaded done)
+void AudioFile::load(FileLoader &loader, const QString &path, int sampleRate, QObject *context, Loaded done)
 {
     QPointer<QObject> guard(context);
-    FileLoader::instance().run([path, sampleRate, guard, done = std::move(done)]() mutable {
+    loader.run([path, sampleRate, guard, done = std::move(done)]() mutable {
         AudioFile file;
         QString error;
         PcmBufferPtr buffer = file.open(path, sampleRate, &error) ? file.buffer() : nullptr;

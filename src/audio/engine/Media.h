@@ -20,6 +20,8 @@ struct AVFrame;
 
 namespace sv::audio {
 
+class FileLoader;
+
 // Decoded audio in the engine format: interleaved stereo float at `sampleRate`.
 struct PcmBuffer {
     std::vector<float> samples;
@@ -131,10 +133,10 @@ public:
     double duration() const { return sampleRate() ? double(length()) / sampleRate() : 0; }
     const PcmBufferPtr &buffer() const { return m_buffer; }
 
-    // Opens and decodes `path` on a background thread, then calls `done` on the main thread (not at
+    // Opens and decodes `path` on the loader's thread, then calls `done` on the main thread (not at
     // all once `context` is gone) with the sound, or with nullptr and the reason.
     using Loaded = std::function<void(PcmBufferPtr buffer, QString error)>;
-    static void load(const QString &path, int sampleRate, QObject *context, Loaded done);
+    static void load(FileLoader &loader, const QString &path, int sampleRate, QObject *context, Loaded done);
 
 private:
     PcmBufferPtr m_buffer;

@@ -129,6 +129,14 @@ public:
         release(0, freeFrames - first);
     }
 
+    // Empties the ring for reuse by a new writer and reader; only while neither side uses it. Its pages
+    // stay in place (and hold stale frames, never read).
+    void reset()
+    {
+        m_written.store(0, std::memory_order_relaxed);
+        m_read.store(0, std::memory_order_relaxed);
+    }
+
     // Reader side: up to two contiguous spans of readable frames.
     struct Span {
         const T *data;

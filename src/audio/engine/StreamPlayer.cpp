@@ -2,6 +2,7 @@
 
 #include "audio/engine/Engine.h"
 #include "audio/engine/Ticker.h"
+#include "audio/engine/Workers.h"
 #include "platform/Logger.h"
 
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -28,6 +30,7 @@ const platform::Logger &logger()
 
 constexpr int kMinDecodeSpace = 16384; // frames free before another packet is decoded; also the ring's slack
 constexpr double kOutputBlockSeconds = 0.1; // at least the longest block an output takes at once (4096 frames)
+constexpr double kLimitStepSeconds = 0.25; // the least a decoding limit is moved by (more than a block)
 constexpr float kRingScale = 1.0f / MediaDecoder::kInt16Unit; // a ring frame's worth in the mix
 
 // Decoded sound waits in 16-bit frames: half the memory of floats for the same read-ahead.
@@ -102,8 +105,6 @@ private:
     }
 };
 
-class DecodeWorker;
-
 } // namespace
 
 // What one item's decoding and the audio thread share. Made and destroyed on the main thread. Its
@@ -138,6 +139,9 @@ struct StreamPlayer::Item {
     std::atomic<bool> endOfData{false};
     std::atomic<bool> playing{false}; // the voice is asked to play (its ring drains in real time)
     std::atomic<double> duration{std::nan("")};
+    // Frames of the item (from its start) not to be decoded past; set on the main thread.
+    std::atomic<std::int64_t> decodeLimit{std::numeric_limits<std::int64_t>::max()};
+    std::atomic<std::int64_t> decoded{0}; // frames written so far; by the worker only
     QObject relay; // reports reach the main thread through it; gone with the item
 
     // Only the worker serving the item touches these.
@@ -163,253 +167,274 @@ struct StreamPlayer::Item {
     // never waits long, and the longer runs cost less per frame), half of it for a remote item, whose
     // reads may stall.
     std::int64_t lowWater() const { return decision.kind == MediaPolicy::Kind::remote ? target() / 2 : target() / 4; }
+    // (Sequentially consistent with limitDecodingAhead: either the worker sees a moved limit, or the
+    // main thread sees that the worker stopped at the old one and wakes it.)
+    bool atLimit() const { return decoded.load() >= decodeLimit.load(); }
 
     DecodeWorker *worker = nullptr; // set once, on the main thread
     bool busy = false;              // under the worker's mutex: being decoded right now
 };
 
-namespace {
+DecodeWorker::DecodeWorker() : m_dedicated(false)
+{
+    m_thread = std::thread([this] { run(); });
+    pthread_setname_np(m_thread.native_handle(), "sv-decode");
+}
 
-// Decodes items into their rings. One shared worker serves every local item: it sleeps until the first
-// ring that plays reaches its low-water mark (a quarter of its read-ahead), then tops that ring up to
-// its read-ahead and, in the same wake-up, every other ring that is not nearly full, so the rings
-// fall into step and one wake-up serves them all. A remote item gets a worker of its own, since a
-// network read may block for seconds; that worker ends with its item.
-class DecodeWorker {
-public:
-    static DecodeWorker &shared()
-    {
-        static auto *worker = new DecodeWorker(false); // never destroyed: its thread waits at exit
-        return *worker;
-    }
-    static DecodeWorker *own() { return new DecodeWorker(true); }
+DecodeWorker::DecodeWorker(bool dedicated) : m_dedicated(dedicated)
+{
+    std::thread thread([this] { run(); });
+    pthread_setname_np(thread.native_handle(), "sv-decode-net");
+    thread.detach();
+}
 
-    void add(StreamPlayer::Item *item)
+DecodeWorker *DecodeWorker::own() { return new DecodeWorker(true); }
+
+DecodeWorker::~DecodeWorker()
+{
     {
         std::lock_guard lock(m_mutex);
-        item->worker = this;
-        m_items.push_back(item);
-        m_started = true;
-        m_waitingOpens.fetch_add(1, std::memory_order_relaxed);
-        m_poked = true;
+        Q_ASSERT(m_items.empty()); // every player on the engine is gone first
+        m_stopping = true;
         m_wake.notify_one();
     }
-    // Stops serving `item` (after the burst in hand, which the item's abort flag cuts short).
-    void remove(StreamPlayer::Item *item)
-    {
-        std::unique_lock lock(m_mutex);
-        m_done.wait(lock, [item] { return !item->busy; });
-        std::erase(m_items, item);
-        if (!item->opened)
-            m_waitingOpens.fetch_sub(1, std::memory_order_relaxed);
-        m_poked = true;
-        m_wake.notify_one();
-    }
-    // Something changed that moves the schedule (a ring starts or stops draining, a larger read-ahead).
-    void poke()
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+std::unique_ptr<DecodeWorker::Ring> DecodeWorker::makeRing(std::size_t frames)
+{
     {
         std::lock_guard lock(m_mutex);
-        m_poked = true;
-        m_wake.notify_one();
+        for (auto it = m_spareRings.begin(); it != m_spareRings.end(); ++it)
+            if ((*it)->capacity() == frames) {
+                auto ring = std::move(*it);
+                m_spareRings.erase(it);
+                ring->reset();
+                return ring;
+            }
     }
+    return std::make_unique<Ring>(frames, std::size_t(kMinDecodeSpace));
+}
 
-private:
-    using Clock = std::chrono::steady_clock;
+void DecodeWorker::add(StreamPlayer::Item *item)
+{
+    std::lock_guard lock(m_mutex);
+    item->worker = this;
+    m_items.push_back(item);
+    m_started = true;
+    m_waitingOpens.fetch_add(1, std::memory_order_relaxed);
+    m_poked = true;
+    m_wake.notify_one();
+}
 
-    explicit DecodeWorker(bool dedicated) : m_dedicated(dedicated)
-    {
-        std::thread([this] { run(); }).detach();
-    }
-
-    void run()
-    {
-        pthread_setname_np(pthread_self(), m_dedicated ? "sv-decode-net" : "sv-decode");
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            if (m_dedicated && m_started && m_items.empty())
-                break;
-            const auto now = Clock::now();
-            StreamPlayer::Item *next = nullptr;
-            double nextLeft = INFINITY;
-            auto wake = Clock::time_point::max();
-            bool anyLow = false;
-            for (auto *item : m_items) {
-                if (item->abort.load(std::memory_order_relaxed) || item->finished)
-                    continue;
-                double left = -1; // an item not yet open goes first
-                if (item->opened) {
-                    const auto available = std::int64_t(item->available());
-                    const auto target = item->target();
-                    const auto lowWater = item->lowWater();
-                    if (available >= target)
-                        item->filling = false;
-                    else if (available < lowWater)
-                        item->filling = true;
-                    anyLow = anyLow || item->filling;
-                    // In a wake-up that serves a low ring, every ring that is not nearly full is topped
-                    // up too: the rings stay in step, and each wake-up decodes long runs of every item.
-                    const bool topUp = m_batch && available < target - (target - lowWater) / 4;
-                    if (!item->filling && !topUp) {
-                        if (item->playing.load(std::memory_order_relaxed)) {
-                            // When this ring is below its low-water mark at the pace of real time. The
-                            // output takes its frames a block at a time: waking a block after the mark
-                            // finds the ring below it, where waking on the mark often finds it just above
-                            // and sleeps again for a block.
-                            const double seconds = item->offline
-                                ? 0.002
-                                : std::max(0.01, double(available - lowWater) / item->rate + kOutputBlockSeconds);
-                            wake = std::min(wake, now + std::chrono::duration_cast<Clock::duration>(
-                                                            std::chrono::duration<double>(seconds)));
-                        }
-                        continue;
-                    }
-                    left = double(available) / item->rate;
-                }
-                if (left < nextLeft) {
-                    nextLeft = left;
-                    next = item;
-                }
-            }
-            if (next) {
-                m_batch = m_batch || anyLow;
-                next->busy = true;
-                lock.unlock();
-                serve(*next);
-                if (next->sealed.load(std::memory_order_relaxed) && !next->sealedReleased) {
-                    // No frame is written there again: its read pages go for good, and once it is
-                    // drained nothing of it is left to give back.
-                    next->sealedReleased = next->ring->available() == 0;
-                    next->ring->releaseFree();
-                }
-                lock.lock();
-                next->busy = false;
-                m_done.notify_all();
-                continue;
-            }
-            m_batch = false;
-            m_poked = false;
-            if (wake == Clock::time_point::max())
-                m_wake.wait(lock, [this] { return m_poked; });
-            else
-                m_wake.wait_until(lock, wake, [this] { return m_poked; });
-        }
-        lock.unlock();
-        delete this;
-    }
-
-    // Opens the item, or decodes up to its read-ahead in one go (with its decoder's memory warm), unless
-    // a new item is waiting to start.
-    void serve(StreamPlayer::Item &item)
-    {
-        if (!item.opened) {
-            open(item);
-            return;
-        }
-        shrinkIfOversized(item);
-        std::int64_t produced = 0;
-        QString error;
-        while (!item.abort.load(std::memory_order_relaxed)
-               && (produced == 0 || m_waitingOpens.load(std::memory_order_relaxed) == 0)) {
-            if (std::int64_t(item.available()) >= item.target()) {
-                item.filling = false;
-                return;
-            }
-            std::size_t room = 0;
-            std::int16_t *region = item.writing->writeRegion(room);
-            if (room < std::size_t(kMinDecodeSpace) || item.decoder->roomNeeded() > int(room))
-                return; // full: the read-ahead is as large as the ring allows
-            // Decoded and resampled straight into the ring.
-            const int n = item.decoder->decodeInto(region, int(room), &error);
-            if (n < 0) {
-                fail(item, error);
-                return;
-            }
-            if (n > 0) {
-                item.writing->commit(std::size_t(n));
-                produced += n;
-                if (!item.ready) {
-                    item.ready = true;
-                    item.report(ItemStatus::readyToPlay, {});
-                }
-            } else if (!item.decoder->atEnd() && item.decoder->roomNeeded() > kMinDecodeSpace) {
-                // More than any region of the ring can hold (no codec the policy admits decodes that much).
-                fail(item, QStringLiteral("decoded frames too large"));
-                return;
-            }
-            if (n == 0 && item.decoder->atEnd()) {
-                item.endOfData.store(true, std::memory_order_release);
-                item.finished = true;
-                if (!item.ready)
-                    item.report(ItemStatus::failed, QStringLiteral("no audio in the item"));
-                else if (item.decision.kind == MediaPolicy::Kind::local)
-                    DecoderCache::give(item.decision.localPath, std::move(item.decoder));
-                item.decoder.reset();
-                return;
-            }
-        }
-    }
-
-    // Goes on in a ring sized for the present read-ahead when the one being written is more than twice
-    // that (once per item: the ring of an item that loads on play is made for what it asks for then).
-    static void shrinkIfOversized(StreamPlayer::Item &item)
-    {
-        if (item.smaller)
-            return;
-        const std::size_t frames = ringFrames(double(item.fillTarget.load(std::memory_order_relaxed)) / item.rate, item.rate);
-        if (2 * frames > item.ring->capacity())
-            return;
-        try {
-            item.smaller = std::make_unique<Ring>(frames, std::size_t(kMinDecodeSpace));
-        } catch (const std::bad_alloc &) {
-            return; // the large ring serves on
-        }
-        item.writing = item.smaller.get();
-        item.sealed.store(true, std::memory_order_release); // after every frame committed to the sealed ring
-    }
-
-    void open(StreamPlayer::Item &item)
-    {
-        item.opened = true;
+// Stops serving `item` (after the burst in hand, which the item's abort flag cuts short).
+void DecodeWorker::remove(StreamPlayer::Item *item)
+{
+    std::unique_lock lock(m_mutex);
+    m_done.wait(lock, [item] { return !item->busy; });
+    std::erase(m_items, item);
+    if (!item->opened)
         m_waitingOpens.fetch_sub(1, std::memory_order_relaxed);
-        if (item.decision.kind == MediaPolicy::Kind::local)
-            item.decoder = DecoderCache::take(item.decision.localPath, item.rate);
-        if (item.decoder) {
-            item.decoder->setAbortFlag(&item.abort);
-        } else {
-            item.decoder = std::make_unique<MediaDecoder>(item.rate);
-            QString error;
-            if (!item.decoder->open(item.decision, &error, &item.abort)) {
-                item.decoder.reset();
-                item.endOfData.store(true, std::memory_order_release);
-                item.finished = true;
-                if (!item.abort.load())
-                    item.report(ItemStatus::failed, error);
-                return;
+    // Neither this worker nor the audio thread reads the item's rings any more. Those of the size
+    // every item starts with are kept for the next items (a crossfade's rings come and go with each
+    // track); a larger one, sized for a crossfade's read-ahead, goes.
+    if (!m_dedicated)
+        for (auto *ring : {&item->ring, &item->smaller})
+            if (*ring && (*ring)->capacity() == ringFrames(0, item->rate)) {
+                if (m_spareRings.size() >= kSpareRings)
+                    m_spareRings.erase(m_spareRings.begin());
+                m_spareRings.push_back(std::move(*ring));
+            }
+    m_poked = true;
+    m_wake.notify_one();
+}
+
+// Something changed that moves the schedule (a ring starts or stops draining, a larger read-ahead).
+void DecodeWorker::poke()
+{
+    std::lock_guard lock(m_mutex);
+    m_poked = true;
+    m_wake.notify_one();
+}
+
+void DecodeWorker::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_stopping || (m_dedicated && m_started && m_items.empty()))
+            break;
+        const auto now = Clock::now();
+        StreamPlayer::Item *next = nullptr;
+        double nextLeft = INFINITY;
+        auto wake = Clock::time_point::max();
+        bool anyLow = false;
+        for (auto *item : m_items) {
+            if (item->abort.load(std::memory_order_relaxed) || item->finished || (item->opened && item->atLimit()))
+                continue; // (an item at its limit is served again when the limit moves: poke())
+            double left = -1; // an item not yet open goes first
+            if (item->opened) {
+                const auto available = std::int64_t(item->available());
+                const auto target = item->target();
+                const auto lowWater = item->lowWater();
+                if (available >= target)
+                    item->filling = false;
+                else if (available < lowWater)
+                    item->filling = true;
+                anyLow = anyLow || item->filling;
+                // In a wake-up that serves a low ring, every ring that is not nearly full is topped
+                // up too: the rings stay in step, and each wake-up decodes long runs of every item.
+                const bool topUp = m_batch && available < target - (target - lowWater) / 4;
+                if (!item->filling && !topUp) {
+                    if (item->playing.load(std::memory_order_relaxed)) {
+                        // When this ring is below its low-water mark at the pace of real time. The
+                        // output takes its frames a block at a time: waking a block after the mark
+                        // finds the ring below it, where waking on the mark often finds it just above
+                        // and sleeps again for a block.
+                        const double seconds = item->offline
+                            ? 0.002
+                            : std::max(0.01, double(available - lowWater) / item->rate + kOutputBlockSeconds);
+                        wake = std::min(wake, now + std::chrono::duration_cast<Clock::duration>(
+                                                        std::chrono::duration<double>(seconds)));
+                    }
+                    continue;
+                }
+                left = double(available) / item->rate;
+            }
+            if (left < nextLeft) {
+                nextLeft = left;
+                next = item;
             }
         }
-        item.duration.store(item.decoder->duration());
+        if (next) {
+            m_batch = m_batch || anyLow;
+            next->busy = true;
+            lock.unlock();
+            serve(*next);
+            if (next->sealed.load(std::memory_order_relaxed) && !next->sealedReleased) {
+                // No frame is written there again: its read pages go for good, and once it is
+                // drained nothing of it is left to give back.
+                next->sealedReleased = next->ring->available() == 0;
+                next->ring->releaseFree();
+            }
+            lock.lock();
+            next->busy = false;
+            m_done.notify_all();
+            continue;
+        }
+        m_batch = false;
+        m_poked = false;
+        if (wake == Clock::time_point::max())
+            m_wake.wait(lock, [this] { return m_poked || m_stopping; });
+        else
+            m_wake.wait_until(lock, wake, [this] { return m_poked || m_stopping; });
     }
+    lock.unlock();
+    if (m_dedicated)
+        delete this;
+}
 
-    static void fail(StreamPlayer::Item &item, const QString &error)
-    {
-        item.endOfData.store(true, std::memory_order_release);
-        item.finished = true;
-        item.decoder.reset();
-        item.report(ItemStatus::failed, error);
+// Opens the item, or decodes up to its read-ahead in one go (with its decoder's memory warm), unless
+// a new item is waiting to start.
+void DecodeWorker::serve(StreamPlayer::Item &item)
+{
+    if (!item.opened) {
+        open(item);
+        return;
     }
+    shrinkIfOversized(item);
+    std::int64_t produced = 0;
+    QString error;
+    while (!item.abort.load(std::memory_order_relaxed) && !item.atLimit()
+           && (produced == 0 || m_waitingOpens.load(std::memory_order_relaxed) == 0)) {
+        if (std::int64_t(item.available()) >= item.target()) {
+            item.filling = false;
+            return;
+        }
+        std::size_t room = 0;
+        std::int16_t *region = item.writing->writeRegion(room);
+        if (room < std::size_t(kMinDecodeSpace) || item.decoder->roomNeeded() > int(room))
+            return; // full: the read-ahead is as large as the ring allows
+        // Decoded and resampled straight into the ring.
+        const int n = item.decoder->decodeInto(region, int(room), &error);
+        if (n < 0) {
+            fail(item, error);
+            return;
+        }
+        if (n > 0) {
+            item.writing->commit(std::size_t(n));
+            item.decoded.fetch_add(n);
+            produced += n;
+            if (!item.ready) {
+                item.ready = true;
+                item.report(ItemStatus::readyToPlay, {});
+            }
+        } else if (!item.decoder->atEnd() && item.decoder->roomNeeded() > kMinDecodeSpace) {
+            // More than any region of the ring can hold (no codec the policy admits decodes that much).
+            fail(item, QStringLiteral("decoded frames too large"));
+            return;
+        }
+        if (n == 0 && item.decoder->atEnd()) {
+            item.endOfData.store(true, std::memory_order_release);
+            item.finished = true;
+            if (!item.ready)
+                item.report(ItemStatus::failed, QStringLiteral("no audio in the item"));
+            else if (item.decision.kind == MediaPolicy::Kind::local)
+                DecoderCache::give(item.decision.localPath, std::move(item.decoder));
+            item.decoder.reset();
+            return;
+        }
+    }
+}
 
-    const bool m_dedicated;
-    bool m_started = false; // under m_mutex: a dedicated worker ends once its item has come and gone
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
-    std::vector<StreamPlayer::Item *> m_items;
-    bool m_poked = false;
-    bool m_batch = false;
-    std::atomic<int> m_waitingOpens{0}; // items added and not yet opened
-};
+// Goes on in a ring sized for the present read-ahead when the one being written is more than twice
+// that (once per item: the ring of an item that loads on play is made for what it asks for then).
+void DecodeWorker::shrinkIfOversized(StreamPlayer::Item &item)
+{
+    if (item.smaller)
+        return;
+    const std::size_t frames = ringFrames(double(item.fillTarget.load(std::memory_order_relaxed)) / item.rate, item.rate);
+    if (2 * frames > item.ring->capacity())
+        return;
+    try {
+        item.smaller = makeRing(frames);
+    } catch (const std::bad_alloc &) {
+        return; // the large ring serves on
+    }
+    item.writing = item.smaller.get();
+    item.sealed.store(true, std::memory_order_release); // after every frame committed to the sealed ring
+}
 
-} // namespace
+void DecodeWorker::open(StreamPlayer::Item &item)
+{
+    item.opened = true;
+    m_waitingOpens.fetch_sub(1, std::memory_order_relaxed);
+    if (item.decision.kind == MediaPolicy::Kind::local)
+        item.decoder = DecoderCache::take(item.decision.localPath, item.rate);
+    if (item.decoder) {
+        item.decoder->setAbortFlag(&item.abort);
+    } else {
+        item.decoder = std::make_unique<MediaDecoder>(item.rate);
+        QString error;
+        if (!item.decoder->open(item.decision, &error, &item.abort)) {
+            item.decoder.reset();
+            item.endOfData.store(true, std::memory_order_release);
+            item.finished = true;
+            if (!item.abort.load())
+                item.report(ItemStatus::failed, error);
+            return;
+        }
+    }
+    item.duration.store(item.decoder->duration());
+}
+
+void DecodeWorker::fail(StreamPlayer::Item &item, const QString &error)
+{
+    item.endOfData.store(true, std::memory_order_release);
+    item.finished = true;
+    item.decoder.reset();
+    item.report(ItemStatus::failed, error);
+}
 
 StreamPlayer::Item::~Item()
 {
@@ -581,15 +606,15 @@ void StreamPlayer::startLoading()
         return;
     // Sized for the read-ahead asked for so far (at least 2 s), with room to spare.
     const int rate = m_engine.sampleRate();
-    item.ring = std::make_unique<Ring>(ringFrames(m_readAhead, rate), std::size_t(kMinDecodeSpace));
+    const bool remote = item.decision.kind == MediaPolicy::Kind::remote;
+    const std::size_t frames = ringFrames(m_readAhead, rate);
+    DecodeWorker &shared = m_engine.workers().decoder;
+    item.ring = remote ? std::make_unique<Ring>(frames, std::size_t(kMinDecodeSpace)) : shared.makeRing(frames);
     item.writing = item.ring.get();
     m_voice->impl()->reading = item.ring.get(); // before the voice can play (the engine learns of it later)
     item.fillTarget.store(std::int64_t(m_readAhead * rate));
     item.playing.store(m_rate != 0.0f);
-    if (item.decision.kind == MediaPolicy::Kind::remote)
-        DecodeWorker::own()->add(&item);
-    else
-        DecodeWorker::shared().add(&item);
+    (remote ? DecodeWorker::own() : &shared)->add(&item);
 }
 
 void StreamPlayer::decoderReport(unsigned generation, ItemStatus status, const QString &error)
@@ -662,6 +687,35 @@ void StreamPlayer::setReadAhead(double seconds)
         item.fillTarget.store(std::int64_t(m_readAhead * m_engine.sampleRate()));
         item.worker->poke();
     }
+}
+
+void StreamPlayer::limitDecodingAhead(double seconds)
+{
+    if (!m_voice)
+        return;
+    Item &item = m_voice->item();
+    const auto limit = m_voice->impl()->played.load(std::memory_order_relaxed)
+        + std::int64_t(std::max(seconds, 0.0) * m_engine.sampleRate());
+    const auto before = item.decodeLimit.load();
+    const bool unlimited = before == std::numeric_limits<std::int64_t>::max();
+    // The frame playing now moves on a device block at a time: a limit kept a fixed time ahead of it
+    // would move by a fraction of a block again and again, each move waking the worker for a packet.
+    if (!unlimited && limit < before + std::int64_t(kLimitStepSeconds * m_engine.sampleRate()))
+        return;
+    item.decodeLimit.store(limit);
+    // A worker that stopped at the old limit learns of the new one; one still short of it needs nothing.
+    if (!unlimited && item.started() && item.decoded.load() >= before)
+        item.worker->poke();
+}
+
+void StreamPlayer::clearDecodingLimit()
+{
+    if (!m_voice)
+        return;
+    Item &item = m_voice->item();
+    if (item.decodeLimit.exchange(std::numeric_limits<std::int64_t>::max()) != std::numeric_limits<std::int64_t>::max()
+        && item.started())
+        item.worker->poke();
 }
 
 int StreamPlayer::addPeriodicTimeObserver(double intervalSeconds, std::function<void(double)> callback)

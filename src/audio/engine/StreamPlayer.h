@@ -63,6 +63,13 @@ public:
     // is played.
     void setReadAhead(double seconds);
     double readAhead() const { return m_readAhead; }
+    // Decodes no more of the current item than `seconds` past the frame playing now: for an item that
+    // is to be dropped by then, whose sound past that would be decoded in vain. Should it play on that
+    // far, it falls silent there without ending. A limit already set is only ever moved later, by a
+    // quarter second at least; clearDecodingLimit() lifts it.
+    void limitDecodingAhead(double seconds);
+    void clearDecodingLimit();
+
     // Seconds decoded and waiting to be played; whether the whole item has been decoded.
     double bufferedSeconds() const;
     bool isFullyBuffered() const;

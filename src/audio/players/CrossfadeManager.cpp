@@ -27,6 +27,7 @@ struct CrossfadeManager::Run {
     std::function<void()> completion;
     bool delivering = false;
     bool cancelled = false;
+    int intervalMs = 1;
     platform::Timer timer; // from the operation's own start; runs only while the operation does
 };
 
@@ -45,6 +46,12 @@ CrossfadeManager::~CrossfadeManager()
     if (!m_run->delivering)
         m_run->timer.stop();
     m_run.reset();
+}
+
+double CrossfadeManager::remainingSeconds() const
+{
+    // Steps 0..steps, the next one (index) an interval from now at the latest.
+    return m_run ? double(std::max<std::int64_t>(0, m_run->steps + 1 - m_run->index)) * m_run->intervalMs / 1000.0 : 0.0;
 }
 
 void CrossfadeManager::cancel()
@@ -96,6 +103,7 @@ void CrossfadeManager::start(Kind kind, std::int64_t steps, std::int64_t fps, st
     run->completion = std::move(completion);
     m_run = run;
     const int intervalMs = std::max(1, int(1000 / fps));
+    run->intervalMs = intervalMs;
     std::weak_ptr<Run> weak = run;
     run->timer.start(intervalMs, [weak] {
         if (auto self = weak.lock())

@@ -23,6 +23,8 @@ public:
     float crossfadeTime() const { return m_crossfadeTime; }
     std::int64_t fadeFPS() const { return m_fadeFPS; }
     bool isRunning() const { return m_run != nullptr; }
+    // Seconds until the running operation's last step (0 with none running).
+    double remainingSeconds() const;
 
     // Receive every main-side and queue-side value, on the main thread.
     std::function<void(float)> onChangeMainVolume;

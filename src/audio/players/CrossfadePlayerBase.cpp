@@ -44,7 +44,10 @@ CrossfadePlayerBase::CrossfadePlayerBase(std::int64_t fadeFPS, float crossfadeTi
       m_suffixTimeToCrossfade(suffixTimeToCrossfade)
 {
     // The manager belongs to this player, so its callbacks never outlive it.
-    m_crossfadeManager.onChangeMainVolume = [this](float v) { setPlayerVolumeApplied(v); };
+    m_crossfadeManager.onChangeMainVolume = [this](float v) {
+        setPlayerVolumeApplied(v);
+        limitOutgoingDecoding(); // moved on with each step, in case the steps fall behind
+    };
     m_crossfadeManager.onChangeQueueVolume = [this](float v) {
         m_queueVolume = v;
         applyQueueVolume();
@@ -193,7 +196,15 @@ void CrossfadePlayerBase::noteFadeStarting()
     if (m_crossfadeRunning) {
         m_crossfadeRunning = false;
         m_crossfadeOvertaken = true;
+        if (m_player)
+            m_player->clearDecodingLimit(); // the outgoing item may play on after all
     }
+}
+
+void CrossfadePlayerBase::limitOutgoingDecoding()
+{
+    if (m_crossfadeRunning && m_player)
+        m_player->limitDecodingAhead(m_crossfadeManager.remainingSeconds() + kOutgoingDecodeMargin);
 }
 
 void CrossfadePlayerBase::play()
@@ -289,6 +300,8 @@ void CrossfadePlayerBase::crossfade(MusicPlayerState s)
         }
         self->crossfadeEnd(q);
     });
+    // The outgoing item goes when the crossfade ends: what it holds past that would be decoded in vain.
+    limitOutgoingDecoding();
     startQueued(q);
 }
 

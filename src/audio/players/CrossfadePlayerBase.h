@@ -30,6 +30,9 @@ public:
     // Seconds of sound decoded ahead: of every item, and of the item a crossfade brings in.
     static constexpr double kReadAhead = 2.0;
     static constexpr double kIncomingReadAhead = 10.0;
+    // How much longer than its crossfade the outgoing item is decoded for: the main loop may step the
+    // crossfade late (each step moves the limit on, a quarter second at a time).
+    static constexpr double kOutgoingDecodeMargin = 0.5;
 
     ~CrossfadePlayerBase() override;
 
@@ -116,6 +119,8 @@ protected:
 private:
     void tick(StreamPlayer *observed, double current);
     void crossfadeEnd(const PlayerPtr &q);
+    // While a crossfade runs: the outgoing item is decoded no further than it will be heard.
+    void limitOutgoingDecoding();
 
     float m_volume = 1.0f;
     MusicPlayerState m_state = MusicPlayerState::stopped;

@@ -3,6 +3,7 @@
 #include "platform/Installed.h"
 
 #include "audio/engine/Engine.h"
+#include "audio/engine/Workers.h"
 #include "audio/players/MusicPlayerState.h"
 #include "audio/players/PulseListeningAnalytics.h"
 #include "platform/Paths.h"
@@ -104,7 +105,7 @@ void LocalAudioPlayerManager::load(const QString &name, std::function<void(const
     }
     const auto token = m_token;
     ++m_loading;
-    AudioFile::load(path, m_engine.sampleRate(), this, [this, name, token, then = std::move(then)](PcmBufferPtr buffer, QString error) {
+    AudioFile::load(m_engine.workers().loader, path, m_engine.sampleRate(), this, [this, name, token, then = std::move(then)](PcmBufferPtr buffer, QString error) {
         --m_loading;
         if (!buffer || buffer->frames() == 0) {
             m_logger.debug(QStringLiteral("Error loading file %1: %2").arg(name, error));

@@ -1,6 +1,7 @@
 #include "audio/players/OnboardingPlayer.h"
 
 #include "audio/engine/Engine.h"
+#include "audio/engine/Workers.h"
 #include "platform/Paths.h"
 
 #include <QPointer>
@@ -101,7 +102,7 @@ void OnboardingPlayer::load(AudioFileName file, std::function<void(const PcmBuff
     }
     const auto token = m_token;
     ++m_loading;
-    AudioFile::load(path, m_engine.sampleRate(), this, [this, file, raw, token, then = std::move(then)](PcmBufferPtr buffer, QString error) {
+    AudioFile::load(m_engine.workers().loader, path, m_engine.sampleRate(), this, [this, file, raw, token, then = std::move(then)](PcmBufferPtr buffer, QString error) {
         --m_loading;
         if (!buffer || buffer->frames() == 0) {
             m_logger.debug(QStringLiteral("Error loading file %1: %2").arg(raw, error));
