@@ -17,7 +17,6 @@ void MemoryRelease::configureHeap()
     // A fixed threshold also stops the heap from raising it after the first large block is freed,
     // which would put every later picture into the heap, where freeing it rarely returns pages.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    mallopt(M_ARENA_MAX, 2);
 }
 
 MemoryRelease *MemoryRelease::create(QQmlEngine *engine, QJSEngine *) { return new MemoryRelease(engine); }
