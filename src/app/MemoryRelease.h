@@ -20,6 +20,10 @@ public:
     explicit MemoryRelease(QQmlEngine *engine, QObject *parent = nullptr);
     static MemoryRelease *create(QQmlEngine *engine, QJSEngine *);
 
+    // Sets the heap up to give memory back: called first thing, before any other thread starts.
+    // Large blocks (decoded pictures, buffers) get pages of their own, returned to the system as
+    // soon as they are freed.
+    static void configureHeap();
     // Releases what `engine` holds unused, then returns free heap pages to the system.
     static void releaseUnused(QQmlEngine *engine);
     Q_INVOKABLE void release();

@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "app/MemoryRelease.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -13,6 +14,7 @@ Q_IMPORT_QML_PLUGIN(Sonvale_AccountPlugin)
 
 int main(int argc, char **argv)
 {
+    sv::MemoryRelease::configureHeap();
     sv::Application application;
     return application.run(argc, argv);
 }

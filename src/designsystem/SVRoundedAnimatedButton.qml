@@ -16,6 +16,11 @@ T.AbstractButton {
     property bool running: true
     // The symbol drawn as the icon, in one colour.
     property string symbol: "refreshingIcon"
+    // How strongly the symbol is drawn (0 to 1). It goes into the symbol's colour, not the item's
+    // opacity: the software renderer blends a glyph drawn with an opacity span by span, handing each
+    // large glyph to worker threads at every step of the turn, while a translucent colour is copied
+    // in one pass.
+    property real symbolOpacity: 1
     // Milliseconds of steps since `isAnimating` became true (0 while it is false).
     property int elapsed: 0
     // Whether the icon turns (the flag became true after the button appeared, and the turns are not done).
@@ -66,9 +71,10 @@ T.AbstractButton {
             anchors.centerIn: parent
             name: control.symbol
             size: Sizes.iconPlayback
-            color: ColorTokens.whiteStrong
+            readonly property real strength: control.symbolOpacity * (control.pressed ? 0.6 : 1)
+            color: Qt.rgba(ColorTokens.whiteStrong.r, ColorTokens.whiteStrong.g, ColorTokens.whiteStrong.b,
+                           ColorTokens.whiteStrong.a * strength)
             rotation: control.isAnimating ? control.buttonRotation : 0
-            opacity: control.pressed ? 0.6 : 1
         }
         FocusRing {
             visible: control.visualFocus

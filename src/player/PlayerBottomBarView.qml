@@ -17,9 +17,31 @@ Item {
 
     implicitHeight: Sizes.band
     implicitWidth: row.implicitWidth
-    opacity: active ? 0.7 : 0.3
     enabled: active
-    Behavior on opacity { NumberAnimation { duration: Motion.fade } }
+    // The dimming moves over Motion.fade in a few steps on the refresh symbol's clock (a crossfade
+    // starts both at once, so they share their frames): the bar's glyphs are drawn translucent, which
+    // the software renderer blends span by span on worker threads at every frame.
+    readonly property real dimmedTo: active ? 0.7 : 0.3
+    property real dimFrom: dimmedTo
+    property real dimTo: dimmedTo
+    property int dimElapsed: Motion.fade
+    opacity: dimFrom + (dimTo - dimFrom) * Math.min(1, dimElapsed / Motion.fade)
+    onDimmedToChanged: {
+        dimFrom = opacity
+        dimTo = dimmedTo
+        dimElapsed = 0
+        dimSteps.restart()
+    }
+    ClockTimer {
+        id: dimSteps
+        interval: Motion.refreshStep
+        repeat: true
+        onTriggered: {
+            root.dimElapsed = Math.min(Motion.fade, root.dimElapsed + interval)
+            if (root.dimElapsed >= Motion.fade)
+                stop()
+        }
+    }
 
     Row {
         id: row

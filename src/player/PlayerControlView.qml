@@ -38,8 +38,8 @@ Item {
             enabled: !root.vm.isCrossfading
             // While crossfading the symbol flashes from 0.5 to 0.8 and back, each way taking
             // Motion.refreshFlash on an ease-in-out curve, on the steps of its turn; brought up while
-            // it holds the keyboard focus, so its ring shows in full.
-            opacity: root.vm.isCrossfading ? root.flashAt(refresh.elapsed) : (visualFocus ? 1 : 0.5)
+            // it holds the keyboard focus. Its ring shows in full.
+            symbolOpacity: root.vm.isCrossfading ? root.flashAt(refresh.elapsed) : (visualFocus ? 1 : 0.5)
             text: Strings.localized("a11y:player:refresh")
             onTriggered: root.vm.refresh()
         }

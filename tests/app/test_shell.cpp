@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "platform/SettingKeys.h"
 
+#include "app/MemoryRelease.h"
 #include "app/RootViewModel.h"
 #include "appcore/TipManager.h"
 #include "appcore/Router.h"
@@ -20,9 +21,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickImageProvider>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace sv;
 using K = Route::Kind;
@@ -422,4 +430,48 @@ TEST(RootViewModel, RoutesBySession)
         EXPECT_EQ(kinds(router), QList<K>{c.expected}) << c.name;
         EXPECT_EQ(configuration.enablePreciseLocation(), c.preciseAfter) << c.name;
     }
+}
+
+// A panel's pictures stay cached for a while after the panel went; the release that follows the last
+// panel's closing gives them back, so the next showing loads them anew.
+TEST(MemoryRelease, GivesBackThePicturesNoItemShows)
+{
+    struct CountingProvider final : QQuickImageProvider {
+        CountingProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+        QImage requestImage(const QString &, QSize *size, const QSize &) override
+        {
+            ++loads;
+            QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::darkCyan);
+            if (size)
+                *size = image.size();
+            return image;
+        }
+        int loads = 0;
+    };
+    QQmlEngine engine;
+    auto *provider = new CountingProvider; // the engine owns it
+    engine.addImageProvider(QStringLiteral("counted"), provider);
+    QQuickWindow window;
+    window.resize(100, 100);
+    window.show();
+    QQmlComponent picture(&engine);
+    picture.setData("import QtQuick\nImage { source: \"image://counted/tile\" }", QUrl());
+    ASSERT_TRUE(picture.isReady()) << picture.errorString().toStdString();
+    const auto showOnce = [&] {
+        std::unique_ptr<QObject> item(picture.create());
+        qobject_cast<QQuickItem *>(item.get())->setParentItem(window.contentItem());
+        drain();
+    };
+
+    showOnce();
+    ASSERT_EQ(provider->loads, 1);
+    showOnce(); // cached although no item showed it in between
+    EXPECT_EQ(provider->loads, 1);
+
+    MemoryRelease release(&engine);
+    release.release();
+    drain();
+    showOnce();
+    EXPECT_EQ(provider->loads, 2);
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Sonvale.DesignSystem
 import Sonvale.Player
 import Sonvale.Test
 
@@ -67,6 +68,27 @@ Item {
             TestSupport.advance(300) // the timer button springs back
             mouseClick(bar.timerButton) // a second press closes it again
             compare(phase(PlayerPanels.Timer), PlayerPanels.Closed)
+        }
+
+        // The dimming takes the clock's steps, not the display's frames: three steps over the fade.
+        function test_theDimmingMovesOnTheClocksSteps() {
+            make(false, false)
+            compare(bar.opacity, 0.7)
+            TestPlayer.setCrossfading(true)
+            wait(Motion.fade + 50) // real time alone moves nothing
+            compare(bar.opacity, 0.7)
+            TestSupport.advance(Motion.refreshStep)
+            fuzzyCompare(bar.opacity, 0.7 - 0.4 * Motion.refreshStep / Motion.fade, 1e-6)
+            TestSupport.advance(2 * Motion.refreshStep)
+            compare(bar.opacity, 0.3)
+            // Back half-way through: from where it stands.
+            TestPlayer.setCrossfading(false)
+            TestSupport.advance(Motion.refreshStep)
+            TestPlayer.setCrossfading(true)
+            const from = bar.opacity
+            verify(from > 0.3 && from < 0.7)
+            TestSupport.advance(3 * Motion.refreshStep)
+            compare(bar.opacity, 0.3)
         }
 
         function test_theOpenLayerPanelTakesTheLayersButtonOnly() {

@@ -126,29 +126,31 @@ Item {
         }
 
         // While crossfading the refresh symbol turns and flashes on the clock's steps, and only while
-        // the screen can be seen.
+        // the screen can be seen. The flash is the symbol's colour: the button itself stays opaque (a
+        // translucent item's glyph is blended on worker threads at every step).
         function test_theRefreshSymbolFlashesOnStepsWhileShown() {
             make(true, false, false)
             const refresh = find(control, "refreshButton")
-            compare(refresh.opacity, 0.5)
+            compare(refresh.symbolOpacity, 0.5)
             TestPlayer.setCrossfading(true)
             TestSupport.advance(Motion.refreshFlash)
-            fuzzyCompare(refresh.opacity, 0.8, 1e-6, "the top of the flash")
+            fuzzyCompare(refresh.symbolOpacity, 0.8, 1e-6, "the top of the flash")
+            compare(refresh.opacity, 1)
             TestSupport.advance(Motion.refreshFlash / 2)
-            fuzzyCompare(refresh.opacity, 0.65, 1e-6, "half-way down")
+            fuzzyCompare(refresh.symbolOpacity, 0.65, 1e-6, "half-way down")
             const turned = refresh.buttonRotation
             verify(turned > 0)
 
             control.animating = false
             TestSupport.advance(Motion.refreshFlash / 2)
-            fuzzyCompare(refresh.opacity, 0.65, 1e-6, "hidden: the flash stands")
+            fuzzyCompare(refresh.symbolOpacity, 0.65, 1e-6, "hidden: the flash stands")
             compare(refresh.buttonRotation, turned, "hidden: the turn stands")
             control.animating = true
             TestSupport.advance(Motion.refreshFlash / 2)
-            fuzzyCompare(refresh.opacity, 0.5, 1e-6)
+            fuzzyCompare(refresh.symbolOpacity, 0.5, 1e-6)
 
             TestPlayer.setCrossfading(false)
-            compare(refresh.opacity, 0.5)
+            compare(refresh.symbolOpacity, 0.5)
             compare(refresh.buttonRotation, 0)
         }
 
