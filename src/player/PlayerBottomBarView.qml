@@ -14,6 +14,8 @@ Item {
     // L, M and T press the buttons. Off where the window's menu already binds these keys (they reach
     // the screen as the menu's panel commands then; two bindings of one key would cancel each other).
     property bool keyboardShortcuts: true
+    // Off while the screen cannot be seen: the dimming then lands at once, with no steps.
+    property bool animating: true
 
     implicitHeight: Sizes.band
     implicitWidth: row.implicitWidth
@@ -29,6 +31,11 @@ Item {
     onDimmedToChanged: {
         dimFrom = opacity
         dimTo = dimmedTo
+        if (!animating) {
+            dimSteps.stop()
+            dimElapsed = Motion.fade
+            return
+        }
         dimElapsed = 0
         dimSteps.restart()
     }

@@ -270,6 +270,7 @@ Item {
         objectName: "bottomBar"
         vm: model
         keyboardShortcuts: root.keyboardShortcuts
+        animating: root.animating
         visible: model.isReady
         enabled: bottomBar.active && !root.covered
         anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: Spacing.medium }

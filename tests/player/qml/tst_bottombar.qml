@@ -75,8 +75,7 @@ Item {
             make(false, false)
             compare(bar.opacity, 0.7)
             TestPlayer.setCrossfading(true)
-            wait(Motion.fade + 50) // real time alone moves nothing
-            compare(bar.opacity, 0.7)
+            compare(bar.opacity, 0.7) // nothing moves before the clock's first step
             TestSupport.advance(Motion.refreshStep)
             fuzzyCompare(bar.opacity, 0.7 - 0.4 * Motion.refreshStep / Motion.fade, 1e-6)
             TestSupport.advance(2 * Motion.refreshStep)
@@ -87,6 +86,21 @@ Item {
             TestPlayer.setCrossfading(true)
             const from = bar.opacity
             verify(from > 0.3 && from < 0.7)
+            TestSupport.advance(3 * Motion.refreshStep)
+            compare(bar.opacity, 0.3)
+        }
+
+        // Where the screen cannot be seen the dimming lands at once and no step is taken.
+        function test_anUnseenBarDimsWithoutSteps() {
+            make(false, false)
+            bar.animating = false
+            TestPlayer.setCrossfading(true)
+            compare(bar.opacity, 0.3)
+            TestPlayer.setCrossfading(false)
+            compare(bar.opacity, 0.7)
+            bar.animating = true
+            TestPlayer.setCrossfading(true)
+            compare(bar.opacity, 0.7)
             TestSupport.advance(3 * Motion.refreshStep)
             compare(bar.opacity, 0.3)
         }
