@@ -42,8 +42,9 @@ Item {
              : ch === " " ? "&nbsp;" : ch
     }
 
-    // Every character escaped, so the text is never read as markup.
-    function styled() {
+    // Every character escaped, so the text is never read as markup. Takes the font the label draws
+    // with, so the colours are worked out again whenever the face or size changes.
+    function styled(font) {
         const stops = root.colors || []
         if (stops.length < 2)
             return root.text
@@ -72,6 +73,6 @@ Item {
         size: root.size
         color: root.colors && root.colors.length > 0 ? root.colors[0] : ColorTokens.white
         textFormat: root.colors && root.colors.length > 1 ? Text.StyledText : Text.PlainText
-        text: root.styled()
+        text: root.styled(metrics.font)
     }
 }

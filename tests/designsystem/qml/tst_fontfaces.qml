@@ -11,6 +11,7 @@ TestCase {
     when: windowShown
 
     Component { id: label; SVText { text: "Aa" } }
+    Component { id: gradientLabel; SVGradientText { text: "Waves at dusk" } }
 
     function test_eachFaceResolvesToItsWeight_data() {
         return [
@@ -35,5 +36,18 @@ TestCase {
         compare(t.face, FontFace.Regular);
         compare(t.font.weight, Font.Normal);
         compare(t.font.pixelSize, 16);
+    }
+
+    // Each character of a gradient text takes the colour at its centre; a size given after the text
+    // was made moves the centres, so the colours are worked out again as if made at that size.
+    function test_aGradientTextFollowsItsSizeAndFace() {
+        const late = createTemporaryObject(gradientLabel, testCase)
+        late.size = 30
+        late.face = FontFace.Bold
+        const made = createTemporaryObject(gradientLabel, testCase, { size: 30, face: FontFace.Bold })
+        const drawn = (t) => findChild(t, "gradientLabel").text
+        verify(drawn(made).indexOf("<font color=") === 0)
+        compare(drawn(late), drawn(made))
+        verify(drawn(late) !== drawn(createTemporaryObject(gradientLabel, testCase)))
     }
 }
