@@ -52,7 +52,7 @@ Item {
             width: parent.width
             text: root.paddedTitle
             face: FontFace.Regular
-            size: 16
+            size: FontSizes.body
             opacity: root.isLoading ? 0 : 1
             Behavior on opacity { NumberAnimation { duration: Motion.controlChange; easing.type: Motion.easeInOut } }
         }

@@ -58,7 +58,7 @@ T.AbstractButton {
             anchors.centerIn: parent
             text: control.paddedTitle
             face: FontFace.Regular
-            size: 16
+            size: FontSizes.body
             colors: ColorTokens.warmGradient
             opacity: control.isLoading ? 0 : 1
             Behavior on opacity { NumberAnimation { duration: Motion.buttonChange; easing.type: Motion.easeInOut } }

@@ -23,7 +23,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: Strings.localized("onboarding:title")
             face: FontFace.Bold
-            size: 22
+            size: FontSizes.title2
         }
     }
 

@@ -120,7 +120,7 @@ OverlayScope {
             anchors { top: parent.top; topMargin: Spacing.section; horizontalCenter: parent.horizontalCenter }
             text: Strings.localized("onboarding:title")
             face: FontFace.Bold
-            size: 22
+            size: FontSizes.title2
         }
 
         Item {

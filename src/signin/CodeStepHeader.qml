@@ -40,6 +40,6 @@ ColumnLayout {
         visible: text !== ""
         text: parent.address
         face: FontFace.Regular
-        size: 16
+        size: FontSizes.body
     }
 }

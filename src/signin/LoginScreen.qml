@@ -75,7 +75,7 @@ SignedOutScreen {
             objectName: "forgotLink"
             text: Strings.localized("public:sign_in:forgot_text")
             face: FontFace.Medium
-            size: 14
+            size: FontSizes.subheadline
             color: ColorTokens.white
             enabled: !model.isLoading
             onTriggered: model.showResetPassword()
@@ -119,7 +119,7 @@ SignedOutScreen {
             objectName: "createAccountLink"
             text: Strings.localized("public:sign_in:create_one")
             face: FontFace.Bold
-            size: 14
+            size: FontSizes.subheadline
             color: ColorTokens.white
             onTriggered: model.showSignUp()
         }

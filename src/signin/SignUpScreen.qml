@@ -79,7 +79,7 @@ SignedOutScreen {
             objectName: "signInLink"
             text: Strings.localized("public:signup_modal:sign_in")
             face: FontFace.Medium
-            size: 14
+            size: FontSizes.subheadline
             colors: ColorTokens.primaryGradient
             onTriggered: model.showLogin()
         }

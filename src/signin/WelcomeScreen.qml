@@ -35,7 +35,7 @@ SignedOutScreen {
         Layout.alignment: Qt.AlignHCenter
         text: Strings.localized("public:title")
         face: FontFace.Bold
-        size: 30
+        size: FontSizes.display
     }
     Item { Layout.preferredHeight: Spacing.mediumPlus }
     SVText {
