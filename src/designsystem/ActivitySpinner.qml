@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Sonvale.DesignSystem
 
@@ -12,20 +13,19 @@ Item {
     implicitHeight: Sizes.boxS
     Accessible.role: Accessible.Animation
 
-    // Lint: Qt 6.4's qmllint does not see the file's ids from inside a delegate.
     Repeater {
         model: 8
         Rectangle {
             id: spoke
             required property int index
-            x: (spinner.width - spoke.width) / 2 // qmllint disable unqualified
+            x: (spinner.width - spoke.width) / 2
             width: 2
             height: 5
             radius: 1
             antialiasing: true
-            color: spinner.color // qmllint disable unqualified
+            color: spinner.color
             opacity: 0.2 + 0.8 * spoke.index / 7
-            transform: Rotation { origin.x: 1; origin.y: spinner.height / 2; angle: spoke.index * 45 } // qmllint disable unqualified
+            transform: Rotation { origin.x: 1; origin.y: spinner.height / 2; angle: spoke.index * 45 }
         }
     }
 

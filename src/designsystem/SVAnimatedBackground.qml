@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Window
 import Sonvale.DesignSystem
@@ -63,15 +64,14 @@ Item {
         Item {
             id: glow
             required property int index
-            // Lint: Qt 6.4's qmllint does not follow ids out of a delegate; the marked lines read ids of the enclosing file.
-            readonly property size offset: index === 0 ? root.position1 : root.position2 // qmllint disable unqualified
+            readonly property size offset: index === 0 ? root.position1 : root.position2
             readonly property url source: Assets.image("glow")
             objectName: "glow" + (index + 1)
-            width: root.glowSize // qmllint disable unqualified
-            height: root.glowSize // qmllint disable unqualified
+            width: root.glowSize
+            height: root.glowSize
             // Whole points: the sprite is copied, not resampled, as it moves.
-            x: Math.round((root.width - width) / 2 + offset.width) // qmllint disable unqualified
-            y: Math.round((root.height - height) / 2 + offset.height) // qmllint disable unqualified
+            x: Math.round((root.width - width) / 2 + offset.width)
+            y: Math.round((root.height - height) / 2 + offset.height)
 
             // In bands of 80 rows: the software renderer copies a band of that height on its own
             // thread, where a taller picture would be handed to worker threads at every step.
@@ -79,11 +79,11 @@ Item {
                 model: 7
                 Image {
                     required property int index
-                    y: index * root.glowBand // qmllint disable unqualified
-                    width: root.glowSize // qmllint disable unqualified
-                    height: root.glowBand // qmllint disable unqualified
-                    source: glow.source // qmllint disable unqualified
-                    sourceClipRect: Qt.rect(0, index * root.glowBand, root.glowSize, root.glowBand) // qmllint disable unqualified
+                    y: index * root.glowBand
+                    width: root.glowSize
+                    height: root.glowBand
+                    source: glow.source
+                    sourceClipRect: Qt.rect(0, index * root.glowBand, root.glowSize, root.glowBand)
                 }
             }
         }

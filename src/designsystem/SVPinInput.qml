@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Sonvale.DesignSystem
 
@@ -66,9 +67,8 @@ FocusScope {
                 Item {
                     id: cell
                     required property int index
-                    // Lint: Qt 6.4's qmllint does not follow ids out of a delegate; the marked lines read ids of the enclosing file.
-                    readonly property bool current: index === root.currentCell // qmllint disable unqualified
-                    width: (row.width - row.spacing * (root.cells - 1)) / root.cells // qmllint disable unqualified
+                    readonly property bool current: index === root.currentCell
+                    width: (row.width - row.spacing * (root.cells - 1)) / root.cells
                     height: Sizes.field
 
                     Rectangle {
@@ -91,7 +91,7 @@ FocusScope {
                     }
                     SVText {
                         anchors.centerIn: parent
-                        text: Strings.substring(field.text, cell.index, cell.index + 1) // qmllint disable unqualified
+                        text: Strings.substring(field.text, cell.index, cell.index + 1)
                         face: FontFace.Bold
                         size: FontSizes.code
                     }

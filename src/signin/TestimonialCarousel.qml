@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Sonvale.DesignSystem
@@ -89,7 +90,7 @@ ColumnLayout {
                         required property var modelData
                         required property int index
                         objectName: "testimonialCard" + index
-                        width: strip.width // qmllint disable unqualified
+                        width: strip.width
                         height: card.implicitHeight
 
                         ColumnLayout {
@@ -160,20 +161,20 @@ ColumnLayout {
                 Accessible.role: Accessible.Button
                 Accessible.name: Strings.localized("a11y:testimonial %@").replace("%@", String(index + 1))
                 Accessible.focusable: true
-                Accessible.onPressAction: root.show(dot.index) // qmllint disable unqualified
+                Accessible.onPressAction: root.show(dot.index)
                 Keys.onShortcutOverride: (event) => {
                     event.accepted = event.modifiers === Qt.NoModifier
                             && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
                 }
                 Keys.onPressed: (event) => {
                     if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                        root.show(dot.index) // qmllint disable unqualified
+                        root.show(dot.index)
                         event.accepted = true
                     }
                 }
                 SVIcon {
                     anchors.centerIn: parent
-                    name: root.selection === dot.index ? "circle.fill" : "circle" // qmllint disable unqualified
+                    name: root.selection === dot.index ? "circle.fill" : "circle"
                     size: 11
                     color: ColorTokens.white
                 }
@@ -181,7 +182,7 @@ ColumnLayout {
                     anchors.fill: parent
                     anchors.margins: -4
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: root.show(dot.index) // qmllint disable unqualified
+                    onClicked: root.show(dot.index)
                 }
                 FocusRing {
                     visible: dot.activeFocus
