@@ -397,11 +397,19 @@ TEST(EngineWorkers, EachEngineDecodesOnTheWorkerItWasGivenAndTheOwnerJoinsItsThr
 
 TEST(EngineWorkers, AFileLoaderGoingWaitsForTheJobInHandAndDropsTheQueuedOnes)
 {
-    std::atomic<bool> started{false}, finished{false}, second{false};
+    std::atomic<bool> started{false}, going{false}, finished{false}, second{false};
     {
         FileLoader loader;
+        struct Going { // declared after the loader, so the flag is up just before the loader goes
+            std::atomic<bool> &flag;
+            ~Going() { flag = true; }
+        } goingAtTheEnd{going};
+        // The job in hand runs on until the loader is going, then works a little longer (a file
+        // being read), so the loader's end falls inside it.
         loader.run([&] {
             started = true;
+            while (!going)
+                std::this_thread::yield();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             finished = true;
         });
