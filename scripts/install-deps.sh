@@ -19,6 +19,8 @@ packages=(
   libsecret-1-0
   # audio
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsdl2-dev sox ffmpeg
+  # building FFmpeg's libraries from Debian's source (scripts/build-ffmpeg.sh): unpacking, SIMD
+  dpkg-dev xz-utils nasm
   # crypto, storage, encoding
   libssl-dev libtommath-dev libsqlite3-dev libnanopb-dev nanopb zlib1g-dev libsystemd-dev
   # text: user-perceived characters by the current Unicode rules
@@ -58,3 +60,7 @@ $SUDO apt-get install -y -qq --no-install-recommends xdotool x11-apps
 $SUDO apt-get install -y -qq --no-install-recommends imagemagick xdg-utils
 # The window's taskbar state on X11.
 $SUDO apt-get install -y -qq --no-install-recommends libxcb1-dev
+
+# The FFmpeg libraries the program links, built from Debian's source for the formats the engine plays
+# (into .deps/ffmpeg; kept when already built from the same source and configuration).
+bash "$(dirname "$0")/build-ffmpeg.sh"
