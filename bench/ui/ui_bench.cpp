@@ -29,7 +29,8 @@
 // QT_QUICK_BACKEND=software or QSG_RHI_BACKEND=opengl), --app-log FILE (the player run's output, at the
 // end; each launch's output up to the first sound, stamped with the seconds since the launch, in
 // FILE.launch.N and FILE.first-sound-not-answered), --only launch|player|crossfade|memory|signed-out (one
-// part; crossfade: the player run without its steady states; memory: without its crossfades either).
+// part; crossfade: the player run without its steady states; memory: without its crossfades either),
+// --smaps DIR (the player run's /proc/PID/smaps at each memory figure: DIR/fresh, DIR/panels, DIR/hidden).
 #include "E2eHarness.h"
 
 #include <QCoreApplication>
@@ -505,6 +506,7 @@ int main(int argc, char **argv)
     QStringList env;
     QString appLog;
     QString only;
+    QString smapsDir;
     int rounds = 5;
     QString panels = QStringLiteral("mtr");
     const QStringList args = app.arguments();
@@ -519,6 +521,8 @@ int main(int argc, char **argv)
             seconds = args[++i].toDouble();
         else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
             only = args[++i];
+        else if (args[i] == QLatin1String("--smaps") && i + 1 < args.size())
+            smapsDir = args[++i];
         else if (args[i] == QLatin1String("--panels") && i + 1 < args.size())
             panels = args[++i];
         else if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
@@ -625,8 +629,18 @@ int main(int argc, char **argv)
         shown = measure(pid, seconds);
         print("window shown", shown);
     }
+    // Each mapping's resident memory, to see which of them a state grows or gives back.
+    const auto keepSmaps = [&](const char *state) {
+        if (smapsDir.isEmpty())
+            return;
+        QDir().mkpath(smapsDir);
+        QFile in(QStringLiteral("/proc/%1/smaps").arg(pid)), out(QDir(smapsDir).filePath(QString::fromLatin1(state)));
+        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+            out.write(in.readAll());
+    };
     const double freshMb = residentMb(pid);
     const QString freshText = residentText(pid);
+    keepSmaps("fresh");
     if (crossfades)
         shownFade = crossfade("shown, crossfade");
 
@@ -679,6 +693,7 @@ int main(int argc, char **argv)
     idle(5000);
     const double panelsMb = residentMb(pid);
     const QString panelsText = residentText(pid);
+    keepSmaps("panels");
 
     if (!desktop.xdotool({QStringLiteral("windowunmap"), QStringLiteral("--sync"), windowId}).ok()) {
         std::fprintf(stderr, "cannot hide the window\n");
@@ -687,6 +702,7 @@ int main(int argc, char **argv)
     idle(3000);
     const double hiddenMb = residentMb(pid);
     const QString hiddenText = residentText(pid);
+    keepSmaps("hidden");
     if (steady) {
         hidden = measure(pid, seconds);
         print("window hidden", hidden);
