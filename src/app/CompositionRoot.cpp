@@ -634,10 +634,9 @@ bool CompositionRoot::openShell(const ShellEnvironment &shell)
     auto *exposure = new WindowExposure(window);
     exposure->setWindow(window);
     QQmlEngine *qml = &engine;
-    QObject::connect(exposure, &WindowExposure::exposedChanged, window, [window, exposure, qml] {
+    QObject::connect(exposure, &WindowExposure::exposedChanged, window, [exposure, qml] {
         if (exposure->exposed())
             return;
-        window->releaseResources();
         MemoryRelease::releaseUnused(qml);
     });
     // The watch goes while the window is whole: a window being destroyed hides itself once its Qt Quick

@@ -23,27 +23,29 @@ MemoryRelease *MemoryRelease::create(QQmlEngine *engine, QJSEngine *) { return n
 
 void MemoryRelease::releaseUnused(QQmlEngine *engine)
 {
+    const auto rest = [] {
+        // The pictures no item shows any more (a closed panel's, a hidden window's) and the scene
+        // graph's caches. On a later turn than the hiding, so that what the screens let go of on the
+        // same turn is among them.
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            if (auto *quick = qobject_cast<QQuickWindow *>(window))
+                quick->releaseResources();
+        malloc_trim(0);
+    };
     if (engine) {
         engine->collectGarbage();
         // Objects the collection freed are deleted on a later turn; their components go after that.
         QPointer<QQmlEngine> guard(engine);
-        QTimer::singleShot(0, engine, [guard] {
+        QTimer::singleShot(0, engine, [guard, rest] {
             if (guard)
                 guard->trimComponentCache();
-            malloc_trim(0);
+            rest();
         });
         return;
     }
-    malloc_trim(0);
+    rest();
 }
 
-void MemoryRelease::release()
-{
-    // The pictures no item shows any more (a closed panel's) and the scene graph's caches.
-    for (QWindow *window : QGuiApplication::topLevelWindows())
-        if (auto *quick = qobject_cast<QQuickWindow *>(window))
-            quick->releaseResources();
-    releaseUnused(m_engine);
-}
+void MemoryRelease::release() { releaseUnused(m_engine); }
 
 } // namespace sv

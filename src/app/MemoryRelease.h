@@ -24,7 +24,8 @@ public:
     // Large blocks (decoded pictures, buffers) get pages of their own, returned to the system as
     // soon as they are freed.
     static void configureHeap();
-    // Releases what `engine` holds unused, then returns free heap pages to the system.
+    // Releases what `engine` holds unused and the pictures no item of any window shows, then returns
+    // free heap pages to the system.
     static void releaseUnused(QQmlEngine *engine);
     Q_INVOKABLE void release();
 

@@ -474,4 +474,16 @@ TEST(MemoryRelease, GivesBackThePicturesNoItemShows)
     drain();
     showOnce();
     EXPECT_EQ(provider->loads, 2);
+
+    // A window that hides lets its pictures go on the same turn as the release is asked for, in
+    // whatever order: they are given back too.
+    std::unique_ptr<QObject> shown(picture.create());
+    qobject_cast<QQuickItem *>(shown.get())->setParentItem(window.contentItem());
+    drain();
+    ASSERT_EQ(provider->loads, 2); // the picture still cached from the last showing
+    MemoryRelease::releaseUnused(&engine);
+    shown.reset();
+    drain();
+    showOnce();
+    EXPECT_EQ(provider->loads, 3);
 }
