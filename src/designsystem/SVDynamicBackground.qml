@@ -6,7 +6,9 @@ import Sonvale.DesignSystem
 // tint of that hour fading to black toward the bottom. It checks the hour every minute; a change of
 // band cross-fades picture and tint over 2 s. The first frame already shows the current hour. The
 // picture is decoded at the size it is shown at, so a repaint of part of the window copies its pixels
-// instead of scaling the whole picture again.
+// instead of scaling the whole picture again. Only the picture in view is held: the one faded out goes
+// when its cross-fade ends, and a hidden or minimised window holds none (the picture is decoded again,
+// before the first frame, when the window shows).
 Item {
     id: root
 
@@ -33,6 +35,12 @@ Item {
 
     Behavior on color { ColorAnimation { duration: Motion.backgroundChange; easing.type: Motion.easeInOut } }
 
+    WindowExposure {
+        id: exposure
+        window: root.Window.window
+        onExposedChanged: if (!exposed) previous.source = ""
+    }
+
     Rectangle {
         anchors.fill: parent
         color: ColorTokens.black
@@ -40,6 +48,7 @@ Item {
 
     Image {
         id: previous
+        objectName: "previousPicture"
         anchors.fill: parent
         sourceSize.width: root.pictureWidth
         sourceSize.height: root.pictureHeight
@@ -55,7 +64,7 @@ Item {
         sourceSize.height: root.pictureHeight
         fillMode: Image.PreserveAspectCrop
         // Loaded once the size is known, so the picture is decoded once, at that size.
-        source: root.image !== "" && root.width > 0 ? SVDynamicBackgroundViewModel.imageSource(root.image) : ""
+        source: root.image !== "" && root.width > 0 && exposure.exposed ? SVDynamicBackgroundViewModel.imageSource(root.image) : ""
     }
 
     NumberAnimation {
@@ -66,6 +75,7 @@ Item {
         to: 1
         duration: Motion.backgroundChange
         easing.type: Motion.easeInOut
+        onFinished: previous.source = ""
     }
 
     Rectangle {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import Sonvale.DesignSystem
 import Sonvale.Test
@@ -65,6 +66,43 @@ TestCase {
         compare(b.image, "bg.20-22", "the hour is checked once a minute");
         TestSupport.advance(20 * 1000);
         compare(b.image, "bg.22-1");
+    }
+
+    Component {
+        id: ownWindow
+        Window {
+            readonly property alias background: background
+            width: 500
+            height: 800
+            visible: true
+            SVDynamicBackground { id: background; anchors.fill: parent }
+        }
+    }
+
+    // A hidden or minimised window holds no picture; shown again, it decodes the picture anew.
+    function test_aHiddenWindowHoldsNoPicture() {
+        TestSupport.setTime(9, 0);
+        const w = createTemporaryObject(ownWindow, testCase);
+        const picture = findChild(w.background, "picture");
+        tryCompare(picture, "status", Image.Ready);
+        w.visible = false;
+        compare(picture.status, Image.Null);
+        compare(String(picture.source), "");
+        w.visible = true;
+        tryCompare(picture, "status", Image.Ready);
+        verify(String(picture.source).endsWith("/images/bg.8-16.jpg"));
+    }
+
+    // After a change of band only the picture in view is held: the one faded out goes with its fade.
+    function test_thePictureFadedOutIsLetGo() {
+        TestSupport.setTime(21, 59, 30);
+        const b = createTemporaryObject(dynamic, testCase);
+        TestSupport.advance(60 * 1000);
+        compare(b.image, "bg.22-1");
+        const previous = findChild(b, "previousPicture");
+        verify(String(previous.source).endsWith("/images/bg.20-22.jpg"), "held while it fades out");
+        tryCompare(previous, "source", "", Motion.backgroundChange + 3000);
+        compare(findChild(b, "picture").status, Image.Ready);
     }
 
     function test_glowsStartAtTheirPlacesThenDriftWithinHalfTheScreen() {
