@@ -71,7 +71,8 @@ command -v nasm >/dev/null 2>&1 || { echo "build-ffmpeg: nasm is needed (scripts
 mkdir -p "$work"
 src=$work/ffmpeg-${version%%-*}
 rm -rf "$src"
-# Fetched as the user that runs this (apt's sandbox user cannot write into the work tree otherwise).
+# apt checks each file against the signed source index before dpkg-source unpacks it and applies Debian's
+# patches (as root, apt warns that it downloads without its sandbox user: expected here).
 (cd "$work" && apt-get source -qq ffmpeg 2>&1 | grep -v "unsandboxed as root" || true)
 [ -x "$src/configure" ] || { echo "build-ffmpeg: the source of ffmpeg $version did not unpack into $src" >&2; exit 1; }
 
@@ -84,5 +85,5 @@ echo "Building FFmpeg $version into $prefix"
 make -C "$build" -j"$jobs" >"$build/make.log" 2>&1 || { tail -n 40 "$build/make.log" >&2; exit 1; }
 make -C "$build" install >/dev/null
 echo "$stamp" >"$prefix/.stamp"
-rm -rf "$build"
+rm -rf "$build" "$src"
 echo "FFmpeg $version installed in $prefix"
