@@ -2,7 +2,8 @@
 # Builds the FFmpeg libraries the program links: Debian's FFmpeg source (with Debian's patches), fetched
 # through apt, which checks it against the signed source indexes, and configured for what the engine
 # plays and nothing else: MP3 and AAC (MPEG audio files, MP4/M4A and ADTS) from local files and from
-# http(s) streams, with TLS from OpenSSL, and the resampler. LGPL, static libraries with
+# http(s) streams, with TLS from GnuTLS (it checks the peer's certificate and name against the system's
+# trust store), and the resampler. LGPL, static libraries with
 # position-independent code, SIMD on.
 #
 #   scripts/build-ffmpeg.sh   installs into .deps/ffmpeg (or $SONVALE_FFMPEG_PREFIX)
@@ -54,7 +55,7 @@ options=(
   --disable-programs --disable-doc
   --disable-avdevice --disable-avfilter --disable-swscale --disable-postproc
   --enable-swresample
-  --enable-openssl --enable-zlib
+  --enable-gnutls --enable-zlib
   --enable-x86asm
   --enable-decoder=mp3float,aac
   --enable-demuxer=mp3,mov,aac

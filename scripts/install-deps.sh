@@ -20,7 +20,9 @@ packages=(
   # audio
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsdl2-dev sox ffmpeg
   # building FFmpeg's libraries from Debian's source (scripts/build-ffmpeg.sh): unpacking, SIMD
-  dpkg-dev xz-utils nasm
+  dpkg-dev xz-utils nasm libgnutls28-dev
+  # a server with a certificate nobody vouches for, in the decoder's tests
+  openssl
   # crypto, storage, encoding
   libssl-dev libtommath-dev libsqlite3-dev libnanopb-dev nanopb zlib1g-dev libsystemd-dev
   # text: user-perceived characters by the current Unicode rules

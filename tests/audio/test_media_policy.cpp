@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -80,4 +82,44 @@ TEST(MediaPolicy, TheDecoderRefusesDemuxersOutsideTheAudioList)
     QString error;
     EXPECT_TRUE(decoder.open(MediaPolicy::check(fixture("tone440.mp3")), &error)) << error.toStdString();
     MediaPolicy::clearAllowedFolders();
+}
+
+// A remote item comes only from a server that proves, with a certificate the system trusts, that it is
+// the host named; one that cannot is refused before anything it sends is decoded.
+TEST(MediaPolicy, AnHttpsServerWhoseCertificateNobodyVouchesForIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString key = dir.filePath(QStringLiteral("key.pem")), cert = dir.filePath(QStringLiteral("cert.pem"));
+    QProcess make;
+    make.start(QStringLiteral("openssl"),
+               {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                QStringLiteral("-nodes"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-days"), QStringLiteral("1"),
+                QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+    ASSERT_TRUE(make.waitForFinished(60000) && make.exitStatus() == QProcess::NormalExit && make.exitCode() == 0)
+        << make.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFile::copy(fixture("tone440.mp3"), dir.filePath(QStringLiteral("tone.mp3"))));
+
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    QProcess server;
+    server.setWorkingDirectory(dir.path());
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(QStringLiteral("openssl"), {QStringLiteral("s_server"), QStringLiteral("-accept"),
+                                             QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-cert"), cert,
+                                             QStringLiteral("-key"), key, QStringLiteral("-WWW")});
+    QByteArray said;
+    while (!said.contains("ACCEPT") && server.waitForReadyRead(30000))
+        said += server.readAll();
+    ASSERT_TRUE(said.contains("ACCEPT")) << said.toStdString();
+
+    MediaDecoder decoder(48000);
+    QString error;
+    EXPECT_FALSE(decoder.open(MediaPolicy::check(QStringLiteral("https://127.0.0.1:%1/tone.mp3").arg(port)), &error));
+    EXPECT_FALSE(error.isEmpty());
+    server.kill();
+    server.waitForFinished();
 }

@@ -304,6 +304,8 @@ bool MediaDecoder::open(const MediaPolicy::Decision &decision, QString *error, c
     } else {
         av_dict_set(&options, "protocol_whitelist", decision.allowHttp ? "http,https,tls,tcp" : "https,tls,tcp", 0);
         av_dict_set(&options, "rw_timeout", "15000000", 0);
+        // The server must prove it is the host named, by a certificate the system trusts.
+        av_dict_set(&options, "tls_verify", "1", 0);
         url = decision.url;
     }
     int rc = avformat_open_input(&m_format, url.constData(), nullptr, &options);
