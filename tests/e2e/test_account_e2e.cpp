@@ -129,8 +129,10 @@ TEST_F(AccountEndToEnd, SettingsPasswordSignOutAndDeletion)
     }, 10000));
     shot(QStringLiteral("square"));
 
-    // The password, changed through the account settings.
-    click(At::centre, At::accountSettings + At::squareShift);
+    // The password, changed through the account settings. The window reports its new height before it
+    // has laid its rows out again (on its next frame, which a loaded machine may hold back), so the
+    // click goes where the row lies in both layouts: its top 5 points in the square one.
+    click(At::centre, At::accountSettings + At::squareShift - 8);
     ASSERT_TRUE(shows(QStringLiteral("home > account > accountSettings"))) << log().constData();
     shot(QStringLiteral("settings"));
     click(At::centre, At::changePassword);
