@@ -11,8 +11,10 @@ namespace sv {
 
 SVTintedPicture::SVTintedPicture(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
-    // Every pixel is painted: the scene graph draws the texture without blending.
+    // Every pixel is painted: the scene graph draws the texture without blending. The texture has the
+    // frame's pixels, one for one, so it is copied without filtering.
     setOpaquePainting(true);
+    setSmooth(false);
     setFillColor(Qt::black);
 }
 
