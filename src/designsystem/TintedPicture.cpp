@@ -53,26 +53,31 @@ QSize SVTintedPicture::pixelSize() const
     return pixels.isEmpty() ? QSize() : pixels;
 }
 
-void SVTintedPicture::load()
+QImage SVTintedPicture::decode() const
 {
-    const QSize before = m_picture.size();
-    m_picture = QImage();
     QString file;
     if (m_source.isLocalFile())
         file = m_source.toLocalFile();
     else if (m_source.scheme() == QLatin1String("qrc"))
         file = QLatin1Char(':') + m_source.path();
     const QSize frame = pixelSize();
-    if (!file.isEmpty() && !frame.isEmpty()) {
-        QImageReader reader(file);
-        reader.setAutoTransform(true);
-        const QSize natural = reader.size();
-        if (natural.isValid())
-            reader.setScaledSize(natural.scaled(frame, Qt::KeepAspectRatioByExpanding));
-        m_picture = reader.read();
-    }
-    if (m_picture.size() != before)
+    if (file.isEmpty() || frame.isEmpty())
+        return {};
+    QImageReader reader(file);
+    reader.setAutoTransform(true);
+    const QSize natural = reader.size();
+    if (natural.isValid())
+        reader.setScaledSize(natural.scaled(frame, Qt::KeepAspectRatioByExpanding));
+    return reader.read();
+}
+
+void SVTintedPicture::load()
+{
+    m_picture = decode();
+    if (m_picture.size() != m_pictureSize) {
+        m_pictureSize = m_picture.size();
         Q_EMIT pictureSizeChanged();
+    }
 }
 
 void SVTintedPicture::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -92,7 +97,7 @@ void SVTintedPicture::itemChange(ItemChange change, const ItemChangeData &value)
     // Decoded before the window was known, or for a lower pixel density: again, to cover the frame.
     const QSize pixels = pixelSize();
     if (!m_source.isEmpty() && !pixels.isEmpty()
-        && (m_picture.width() < pixels.width() || m_picture.height() < pixels.height())) {
+        && (m_pictureSize.width() < pixels.width() || m_pictureSize.height() < pixels.height())) {
         load();
         update();
     }
@@ -102,12 +107,15 @@ void SVTintedPicture::paint(QPainter *painter)
 {
     const QRectF frame = boundingRect();
     painter->fillRect(frame, Qt::black);
-    if (!m_picture.isNull()) {
+    // Let go once painted; a repaint (a new tint, a scene graph made again) decodes it again.
+    const QImage picture = m_picture.isNull() && !m_pictureSize.isEmpty() ? decode() : m_picture;
+    m_picture = QImage();
+    if (!picture.isNull()) {
         // The middle of the picture, pixel for pixel.
         const QSize pixels = pixelSize();
-        const QRect crop((m_picture.width() - pixels.width()) / 2, (m_picture.height() - pixels.height()) / 2,
+        const QRect crop((picture.width() - pixels.width()) / 2, (picture.height() - pixels.height()) / 2,
                          pixels.width(), pixels.height());
-        painter->drawImage(frame, m_picture, crop);
+        painter->drawImage(frame, picture, crop);
     }
     QLinearGradient gradient(0, 0, 0, frame.height());
     gradient.setColorAt(0, m_tint);

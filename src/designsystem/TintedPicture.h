@@ -12,8 +12,9 @@ namespace sv {
 // the top to black at the bottom, drawn at `tintOpacity`. Picture and tint are painted once into one
 // opaque texture, drawn again only when the picture, the tint or the size changes: a frame of the
 // window copies it in one pass instead of blending a full-window gradient over the picture. The
-// picture is decoded at the size it is shown at (in device pixels). Without a picture the tint lies
-// over black.
+// picture is decoded at the size it is shown at (in device pixels), and let go once it is painted: the
+// painted texture is the one copy kept (a later repaint decodes it again). Without a picture the tint
+// lies over black.
 class SVTintedPicture : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -33,8 +34,8 @@ public:
     void setTint(const QColor &tint);
     qreal tintOpacity() const { return m_tintOpacity; }
     void setTintOpacity(qreal opacity);
-    bool ready() const { return !m_picture.isNull(); }
-    QSize pictureSize() const { return m_picture.size(); }
+    bool ready() const { return !m_pictureSize.isEmpty(); }
+    QSize pictureSize() const { return m_pictureSize; }
 
     void paint(QPainter *painter) override;
 
@@ -51,10 +52,13 @@ Q_SIGNALS:
 private:
     // The frame in device pixels; empty while the item has no size.
     QSize pixelSize() const;
+    QImage decode() const;
     void load();
 
     QUrl m_source;
+    // The decoded picture until it is painted.
     QImage m_picture;
+    QSize m_pictureSize;
     QColor m_tint = Qt::black;
     qreal m_tintOpacity = 0.8;
 };

@@ -96,6 +96,24 @@ TestCase {
         return parts;
     }
 
+    // The two lie on one another: each is grabbed with the other hidden.
+    function looksAlike(item, reference) {
+        reference.visible = false;
+        const drawn = grabImage(item);
+        reference.visible = true;
+        item.visible = false;
+        const expected = grabImage(reference);
+        item.visible = true;
+        for (const y of [0, 200, 400, 600, 799]) {
+            for (const x of [0, 250, 499]) {
+                const a = drawn.pixel(x, y);
+                const e = expected.pixel(x, y);
+                for (const c of ["r", "g", "b"])
+                    verify(Math.abs(a[c] - e[c]) <= 3 / 255, `${c} at ${x}, ${y}: ${a} against ${e}`);
+            }
+        }
+    }
+
     // A steady background is one opaque picture with its tint painted in (a frame copies it in one
     // pass), and looks as the picture with the tint blended over it does. An hour's change fades the
     // next picture in over the last, which goes once the fade is done.
@@ -108,16 +126,11 @@ TestCase {
 
         const reference = createTemporaryObject(layered, testCase, { source: picture.source, tint: b.color });
         tryVerify(() => reference.children[1].status === Image.Ready);
-        const drawn = grabImage(b);
-        const expected = grabImage(reference);
-        for (const y of [0, 200, 400, 600, 799]) {
-            for (const x of [0, 250, 499]) {
-                const a = drawn.pixel(x, y);
-                const e = expected.pixel(x, y);
-                for (const c of ["r", "g", "b"])
-                    verify(Math.abs(a[c] - e[c]) <= 3 / 255, `${c} at ${x}, ${y}: ${a} against ${e}`);
-            }
-        }
+        looksAlike(b, reference);
+        // A new tint once the picture was painted (and let go): painted again over the picture.
+        b.color = "#c03060";
+        reference.tint = "#c03060";
+        looksAlike(b, reference);
 
         TestSupport.advance(60 * 1000);
         compare(b.image, "bg.22-1");
