@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import QtTest
 import Sonvale.DesignSystem
 import Sonvale.Test
@@ -33,7 +32,7 @@ TestCase {
         compare(b.image, data.image, "the first frame already shows the hour");
         const picture = findChild(b, "picture");
         verify(String(picture.source).endsWith("/images/" + data.image + ".jpg"));
-        tryCompare(picture, "status", Image.Ready);
+        verify(picture.ready);
     }
 
     // The pictures are decoded at the size they are shown at, not at their own (1000 x 1600): a repaint
@@ -45,9 +44,9 @@ TestCase {
         TestSupport.setTime(9, 0);
         const b = createTemporaryObject(dynamic, testCase);
         const picture = findChild(b, "picture");
-        tryCompare(picture, "status", Image.Ready);
-        compare(picture.implicitWidth, 500);
-        compare(picture.implicitHeight, 800);
+        verify(picture.ready);
+        compare(picture.pictureSize.width, 500);
+        compare(picture.pictureSize.height, 800);
 
         const round = createTemporaryObject(icon, testCase, { source: picture.source });
         verify(round.ready);
@@ -68,41 +67,78 @@ TestCase {
         compare(b.image, "bg.22-1");
     }
 
+    // The background as it was built of items: the picture, and the tint blended over it.
     Component {
-        id: ownWindow
-        Window {
-            readonly property alias background: background
-            width: 500
-            height: 800
-            visible: true
-            SVDynamicBackground { id: background; anchors.fill: parent }
+        id: layered
+        Item {
+            id: layeredRoot
+            width: 500; height: 800
+            property alias source: layeredPicture.source
+            property color tint
+            Rectangle { anchors.fill: parent; color: "black" }
+            Image { id: layeredPicture; anchors.fill: parent; sourceSize: Qt.size(500, 800); fillMode: Image.PreserveAspectCrop }
+            Rectangle {
+                anchors.fill: parent
+                opacity: 0.8
+                gradient: Gradient {
+                    GradientStop { position: 0.0; color: layeredRoot.tint }
+                    GradientStop { position: 1.0; color: "black" }
+                }
+            }
         }
     }
 
-    // A hidden or minimised window holds no picture; shown again, it decodes the picture anew.
-    function test_aHiddenWindowHoldsNoPicture() {
-        TestSupport.setTime(9, 0);
-        const w = createTemporaryObject(ownWindow, testCase);
-        const picture = findChild(w.background, "picture");
-        tryCompare(picture, "status", Image.Ready);
-        w.visible = false;
-        compare(picture.status, Image.Null);
-        compare(String(picture.source), "");
-        w.visible = true;
-        tryCompare(picture, "status", Image.Ready);
-        verify(String(picture.source).endsWith("/images/bg.8-16.jpg"));
+    function visibleParts(item) {
+        const parts = [];
+        for (let i = 0; i < item.children.length; ++i)
+            if (item.children[i].visible)
+                parts.push(item.children[i].objectName);
+        return parts;
     }
 
-    // After a change of band only the picture in view is held: the one faded out goes with its fade.
-    function test_thePictureFadedOutIsLetGo() {
+    // The two lie on one another: each is grabbed with the other hidden.
+    function looksAlike(item, reference) {
+        reference.visible = false;
+        const drawn = grabImage(item);
+        reference.visible = true;
+        item.visible = false;
+        const expected = grabImage(reference);
+        item.visible = true;
+        for (const y of [0, 200, 400, 600, 799]) {
+            for (const x of [0, 250, 499]) {
+                const a = drawn.pixel(x, y);
+                const e = expected.pixel(x, y);
+                for (const c of ["r", "g", "b"])
+                    verify(Math.abs(a[c] - e[c]) <= 3 / 255, `${c} at ${x}, ${y}: ${a} against ${e}`);
+            }
+        }
+    }
+
+    // A steady background is one opaque picture with its tint painted in (a frame copies it in one
+    // pass), and looks as the picture with the tint blended over it does. An hour's change fades the
+    // next picture in over the last, which goes once the fade is done.
+    function test_theTintIsPaintedIntoOnePicture() {
         TestSupport.setTime(21, 59, 30);
         const b = createTemporaryObject(dynamic, testCase);
+        const picture = findChild(b, "picture");
+        verify(picture.ready);
+        compare(visibleParts(b), ["picture"]);
+
+        const reference = createTemporaryObject(layered, testCase, { source: picture.source, tint: b.color });
+        tryVerify(() => reference.children[1].status === Image.Ready);
+        looksAlike(b, reference);
+        // A new tint once the picture was painted (and let go): painted again over the picture.
+        b.color = "#c03060";
+        reference.tint = "#c03060";
+        looksAlike(b, reference);
+
         TestSupport.advance(60 * 1000);
         compare(b.image, "bg.22-1");
-        const previous = findChild(b, "previousPicture");
-        verify(String(previous.source).endsWith("/images/bg.20-22.jpg"), "held while it fades out");
-        tryCompare(previous, "source", "", Motion.backgroundChange + 3000);
-        compare(findChild(b, "picture").status, Image.Ready);
+        compare(visibleParts(b), ["previousPicture", "picture"]);
+        tryCompare(findChild(b, "previousPicture"), "visible", false, 3 * Motion.backgroundChange);
+        compare(String(findChild(b, "previousPicture").source), "", "the picture faded out is let go");
+        compare(visibleParts(b), ["picture"]);
+        compare(picture.opacity, 1);
     }
 
     function test_glowsStartAtTheirPlacesThenDriftWithinHalfTheScreen() {
