@@ -235,8 +235,8 @@ void Engine::processCommands()
 bool Engine::renderBlock(float *out, int frames)
 {
     processCommands();
-    if (m_root)
-        return m_root->writeInto(out, frames);
+    if (m_root && m_root->writeInto(out, frames))
+        return true;
     std::memset(out, 0, sizeof(float) * std::size_t(frames) * kChannels);
     return false;
 }

@@ -199,8 +199,8 @@ public:
 
 // One node of the graph as the audio thread sees it. `mixInto` adds the node's output for `frames`
 // frames to `acc` and returns false when the node produced nothing (it then costs nothing further).
-// `writeInto` writes it over whatever `out` held (silence where it produced nothing), which spares
-// the first sound of a sum the clearing of its buffer.
+// `writeInto` writes it over whatever `out` held, which spares the first sound of a sum the clearing
+// of its buffer; when it returns false (nothing produced), `out` holds nothing defined.
 class NodeImpl {
 public:
     virtual ~NodeImpl() = default;

@@ -282,7 +282,6 @@ public:
             return sumInputs(out, frames);
         if (!sumInputs(scratch.get(), frames)) {
             gain.skip(frames);
-            std::memset(out, 0, sizeof(float) * std::size_t(frames) * 2);
             return false;
         }
         gain.writeInto(out, scratch.get(), frames);
@@ -325,16 +324,16 @@ public:
     std::unique_ptr<float[]> scratch;
 
 private:
-    // Writes the sum of the inputs over `out` (the first input writes, the others add).
+    // Writes the sum of the inputs over `out`: the first input that sounds writes, the later ones add
+    // (in the order of a sum into a cleared buffer). False, with `out` undefined, when none sounds.
     bool sumInputs(float *out, int frames)
     {
-        if (count == 0) {
-            std::memset(out, 0, sizeof(float) * std::size_t(frames) * 2);
-            return false;
-        }
-        bool any = inputs[0]->writeInto(out, frames);
-        for (int i = 1; i < count; ++i)
-            any = inputs[i]->mixInto(out, frames) || any;
+        int i = 0;
+        bool any = false;
+        while (i < count && !any)
+            any = inputs[i++]->writeInto(out, frames);
+        for (; i < count; ++i)
+            inputs[i]->mixInto(out, frames);
         return any;
     }
 };
@@ -364,7 +363,6 @@ public:
     {
         if (!input || !input->writeInto(scratch.get(), frames)) {
             std::memset(z, 0, sizeof z);
-            std::memset(out, 0, sizeof(float) * std::size_t(frames) * 2);
             return false;
         }
         if (bypass)

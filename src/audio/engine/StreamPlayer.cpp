@@ -454,8 +454,8 @@ public:
 
     bool writeInto(float *out, int frames) override
     {
-        const std::size_t n = playing && !ended ? play<false>(out, frames) : 0;
-        if (n < std::size_t(frames)) // what the item did not fill is silence
+        const std::size_t n = play<false>(out, frames);
+        if (n > 0 && n < std::size_t(frames)) // what the item did not fill is silence
             std::memset(out + 2 * n, 0, sizeof(float) * 2 * (std::size_t(frames) - n));
         return n > 0;
     }
