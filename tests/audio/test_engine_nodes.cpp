@@ -414,27 +414,6 @@ TEST(EngineOutput, ARealTimeOutputRestsWhileIdleAndReportsWithoutBeingPumped)
     EXPECT_TRUE(waitUntil([&] { return engine.isOutputResting(); }, 3000));
 }
 
-// Whether the system may gather the pages of the mapping at `address` into huge pages in the
-// background (its "hg" flag in /proc/self/smaps).
-static bool mayGatherHugePages(std::uintptr_t address)
-{
-    QFile smaps(QStringLiteral("/proc/self/smaps"));
-    if (!smaps.open(QIODevice::ReadOnly))
-        return false;
-    bool inside = false;
-    for (const QByteArray &line : smaps.readAll().split('\n')) {
-        const int dash = line.indexOf('-'), space = line.indexOf(' ');
-        if (dash > 0 && space > dash && line[space - 1] != ':') {
-            // A mapping's first line: "start-end perms ...".
-            const auto from = line.left(dash).toULongLong(nullptr, 16), to = line.mid(dash + 1, space - dash - 1).toULongLong(nullptr, 16);
-            inside = address >= from && address < to;
-        } else if (inside && line.startsWith("VmFlags:")) {
-            return line.split(' ').contains("hg");
-        }
-    }
-    return false;
-}
-
 TEST(SampleRing, UnreadFramesSurviveTheReleaseOfTheFreePages)
 {
     // Rings of 16-bit frames as the read-ahead uses: write, read part, release, round and round. The
@@ -486,7 +465,6 @@ TEST(SampleRing, UnreadFramesSurviveTheReleaseOfTheFreePages)
             EXPECT_GT(residentFree(), 0u) << round; // what was read still takes memory
             ring.releaseFree();
             EXPECT_EQ(residentFree(), 0u) << round;
-            EXPECT_FALSE(mayGatherHugePages(base)) << round; // (else the released part comes back)
             // What is still unread is intact.
             ring.peek(c.capacity, spans);
             std::int16_t check = expect;

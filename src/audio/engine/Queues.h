@@ -81,8 +81,9 @@ public:
         if (const std::size_t tail = raw + m_bytes + kHugePage - (aligned + m_bytes))
             ::munmap(reinterpret_cast<void *>(aligned + m_bytes), tail);
         m_data = reinterpret_cast<T *>(aligned);
-        // A hint: without huge pages it works as before.
-        m_huge = ::madvise(m_data, m_bytes, MADV_HUGEPAGE) == 0;
+#ifdef MADV_HUGEPAGE
+        (void)::madvise(m_data, m_bytes, MADV_HUGEPAGE); // a hint: without huge pages it works as before
+#endif
     }
     ~SampleRingOf() { ::munmap(m_data, m_bytes); }
     SampleRingOf(const SampleRingOf &) = delete;
@@ -137,12 +138,6 @@ public:
     // until written again), so that a ring takes memory for what it holds, not for its capacity.
     void releaseFree()
     {
-        if (m_huge) {
-            // What is released stays released: the system is not to gather the rest of a huge page
-            // back into a whole one (filling the released part with fresh pages) in the background.
-            m_huge = false;
-            (void)::madvise(m_data, m_bytes, MADV_NOHUGEPAGE);
-        }
         const auto w = m_written.load(std::memory_order_relaxed);
         const auto r = m_read.load(std::memory_order_acquire); // the reader only frees more meanwhile
         const std::size_t freeFrames = m_capacity - std::size_t(w - r);
@@ -204,7 +199,6 @@ private:
     const std::size_t m_slack;
     const std::size_t m_bytes;
     T *m_data = nullptr;
-    bool m_huge = false; // mapped in huge pages; the writer's
     alignas(64) std::atomic<std::uint64_t> m_written{0};
     alignas(64) std::atomic<std::uint64_t> m_read{0};
 };
