@@ -416,61 +416,54 @@ TEST(EngineOutput, ARealTimeOutputRestsWhileIdleAndReportsWithoutBeingPumped)
 
 TEST(SampleRing, UnreadFramesSurviveTheReleaseOfTheFreePages)
 {
-    // Rings of 16-bit frames as the read-ahead uses: write, read part, release, round and round. The
-    // common ring, and a crossfade's, which is mapped in huge pages where the system has them.
+    // A ring of 16-bit frames as the read-ahead uses: write, read part, release, round and round.
     using Ring = SampleRingOf<std::int16_t>;
-    struct Case {
-        std::size_t capacity, slack, writeAtOnce, readAtOnce;
+    constexpr std::size_t kCapacity = 48000, kSlack = 4096, kFrameBytes = 2 * sizeof(std::int16_t);
+    Ring ring(kCapacity, kSlack);
+    std::size_t unused = 0;
+    const auto base = reinterpret_cast<std::uintptr_t>(ring.writeRegion(unused)); // a new ring writes at its start
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    // Resident pages wholly inside frames [from, to) of the mapping.
+    auto resident = [&](std::size_t from, std::size_t to) {
+        const std::uintptr_t a = (base + from * kFrameBytes + page - 1) / page * page;
+        const std::uintptr_t b = (base + to * kFrameBytes) / page * page;
+        if (b <= a)
+            return std::size_t(0);
+        std::vector<unsigned char> in((b - a) / page);
+        EXPECT_EQ(mincore(reinterpret_cast<void *>(a), b - a, in.data()), 0);
+        return std::size_t(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
     };
-    for (const Case c : {Case{48000, 4096, 30000, 20000}, Case{504000, 16384, 300000, 200000}}) {
-        SCOPED_TRACE(c.capacity);
-        constexpr std::size_t kFrameBytes = 2 * sizeof(std::int16_t);
-        Ring ring(c.capacity, c.slack);
-        std::size_t unused = 0;
-        const auto base = reinterpret_cast<std::uintptr_t>(ring.writeRegion(unused)); // a new ring writes at its start
-        const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-        // Resident pages wholly inside frames [from, to) of the mapping.
-        auto resident = [&](std::size_t from, std::size_t to) {
-            const std::uintptr_t a = (base + from * kFrameBytes + page - 1) / page * page;
-            const std::uintptr_t b = (base + to * kFrameBytes) / page * page;
-            if (b <= a)
-                return std::size_t(0);
-            std::vector<unsigned char> in((b - a) / page);
-            EXPECT_EQ(mincore(reinterpret_cast<void *>(a), b - a, in.data()), 0);
-            return std::size_t(std::count_if(in.begin(), in.end(), [](unsigned char v) { return v & 1; }));
-        };
-        // Resident pages of the free part: from the write position round to the read position, slack included.
-        std::size_t written = 0;
-        auto residentFree = [&] {
-            const std::size_t w = written % c.capacity, r = std::size_t(ring.readCount() % c.capacity);
-            if (ring.available() == 0 || w < r)
-                return w < r ? resident(w, r) : resident(0, c.capacity + c.slack);
-            return resident(w, c.capacity + c.slack) + resident(0, r);
-        };
-        std::int16_t next = 0, expect = 0;
-        for (int round = 0; round < 6; ++round) {
-            std::size_t room = 0;
-            std::int16_t *region = ring.writeRegion(room);
-            const std::size_t n = std::min<std::size_t>(room, c.writeAtOnce);
-            for (std::size_t i = 0; i < 2 * n; ++i)
-                region[i] = next++;
-            ring.commit(n);
-            written += n;
-            Ring::Span spans[2];
-            const std::size_t got = ring.peek(c.readAtOnce, spans);
-            for (const auto &span : spans)
-                for (std::size_t i = 0; i < 2 * span.frames; ++i)
-                    ASSERT_EQ(span.data[i], expect++) << round;
-            ring.consume(got);
-            EXPECT_GT(residentFree(), 0u) << round; // what was read still takes memory
-            ring.releaseFree();
-            EXPECT_EQ(residentFree(), 0u) << round;
-            // What is still unread is intact.
-            ring.peek(c.capacity, spans);
-            std::int16_t check = expect;
-            for (const auto &span : spans)
-                for (std::size_t i = 0; i < 2 * span.frames; ++i)
-                    ASSERT_EQ(span.data[i], check++) << round;
-        }
+    // Resident pages of the free part: from the write position round to the read position, slack included.
+    std::size_t written = 0;
+    auto residentFree = [&] {
+        const std::size_t w = written % kCapacity, r = std::size_t(ring.readCount() % kCapacity);
+        if (ring.available() == 0 || w < r)
+            return w < r ? resident(w, r) : resident(0, kCapacity + kSlack);
+        return resident(w, kCapacity + kSlack) + resident(0, r);
+    };
+    std::int16_t next = 0, expect = 0;
+    for (int round = 0; round < 6; ++round) {
+        std::size_t room = 0;
+        std::int16_t *region = ring.writeRegion(room);
+        const std::size_t n = std::min<std::size_t>(room, 30000);
+        for (std::size_t i = 0; i < 2 * n; ++i)
+            region[i] = next++;
+        ring.commit(n);
+        written += n;
+        Ring::Span spans[2];
+        const std::size_t got = ring.peek(20000, spans);
+        for (const auto &span : spans)
+            for (std::size_t i = 0; i < 2 * span.frames; ++i)
+                ASSERT_EQ(span.data[i], expect++) << round;
+        ring.consume(got);
+        EXPECT_GT(residentFree(), 0u) << round; // what was read still takes memory
+        ring.releaseFree();
+        EXPECT_EQ(residentFree(), 0u) << round;
+        // What is still unread is intact.
+        ring.peek(kCapacity, spans);
+        std::int16_t check = expect;
+        for (const auto &span : spans)
+            for (std::size_t i = 0; i < 2 * span.frames; ++i)
+                ASSERT_EQ(span.data[i], check++) << round;
     }
 }

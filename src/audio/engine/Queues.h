@@ -59,31 +59,12 @@ public:
 
     // `slackFrames` past the end let the writer fill a contiguous region across the wrap (see writeRegion).
     explicit SampleRingOf(std::size_t capacityFrames, std::size_t slackFrames = 0)
-        : m_capacity(capacityFrames), m_slack(slackFrames), m_bytes(mappedBytes((capacityFrames + slackFrames) * kChannels * sizeof(T)))
+        : m_capacity(capacityFrames), m_slack(slackFrames), m_bytes((capacityFrames + slackFrames) * kChannels * sizeof(T))
     {
-        if (m_bytes % kHugePage != 0) {
-            void *p = ::mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p == MAP_FAILED)
-                throw std::bad_alloc();
-            m_data = static_cast<T *>(p);
-            return;
-        }
-        // A large ring (a crossfade's read-ahead) is filled within moments of being made: its memory
-        // comes in huge pages where the system allows them, a fault each instead of one for every 4 KB
-        // page (each of those costs microseconds on a virtual machine). Mapped on a huge-page boundary.
-        void *p = ::mmap(nullptr, m_bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void *p = ::mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             throw std::bad_alloc();
-        const auto raw = reinterpret_cast<std::uintptr_t>(p);
-        const std::uintptr_t aligned = (raw + kHugePage - 1) / kHugePage * kHugePage;
-        if (aligned > raw)
-            ::munmap(p, aligned - raw);
-        if (const std::size_t tail = raw + m_bytes + kHugePage - (aligned + m_bytes))
-            ::munmap(reinterpret_cast<void *>(aligned + m_bytes), tail);
-        m_data = reinterpret_cast<T *>(aligned);
-#ifdef MADV_HUGEPAGE
-        (void)::madvise(m_data, m_bytes, MADV_HUGEPAGE); // a hint: without huge pages it works as before
-#endif
+        m_data = static_cast<T *>(p);
     }
     ~SampleRingOf() { ::munmap(m_data, m_bytes); }
     SampleRingOf(const SampleRingOf &) = delete;
@@ -175,15 +156,6 @@ public:
     void consume(std::size_t frames) { m_read.fetch_add(frames, std::memory_order_release); }
 
 private:
-    static constexpr std::size_t kHugePage = std::size_t(2) << 20;
-    // What a ring of `bytes` maps: whole huge pages when rounding up to them adds no more than an
-    // eighth (the ring is most of a huge page or larger), else just the bytes.
-    static std::size_t mappedBytes(std::size_t bytes)
-    {
-        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        return bytes > 0 && rounded - bytes <= bytes / 8 ? rounded : bytes;
-    }
-
     void release(std::size_t fromFrame, std::size_t frames)
     {
         static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
