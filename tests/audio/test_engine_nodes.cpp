@@ -207,6 +207,27 @@ TEST(EngineMixer, SumsInputsAndSkipsPausedOnes)
     EXPECT_NEAR(out[2 * 9], 0.25 * 0.5, 1e-6);
 }
 
+TEST(EngineMixer, AnInputThatSoundsNothingAddsNothingWhereverItStands)
+{
+    // An EQ with nothing before it sounds nothing; before or after a playing player, block after block.
+    for (const bool quietFirst : {true, false}) {
+        SCOPED_TRACE(quietFirst);
+        auto engine = Engine::createOffline();
+        PlayerNode player(*engine);
+        EqNode quiet(*engine);
+        MixerNode mixer(*engine);
+        engine->connect(quietFirst ? static_cast<Node &>(quiet) : player, mixer);
+        engine->connect(quietFirst ? static_cast<Node &>(player) : quiet, mixer);
+        engine->connect(mixer, engine->mainMixer());
+        mixer.setOutputVolume(0.5f);
+        player.scheduleBuffer(makeBuffer(10, [](int) { return 0.25; }), PlayerNode::Loop::loops);
+        player.play();
+        renderFrames(*engine, detail::kRampFrames); // the volume's ramp
+        const auto out = renderFrames(*engine, 4096);
+        EXPECT_EQ(std::count(out.begin(), out.end(), 0.125f), std::ptrdiff_t(out.size()));
+    }
+}
+
 TEST(EngineEq, LowPassAttenuatesAboveItsFrequencyAndBypassPassesUnchanged)
 {
     auto measure = [](double hz, float cutoff, bool bypass, std::vector<float> *raw = nullptr) {

@@ -9,6 +9,7 @@
 #include "audio/engine/Workers.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <QFile>
 #include <QSignalSpy>
@@ -355,17 +356,21 @@ TEST_F(StreamPlayerTest, ARingLeftByAnItemThatWentServesTheNextItemFromItsFirstF
 TEST(EngineWorkers, EachEngineDecodesOnTheWorkerItWasGivenAndTheOwnerJoinsItsThreads)
 {
     MediaPolicy::addAllowedFolder(QStringLiteral(SV_AUDIO_FIXTURES));
-    auto decodeThreads = [] {
-        int n = 0;
+    // The decode threads made since the test began. (Counted by thread id: a thread an earlier test
+    // joined may still be listed for a moment, and leave while this test counts.)
+    auto decodeThreadIds = [] {
+        QSet<QString> ids;
         const QDir tasks(QStringLiteral("/proc/self/task"));
         for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
             if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "sv-decode")
-                ++n;
+                ids.insert(tid);
         }
-        return n;
+        return ids;
     };
-    const int before = decodeThreads();
+    const QSet<QString> earlier = decodeThreadIds();
+    auto decodeThreads = [&] { return int(decodeThreadIds().subtract(earlier).size()); };
+    const int before = 0;
     auto workersA = std::make_unique<EngineWorkers>();
     auto workersB = std::make_unique<EngineWorkers>();
     EXPECT_EQ(decodeThreads(), before + 2);

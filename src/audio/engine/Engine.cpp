@@ -235,8 +235,10 @@ void Engine::processCommands()
 bool Engine::renderBlock(float *out, int frames)
 {
     processCommands();
+    if (m_root && m_root->writeInto(out, frames))
+        return true;
     std::memset(out, 0, sizeof(float) * std::size_t(frames) * kChannels);
-    return m_root && m_root->mixInto(out, frames);
+    return false;
 }
 
 bool Engine::renderDevice(float *interleaved, int frames)

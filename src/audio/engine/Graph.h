@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace sv::audio {
@@ -84,11 +85,23 @@ struct GainRamp {
     bool silent() const { return remaining == 0 && current == 0.0f; }
 
     // acc[i] += src[i] * gain, over `frames` stereo frames.
-    void mixInto(float *__restrict acc, const float *__restrict src, int frames) { mixScaled(acc, src, frames, 1.0f); }
+    void mixInto(float *__restrict acc, const float *__restrict src, int frames)
+    {
+        mixScaled<true>(acc, src, frames, 1.0f);
+    }
     // The same from 16-bit samples worth `scale` each (the scale folds into the gain).
     void mixInto(float *__restrict acc, const std::int16_t *__restrict src, int frames, float scale)
     {
-        mixScaled(acc, src, frames, scale);
+        mixScaled<true>(acc, src, frames, scale);
+    }
+    // out[i] = src[i] * gain: the same sound written over what `out` held, which need not be cleared first.
+    void writeInto(float *__restrict out, const float *__restrict src, int frames)
+    {
+        mixScaled<false>(out, src, frames, 1.0f);
+    }
+    void writeInto(float *__restrict out, const std::int16_t *__restrict src, int frames, float scale)
+    {
+        mixScaled<false>(out, src, frames, scale);
     }
     // Whether mixInto would add `src` unchanged.
     bool unity() const { return remaining == 0 && current == 1.0f; }
@@ -106,16 +119,31 @@ struct GainRamp {
     template<typename S>
     static void scaleInto(float *__restrict acc, const S *__restrict src, int count, float g)
     {
-        int k = 0;
-        for (; k + 8 <= count; k += 8)
-            for (int j = 0; j < 8; ++j)
-                acc[k + j] += float(src[k + j]) * g;
-        for (; k < count; ++k)
-            acc[k] += float(src[k]) * g;
+        scaled<true>(acc, src, count, g);
     }
 
 private:
-    template<typename S>
+    // acc[k] += src[k] * g (Add), or acc[k] = src[k] * g, over `count` samples.
+    template<bool Add, typename S>
+    static void scaled(float *__restrict acc, const S *__restrict src, int count, float g)
+    {
+        int k = 0;
+        for (; k + 8 <= count; k += 8)
+            for (int j = 0; j < 8; ++j)
+                put<Add>(acc[k + j], float(src[k + j]) * g);
+        for (; k < count; ++k)
+            put<Add>(acc[k], float(src[k]) * g);
+    }
+    template<bool Add>
+    static void put(float &to, float value)
+    {
+        if constexpr (Add)
+            to += value;
+        else
+            to = value;
+    }
+
+    template<bool Add, typename S>
     void mixScaled(float *__restrict acc, const S *__restrict src, int frames, float scale)
     {
         int i = 0;
@@ -127,26 +155,32 @@ private:
             for (; i + 4 <= n; i += 4)
                 for (int j = 0; j < 4; ++j) {
                     const float g = (start + s * float(i + j + 1)) * scale;
-                    acc[2 * (i + j)] += float(src[2 * (i + j)]) * g;
-                    acc[2 * (i + j) + 1] += float(src[2 * (i + j) + 1]) * g;
+                    put<Add>(acc[2 * (i + j)], float(src[2 * (i + j)]) * g);
+                    put<Add>(acc[2 * (i + j) + 1], float(src[2 * (i + j) + 1]) * g);
                 }
             for (; i < n; ++i) {
                 const float g = (start + s * float(i + 1)) * scale;
-                acc[2 * i] += float(src[2 * i]) * g;
-                acc[2 * i + 1] += float(src[2 * i + 1]) * g;
+                put<Add>(acc[2 * i], float(src[2 * i]) * g);
+                put<Add>(acc[2 * i + 1], float(src[2 * i + 1]) * g);
             }
             remaining -= n;
             current = remaining == 0 ? target : start + s * float(n);
         }
         const float g = current * scale;
+        const int rest = 2 * (frames - i);
         if constexpr (std::is_same_v<S, float>) {
             if (g == 1.0f) {
-                addInto(acc + 2 * i, src + 2 * i, 2 * (frames - i));
+                if constexpr (Add)
+                    addInto(acc + 2 * i, src + 2 * i, rest);
+                else
+                    std::memcpy(acc + 2 * i, src + 2 * i, sizeof(float) * std::size_t(rest));
                 return;
             }
         }
         if (g != 0.0f)
-            scaleInto(acc + 2 * i, src + 2 * i, 2 * (frames - i), g);
+            scaled<Add>(acc + 2 * i, src + 2 * i, rest, g);
+        else if constexpr (!Add)
+            std::memset(acc + 2 * i, 0, sizeof(float) * std::size_t(rest));
     }
 
 public:
@@ -165,10 +199,17 @@ public:
 
 // One node of the graph as the audio thread sees it. `mixInto` adds the node's output for `frames`
 // frames to `acc` and returns false when the node produced nothing (it then costs nothing further).
+// `writeInto` writes it over whatever `out` held, which spares the first sound of a sum the clearing
+// of its buffer; when it returns false (nothing produced), `out` holds nothing defined.
 class NodeImpl {
 public:
     virtual ~NodeImpl() = default;
     virtual bool mixInto(float *acc, int frames) = 0;
+    virtual bool writeInto(float *out, int frames)
+    {
+        std::memset(out, 0, sizeof(float) * std::size_t(frames) * 2);
+        return mixInto(out, frames);
+    }
     // Whether the node may produce sound in a later block without a further command (a source that
     // plays, or a node that feeds from one). When no node of the graph is active, the output may rest.
     virtual bool active() const { return false; }

@@ -262,26 +262,29 @@ public:
 
     bool mixInto(float *acc, int frames) override
     {
-        bool any = false;
         if (gain.unity()) { // at full volume the inputs add straight into the output
+            bool any = false;
             for (int i = 0; i < count; ++i)
                 any = inputs[i]->mixInto(acc, frames) || any;
             return any;
         }
-        float *buf = scratch.get();
-        for (int i = 0; i < count; ++i) {
-            if (!any) {
-                std::memset(buf, 0, sizeof(float) * std::size_t(frames) * 2);
-                any = inputs[i]->mixInto(buf, frames);
-            } else {
-                inputs[i]->mixInto(buf, frames);
-            }
-        }
-        if (!any) {
+        if (!sumInputs(scratch.get(), frames)) {
             gain.skip(frames);
             return false;
         }
-        gain.mixInto(acc, buf, frames);
+        gain.mixInto(acc, scratch.get(), frames);
+        return true;
+    }
+
+    bool writeInto(float *out, int frames) override
+    {
+        if (gain.unity())
+            return sumInputs(out, frames);
+        if (!sumInputs(scratch.get(), frames)) {
+            gain.skip(frames);
+            return false;
+        }
+        gain.writeInto(out, scratch.get(), frames);
         return true;
     }
 
@@ -319,6 +322,20 @@ public:
     NodeImpl *inputs[kMaxInputs] = {};
     int count = 0;
     std::unique_ptr<float[]> scratch;
+
+private:
+    // Writes the sum of the inputs over `out`: the first input that sounds writes, the later ones add
+    // (in the order of a sum into a cleared buffer). False, with `out` undefined, when none sounds.
+    bool sumInputs(float *out, int frames)
+    {
+        int i = 0;
+        bool any = false;
+        while (i < count && !any)
+            any = inputs[i++]->writeInto(out, frames);
+        for (; i < count; ++i)
+            inputs[i]->mixInto(out, frames);
+        return any;
+    }
 };
 
 class EqImpl final : public NodeImpl {
@@ -330,8 +347,7 @@ public:
         if (!input)
             return false;
         float *buf = scratch.get();
-        std::memset(buf, 0, sizeof(float) * std::size_t(frames) * 2);
-        if (!input->mixInto(buf, frames)) {
+        if (!input->writeInto(buf, frames)) {
             std::memset(z, 0, sizeof z); // silence: the filter's memory has nothing to ring out
             return false;
         }
@@ -339,13 +355,28 @@ public:
             GainRamp::addInto(acc, buf, 2 * frames);
             return true;
         }
-        filter(acc, buf, frames);
+        filter<true>(acc, buf, frames);
+        return true;
+    }
+
+    bool writeInto(float *out, int frames) override
+    {
+        if (!input || !input->writeInto(scratch.get(), frames)) {
+            std::memset(z, 0, sizeof z);
+            return false;
+        }
+        if (bypass)
+            std::memcpy(out, scratch.get(), sizeof(float) * std::size_t(frames) * 2);
+        else
+            filter<false>(out, scratch.get(), frames);
         return true;
     }
 
     bool active() const override { return input && input->active(); }
 
-    // Transposed direct form II; both channels in one pass, so their two chains overlap.
+    // Transposed direct form II; both channels in one pass, so their two chains overlap. Adds the
+    // result to `acc` (Add) or writes it there.
+    template<bool Add>
     void filter(float *__restrict acc, const float *__restrict in, int frames)
     {
         const float c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
@@ -357,8 +388,13 @@ public:
             r1 = c1 * xr - d1 * yr + r2;
             l2 = c2 * xl - d2 * yl;
             r2 = c2 * xr - d2 * yr;
-            acc[2 * i] += yl;
-            acc[2 * i + 1] += yr;
+            if constexpr (Add) {
+                acc[2 * i] += yl;
+                acc[2 * i + 1] += yr;
+            } else {
+                acc[2 * i] = yl;
+                acc[2 * i + 1] = yr;
+            }
         }
         z[0][0] = l1;
         z[0][1] = l2;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -449,29 +450,42 @@ namespace {
 
 class VoiceImpl final : public NodeImpl {
 public:
-    bool mixInto(float *acc, int frames) override
+    bool mixInto(float *acc, int frames) override { return play<true>(acc, frames); }
+
+    bool writeInto(float *out, int frames) override
+    {
+        const std::size_t n = play<false>(out, frames);
+        if (n > 0 && n < std::size_t(frames)) // what the item did not fill is silence
+            std::memset(out + 2 * n, 0, sizeof(float) * 2 * (std::size_t(frames) - n));
+        return n > 0;
+    }
+
+    // Adds (Add) or writes up to `frames` frames of the item to `acc`; returns how many.
+    template<bool Add>
+    std::size_t play(float *acc, int frames)
     {
         if (!playing || ended)
-            return false;
-        std::size_t n = take(acc, std::size_t(frames));
+            return 0;
+        std::size_t n = take<Add>(acc, std::size_t(frames));
         if (n < std::size_t(frames) && reading == item->ring.get() && item->sealed.load(std::memory_order_acquire)
             && reading->available() == 0) {
             // The sealed ring is drained (every frame it will ever hold was committed before the seal):
             // the item goes on in the smaller ring, in the same block.
             reading = item->smaller.get();
-            n += take(acc + 2 * n, std::size_t(frames) - n);
+            n += take<Add>(acc + 2 * n, std::size_t(frames) - n);
         }
         if (n == 0) {
             checkEnd();
-            return false;
+            return 0;
         }
         played.fetch_add(std::int64_t(n), std::memory_order_relaxed);
         if (n < std::size_t(frames))
             checkEnd();
-        return true;
+        return n;
     }
 
-    // Mixes up to `frames` frames of the ring being read into `acc`; returns how many.
+    // Adds (Add) or writes up to `frames` frames of the ring being read to `acc`; returns how many.
+    template<bool Add>
     std::size_t take(float *acc, std::size_t frames)
     {
         Ring::Span spans[2];
@@ -480,9 +494,14 @@ public:
             return 0;
         if (gain.silent()) {
             gain.skip(int(n));
-        } else {
+            if constexpr (!Add)
+                std::memset(acc, 0, sizeof(float) * 2 * n);
+        } else if constexpr (Add) {
             gain.mixInto(acc, spans[0].data, int(spans[0].frames), kRingScale);
             gain.mixInto(acc + 2 * spans[0].frames, spans[1].data, int(spans[1].frames), kRingScale);
+        } else {
+            gain.writeInto(acc, spans[0].data, int(spans[0].frames), kRingScale);
+            gain.writeInto(acc + 2 * spans[0].frames, spans[1].data, int(spans[1].frames), kRingScale);
         }
         reading->consume(n);
         return n;
