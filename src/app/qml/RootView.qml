@@ -14,11 +14,6 @@ Item {
 
     RootViewModel { id: viewModel }
 
-    Rectangle {
-        anchors.fill: parent
-        color: ColorTokens.background
-    }
-
     // The small spinner of a dark window while the stored session is checked.
     ActivitySpinner {
         id: spinner
