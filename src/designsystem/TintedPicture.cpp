@@ -4,18 +4,30 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
 
 #include <cmath>
+#include <memory>
 
 namespace sv {
 
-SVTintedPicture::SVTintedPicture(QQuickItem *parent) : QQuickPaintedItem(parent)
+namespace {
+
+// The picture's node with the texture it draws: the texture goes with the node.
+struct PictureNode : QSGNode {
+    QSGImageNode *image = nullptr; // a child, deleted with this node
+    std::unique_ptr<QSGTexture> texture;
+};
+
+} // namespace
+
+SVTintedPicture::SVTintedPicture(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+
+void SVTintedPicture::repaint()
 {
-    // Every pixel is painted: the scene graph draws the texture without blending. The texture has the
-    // frame's pixels, one for one, so it is copied without filtering.
-    setOpaquePainting(true);
-    setSmooth(false);
-    setFillColor(Qt::black);
+    m_contentsChanged = true;
+    update();
 }
 
 void SVTintedPicture::setSource(const QUrl &source)
@@ -25,7 +37,7 @@ void SVTintedPicture::setSource(const QUrl &source)
     m_source = source;
     load();
     Q_EMIT sourceChanged();
-    update();
+    repaint();
 }
 
 void SVTintedPicture::setTint(const QColor &tint)
@@ -34,7 +46,7 @@ void SVTintedPicture::setTint(const QColor &tint)
         return;
     m_tint = tint;
     Q_EMIT tintChanged();
-    update();
+    repaint();
 }
 
 void SVTintedPicture::setTintOpacity(qreal opacity)
@@ -43,7 +55,7 @@ void SVTintedPicture::setTintOpacity(qreal opacity)
         return;
     m_tintOpacity = opacity;
     Q_EMIT tintOpacityChanged();
-    update();
+    repaint();
 }
 
 QSize SVTintedPicture::pixelSize() const
@@ -82,16 +94,20 @@ void SVTintedPicture::load()
 
 void SVTintedPicture::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size() && !m_source.isEmpty()) {
-        load();
-        update();
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        if (!m_source.isEmpty())
+            load();
+        repaint();
     }
 }
 
 void SVTintedPicture::itemChange(ItemChange change, const ItemChangeData &value)
 {
-    QQuickPaintedItem::itemChange(change, value);
+    QQuickItem::itemChange(change, value);
+    // A hidden item lets its texture go; shown again, it paints a new one.
+    if (change == ItemVisibleHasChanged)
+        repaint();
     if (change != ItemDevicePixelRatioHasChanged && change != ItemSceneChange)
         return;
     // Decoded before the window was known, or for a lower pixel density: again, to cover the frame.
@@ -99,29 +115,60 @@ void SVTintedPicture::itemChange(ItemChange change, const ItemChangeData &value)
     if (!m_source.isEmpty() && !pixels.isEmpty()
         && (m_pictureSize.width() < pixels.width() || m_pictureSize.height() < pixels.height())) {
         load();
-        update();
+        repaint();
     }
 }
 
-void SVTintedPicture::paint(QPainter *painter)
+QImage SVTintedPicture::compose(QSize pixels)
 {
-    const QRectF frame = boundingRect();
-    painter->fillRect(frame, Qt::black);
+    QImage frame(pixels, QImage::Format_RGB32);
+    frame.fill(Qt::black);
+    QPainter painter(&frame);
     // Let go once painted; a repaint (a new tint, a scene graph made again) decodes it again.
     const QImage picture = m_picture.isNull() && !m_pictureSize.isEmpty() ? decode() : m_picture;
     m_picture = QImage();
     if (!picture.isNull()) {
         // The middle of the picture, pixel for pixel.
-        const QSize pixels = pixelSize();
         const QRect crop((picture.width() - pixels.width()) / 2, (picture.height() - pixels.height()) / 2,
                          pixels.width(), pixels.height());
-        painter->drawImage(frame, picture, crop);
+        painter.drawImage(QPoint(0, 0), picture, crop);
     }
-    QLinearGradient gradient(0, 0, 0, frame.height());
+    QLinearGradient gradient(0, 0, 0, pixels.height());
     gradient.setColorAt(0, m_tint);
     gradient.setColorAt(1, Qt::black);
-    painter->setOpacity(m_tintOpacity);
-    painter->fillRect(frame, gradient);
+    painter.setOpacity(m_tintOpacity);
+    painter.fillRect(frame.rect(), gradient);
+    return frame;
+}
+
+QSGNode *SVTintedPicture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<PictureNode *>(oldNode);
+    const QSize pixels = pixelSize();
+    if (pixels.isEmpty() || !window() || !isVisible()) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = new PictureNode;
+        node->image = window()->createImageNode();
+        // The texture has the frame's pixels, one for one: copied without filtering. It is opaque, so
+        // drawn without blending.
+        node->image->setFiltering(QSGTexture::Nearest);
+        node->image->setOwnsTexture(false);
+        m_contentsChanged = true;
+    }
+    if (m_contentsChanged || node->texture->textureSize() != pixels) {
+        std::unique_ptr<QSGTexture> texture(window()->createTextureFromImage(compose(pixels)));
+        node->image->setTexture(texture.get());
+        node->texture = std::move(texture);
+        if (!node->image->parent())
+            node->appendChildNode(node->image);
+        m_contentsChanged = false;
+    }
+    node->image->setRect(boundingRect());
+    node->image->setSourceRect(QRectF(QPointF(), node->texture->textureSize()));
+    return node;
 }
 
 } // namespace sv

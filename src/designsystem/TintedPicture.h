@@ -2,7 +2,7 @@
 
 #include <QColor>
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -14,8 +14,10 @@ namespace sv {
 // window copies it in one pass instead of blending a full-window gradient over the picture. The
 // picture is decoded at the size it is shown at (in device pixels), and let go once it is painted: the
 // painted texture is the one copy kept (a later repaint decodes it again). Without a picture the tint
-// lies over black.
-class SVTintedPicture : public QQuickPaintedItem {
+// lies over black. The item makes its texture itself rather than painting through the scene graph's
+// painted-item node, which with the software renderer keeps a second, stale frame-sized copy beside
+// the one it draws; an item hidden, without a size or without a window holds no texture at all.
+class SVTintedPicture : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
@@ -37,9 +39,8 @@ public:
     bool ready() const { return !m_pictureSize.isEmpty(); }
     QSize pictureSize() const { return m_pictureSize; }
 
-    void paint(QPainter *painter) override;
-
 protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
@@ -54,6 +55,10 @@ private:
     QSize pixelSize() const;
     QImage decode() const;
     void load();
+    // Picture and tint painted together at `pixels`.
+    QImage compose(QSize pixels);
+    // The contents changed: a new texture at the next frame.
+    void repaint();
 
     QUrl m_source;
     // The decoded picture until it is painted.
@@ -61,6 +66,8 @@ private:
     QSize m_pictureSize;
     QColor m_tint = Qt::black;
     qreal m_tintOpacity = 0.8;
+    // Read by the scene graph at its next frame (with this item's thread waiting for it).
+    bool m_contentsChanged = true;
 };
 
 } // namespace sv
