@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQmlFile>
 
 namespace sv {
 
@@ -30,11 +31,7 @@ void SVRoundedImage::load()
 {
     m_image = QImage();
     m_natural = QSize();
-    QString file;
-    if (m_source.isLocalFile())
-        file = m_source.toLocalFile();
-    else if (m_source.scheme() == QLatin1String("qrc"))
-        file = QLatin1Char(':') + m_source.path();
+    const QString file = QQmlFile::urlToLocalFileOrQrc(m_source);
     if (file.isEmpty()) {
         Q_EMIT pictureSizeChanged();
         return;

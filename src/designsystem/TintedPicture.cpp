@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QQmlFile>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
@@ -67,11 +68,7 @@ QSize SVTintedPicture::pixelSize() const
 
 QImage SVTintedPicture::decode() const
 {
-    QString file;
-    if (m_source.isLocalFile())
-        file = m_source.toLocalFile();
-    else if (m_source.scheme() == QLatin1String("qrc"))
-        file = QLatin1Char(':') + m_source.path();
+    const QString file = QQmlFile::urlToLocalFileOrQrc(m_source);
     const QSize frame = pixelSize();
     if (file.isEmpty() || frame.isEmpty())
         return {};
