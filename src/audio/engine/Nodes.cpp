@@ -361,13 +361,12 @@ public:
 
     bool writeInto(float *out, int frames) override
     {
-        if (!input || !input->writeInto(scratch.get(), frames)) {
+        // Bypassed, the input writes straight into `out`; filtered, into the scratch the filter reads.
+        if (!input || !input->writeInto(bypass ? out : scratch.get(), frames)) {
             std::memset(z, 0, sizeof z);
             return false;
         }
-        if (bypass)
-            std::memcpy(out, scratch.get(), sizeof(float) * std::size_t(frames) * 2);
-        else
+        if (!bypass)
             filter<false>(out, scratch.get(), frames);
         return true;
     }
