@@ -303,7 +303,7 @@ TEST(EngineOutput, TheDeviceTakesTheMixHeldToFullScaleAndNothingElseChanged)
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("held.wav"));
     {
-        Engine engine(QStringLiteral("wav:") + wav);
+        Engine engine(QStringLiteral("wav:") + wav, Engine::kMixRate); // an output at the mix's rate: nothing resampled
         PlayerNode player(engine);
         engine.connect(player, engine.mainMixer());
         player.scheduleBuffer(buffer, PlayerNode::Loop::loops);
@@ -325,6 +325,45 @@ TEST(EngineOutput, TheDeviceTakesTheMixHeldToFullScaleAndNothingElseChanged)
         differing += std::memcmp(&out[k], &expected, sizeof(float)) != 0;
     }
     EXPECT_EQ(differing, 0u);
+}
+
+TEST(EngineOutput, AnOutputAtAnotherRateTakesTheMixResampledWithoutAGap)
+{
+    // A 1 kHz tone mixed at the mix's rate, written by an output at 48 kHz: the output's frames carry
+    // the same tone at its level, both channels alike, and no frame is dropped or repeated where one
+    // of the output's pulls ends and the next begins (the tone's second difference stays smooth).
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("resampled.wav"));
+    {
+        Engine engine(QStringLiteral("wav:") + wav, 48000);
+        EXPECT_EQ(engine.sampleRate(), Engine::kMixRate);
+        EXPECT_EQ(engine.outputRate(), 48000);
+        PlayerNode player(engine);
+        engine.connect(player, engine.mainMixer());
+        player.scheduleBuffer(sineBuffer(1000, 441, 0.5, Engine::kMixRate), PlayerNode::Loop::loops); // ten periods
+        player.play();
+        ASSERT_TRUE(waitUntil([&] { return player.sampleTime() >= Engine::kMixRate; }, 5000));
+    }
+    QFile file(wav);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll().mid(44);
+    std::vector<float> out(std::size_t(bytes.size()) / sizeof(float));
+    std::memcpy(out.data(), bytes.constData(), out.size() * sizeof(float));
+    const auto start = std::size_t(std::find_if(out.begin(), out.end(), [](float x) { return x != 0.0f; }) - out.begin()) / 2;
+    const std::size_t from = start + 2000, to = from + 40000; // past the start's ramp; many pulls long
+    ASSERT_LT(2 * to, out.size());
+    EXPECT_NEAR(frequencyLeft(out, 48000, from, to), 1000.0, 0.1);
+    float peak = 0, worstBend = 0, worstSide = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        peak = std::max(peak, std::abs(out[2 * i]));
+        worstSide = std::max(worstSide, std::abs(out[2 * i] - out[2 * i + 1]));
+        worstBend = std::max(worstBend, std::abs(out[2 * (i + 1)] - 2 * out[2 * i] + out[2 * (i - 1)]));
+    }
+    EXPECT_NEAR(peak, 0.5f, 0.005f);
+    EXPECT_EQ(worstSide, 0.0f);
+    // A smooth 1 kHz tone at 48 kHz bends by at most 0.5 x (2 pi 1000 / 48000)^2 = 0.0086 a frame; a
+    // dropped or repeated frame bends it by about eight times that.
+    EXPECT_LT(worstBend, 0.012f);
 }
 
 TEST(EngineOutput, TheWavSinkWritesAPrivateFileAndNeverThroughALink)

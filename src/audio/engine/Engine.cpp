@@ -2,6 +2,7 @@
 
 #include "platform/Installed.h"
 
+#include "audio/engine/MixResampler.h"
 #include "audio/engine/Output.h"
 #include "audio/engine/Workers.h"
 #include "platform/BuildSettings.h"
@@ -96,8 +97,22 @@ Engine::Engine(const QString &output, EngineWorkers *workers, int preferredRate,
         if (!m_sink)
             logger().error(QStringLiteral("Audio output \"%1\" failed: %2; rendering offline").arg(output, error));
     }
-    if (m_sink)
-        m_sampleRate = m_sink->sampleRate();
+    if (m_sink) {
+        m_outputRate = m_sampleRate = m_sink->sampleRate();
+        if (m_outputRate != kMixRate) {
+            auto resampler = std::make_unique<MixResampler>(kMixRate, m_outputRate, detail::kMaxBlock);
+            if (resampler->valid()) {
+                m_resampler = std::move(resampler);
+                m_sampleRate = kMixRate;
+            } else {
+                logger().error(QStringLiteral("No resampler from %1 Hz to the output's %2 Hz; mixing at the output's rate")
+                                   .arg(kMixRate)
+                                   .arg(m_outputRate));
+            }
+        }
+    } else {
+        m_outputRate = m_sampleRate;
+    }
     m_outputName = m_sink ? m_sink->name() : QStringLiteral("offline");
     m_main = std::make_unique<MixerNode>(*this);
     m_root = m_main->m_impl;
@@ -115,7 +130,8 @@ Engine::Engine(const QString &output, EngineWorkers *workers, int preferredRate,
         }
         m_sink->start([this](float *out, int frames) { return renderDevice(out, frames); },
                       [this] { waitWhileIdle(); });
-        logger().info(QStringLiteral("Audio output %1 at %2 Hz").arg(m_outputName).arg(m_sampleRate));
+        logger().info(m_resampler ? QStringLiteral("Audio output %1 at %2 Hz, mixed at %3 Hz").arg(m_outputName).arg(m_outputRate).arg(m_sampleRate)
+                                  : QStringLiteral("Audio output %1 at %2 Hz").arg(m_outputName).arg(m_outputRate));
     }
 }
 
@@ -241,19 +257,26 @@ bool Engine::renderBlock(float *out, int frames)
     return false;
 }
 
-bool Engine::renderDevice(float *interleaved, int frames)
+bool Engine::renderMix(void *engine, float *out, int frames)
 {
-    const FlushDenormals flush;
+    auto *self = static_cast<Engine *>(engine);
     bool produced = false;
     while (frames > 0) {
         const int n = std::min(frames, detail::kMaxBlock);
-        if (renderBlock(interleaved, n)) {
-            produced = true;
-            clampToUnit(interleaved, n * kChannels); // the device takes -1..1; a loud sum is held there
-        }
-        interleaved += n * kChannels;
+        produced = self->renderBlock(out, n) || produced;
+        out += n * kChannels;
         frames -= n;
     }
+    return produced;
+}
+
+bool Engine::renderDevice(float *interleaved, int frames)
+{
+    const FlushDenormals flush;
+    const bool produced = m_resampler ? m_resampler->pull(interleaved, frames, {&Engine::renderMix, this})
+                                      : renderMix(this, interleaved, frames);
+    if (produced)
+        clampToUnit(interleaved, frames * kChannels); // the device takes -1..1; a loud sum is held there
     return produced || (m_root && m_root->active());
 }
 

@@ -18,6 +18,7 @@ class QSocketNotifier;
 
 namespace sv::audio {
 
+class MixResampler;
 class OutputSink;
 struct EngineWorkers;
 
@@ -31,6 +32,10 @@ class Engine : public QObject, private detail::EventSink {
     Q_OBJECT
 public:
     static constexpr int kChannels = 2;
+    // The rate a real-time engine mixes at: the one the catalogue's streams and the bundled sounds are
+    // made at, so that no source is resampled on its own. A device at another rate gets the sum
+    // resampled once, on the output's thread.
+    static constexpr int kMixRate = 44100;
 
     // The application's engine, as the composition root built it.
     static Engine &shared();
@@ -39,6 +44,7 @@ public:
     static std::unique_ptr<Engine> createOffline(int sampleRate = 48000);
 
     // With the owner's background threads, which must outlive the engine and every player on it.
+    // `preferredRate` is the rate asked of the output (an offline engine mixes at it).
     Engine(const QString &output, EngineWorkers &workers, int preferredRate = 48000, QObject *parent = nullptr);
     // With background threads of its own.
     explicit Engine(const QString &output, int preferredRate = 48000, QObject *parent = nullptr);
@@ -46,7 +52,10 @@ public:
 
     EngineWorkers &workers() const { return *m_workers; }
 
+    // The rate every source and node works at (the mix's).
     int sampleRate() const { return m_sampleRate; }
+    // The rate the output takes; the mix is resampled to it when the two differ.
+    int outputRate() const { return m_outputRate; }
     QString outputName() const { return m_outputName; }
     bool isOffline() const { return !m_sink; }
     MixerNode &mainMixer() { return *m_main; }
@@ -77,12 +86,16 @@ private:
     void processCommands();
     // Whether anything was added to `out`.
     bool renderBlock(float *out, int frames);
+    // `frames` frames of the mix, a block at a time; whether anything sounded.
+    static bool renderMix(void *engine, float *out, int frames);
     void waitWhileIdle(); // the output's thread
     void stopOutput();
 
     std::unique_ptr<EngineWorkers> m_ownWorkers; // first: gone last, after the players' items it serves
     EngineWorkers *m_workers;
     int m_sampleRate = 48000;
+    int m_outputRate = 48000;
+    std::unique_ptr<MixResampler> m_resampler; // when the output's rate is not the mix's
     QString m_outputName;
     std::unique_ptr<OutputSink> m_sink;
     SpscQueue<detail::Command> m_commands{16384};
