@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 using namespace sv::audio;
 using namespace sv::test;
 
@@ -81,6 +86,39 @@ TEST(MediaPolicy, TheDecoderRefusesDemuxersOutsideTheAudioList)
     MediaDecoder decoder(48000);
     QString error;
     EXPECT_TRUE(decoder.open(MediaPolicy::check(fixture("tone440.mp3")), &error)) << error.toStdString();
+    MediaPolicy::clearAllowedFolders();
+}
+
+TEST(MediaDecoder, SixteenBitFramesAreTheFloatFramesScaledWhetherResampledOrNot)
+{
+    // A stereo item (a tone on each side) decoded to 16-bit frames: at its own rate the decoder's
+    // planes are interleaved without the resampler; at another rate they go through it. Either way
+    // each 16-bit sample is the float decoding's sample at the 16-bit unit, left left and right right.
+    MediaPolicy::addAllowedFolder(QStringLiteral(SV_AUDIO_FIXTURES));
+    for (const int rate : {44100, 48000}) {
+        const auto decision = MediaPolicy::check(fixture("apart.mp3"));
+        MediaDecoder floats(rate), shorts(rate);
+        QString error;
+        ASSERT_TRUE(floats.open(decision, &error) && shorts.open(decision, &error)) << error.toStdString();
+        std::vector<float> expected;
+        while (floats.decodeSome(expected, &error) > 0) {
+        }
+        std::vector<std::int16_t> got(expected.size() + 8192);
+        std::size_t frames = 0;
+        for (int n; (n = shorts.decodeInto(got.data() + 2 * frames, int(got.size() / 2 - frames), &error)) > 0;)
+            frames += std::size_t(n);
+        EXPECT_TRUE(shorts.atEnd()) << rate;
+        ASSERT_EQ(2 * frames, expected.size()) << rate;
+        std::size_t differing = 0;
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            differing += got[k] != std::int16_t(std::lrint(std::clamp(expected[k] * MediaDecoder::kInt16Unit, -32768.0f, 32767.0f)));
+        EXPECT_EQ(differing, 0u) << rate;
+        got.resize(2 * frames);
+        std::vector<float> left(got.begin(), got.end());
+        EXPECT_NEAR(frequencyLeft(left, rate, 4000, frames - 4000), 440.0, 1.0) << rate;
+        std::rotate(left.begin(), left.begin() + 1, left.end()); // the right channel where the left was
+        EXPECT_NEAR(frequencyLeft(left, rate, 4000, frames - 4000), 660.0, 1.0) << rate;
+    }
     MediaPolicy::clearAllowedFolders();
 }
 

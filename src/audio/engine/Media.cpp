@@ -342,6 +342,10 @@ bool MediaDecoder::open(const MediaPolicy::Decision &decision, QString *error, c
             m_format->streams[i]->discard = AVDISCARD_ALL;
 
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    // Stereo planar float at the output's rate (what the MP3 decoder makes of the catalogue's items)
+    // needs no resampler on the way to 16 bits: its planes are interleaved as they are converted.
+    m_directStereo = m_codec->sample_rate == m_outputRate && m_codec->sample_fmt == AV_SAMPLE_FMT_FLTP
+        && av_channel_layout_compare(&m_codec->ch_layout, &stereo) == 0;
     rc = swr_alloc_set_opts2(&m_swr, &stereo, AV_SAMPLE_FMT_FLT, m_outputRate, &m_codec->ch_layout,
                              m_codec->sample_fmt, m_codec->sample_rate, 0, nullptr);
     if (rc < 0 || swr_init(m_swr) < 0) {
@@ -416,8 +420,26 @@ int MediaDecoder::decodeSome(std::vector<float> &out, QString *error)
     }
 }
 
+namespace {
+
+// Samples scaled by `unit`, held to the 16-bit range and rounded to nearest, four at a time.
+#if defined(__SSE2__)
+inline __m128i toInt16Range(__m128 samples, __m128 unit)
+{
+    return _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_mul_ps(samples, unit), _mm_set1_ps(32767.0f)), _mm_set1_ps(-32768.0f)));
+}
+#endif
+inline std::int16_t toInt16(float sample, float unit)
+{
+    return static_cast<std::int16_t>(std::lrint(std::clamp(sample * unit, -32768.0f, 32767.0f)));
+}
+
+} // namespace
+
 int MediaDecoder::decodeInto(std::int16_t *out, int room, QString *error)
 {
+    if (m_directStereo)
+        return decodeStereoInto(out, room, error);
     // Through a small float buffer: a packet's frames at a time (more than any admitted codec makes).
     constexpr int kScratchFrames = 16384;
     room = std::clamp(room, 0, kScratchFrames);
@@ -426,24 +448,61 @@ int MediaDecoder::decodeInto(std::int16_t *out, int room, QString *error)
     const float *in = m_scratch.data();
     int k = 0;
 #if defined(__SSE2__)
-    // Eight at a time: scaled, held to the 16-bit range and rounded to nearest.
-    const __m128 unit = _mm_set1_ps(kInt16Unit), top = _mm_set1_ps(32767.0f), bottom = _mm_set1_ps(-32768.0f);
-    auto convert = [&](const float *p) {
-        return _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_mul_ps(_mm_loadu_ps(p), unit), top), bottom));
-    };
+    const __m128 unit = _mm_set1_ps(kInt16Unit);
     for (; k + 8 <= 2 * n; k += 8)
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k), _mm_packs_epi32(convert(in + k), convert(in + k + 4)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k),
+                         _mm_packs_epi32(toInt16Range(_mm_loadu_ps(in + k), unit), toInt16Range(_mm_loadu_ps(in + k + 4), unit)));
 #endif
     for (; k < 2 * n; ++k)
-        out[k] = static_cast<std::int16_t>(std::lrint(std::clamp(in[k] * kInt16Unit, -32768.0f, 32767.0f)));
+        out[k] = toInt16(in[k], kInt16Unit);
     return n;
+}
+
+int MediaDecoder::decodeStereoInto(std::int16_t *out, int room, QString *error)
+{
+    m_roomNeeded = 0;
+    if (m_finished || !m_codec)
+        return 0;
+    for (;;) {
+        if (m_flushing) {
+            m_finished = true; // nothing resampled: no tail to give
+            return 0;
+        }
+        if (!m_haveFrame) {
+            if (!step(error))
+                return -1;
+            continue;
+        }
+        // The decoder's two planes, interleaved as they are converted.
+        const int n = m_frame->nb_samples;
+        if (n > room) {
+            m_roomNeeded = n;
+            return 0;
+        }
+        const auto *left = reinterpret_cast<const float *>(m_frame->extended_data[0]);
+        const auto *right = reinterpret_cast<const float *>(m_frame->extended_data[1]);
+        int k = 0;
+#if defined(__SSE2__)
+        const __m128 unit = _mm_set1_ps(kInt16Unit);
+        for (; k + 4 <= n; k += 4) {
+            const __m128i l = toInt16Range(_mm_loadu_ps(left + k), unit), r = toInt16Range(_mm_loadu_ps(right + k), unit);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 * k),
+                             _mm_packs_epi32(_mm_unpacklo_epi32(l, r), _mm_unpackhi_epi32(l, r)));
+        }
+#endif
+        for (; k < n; ++k) {
+            out[2 * k] = toInt16(left[k], kInt16Unit);
+            out[2 * k + 1] = toInt16(right[k], kInt16Unit);
+        }
+        av_frame_unref(m_frame);
+        m_haveFrame = false;
+        if (n > 0)
+            return n;
+    }
 }
 
 int MediaDecoder::decodeInto(float *out, int room, QString *error)
 {
-    QString ignored;
-    if (!error)
-        error = &ignored;
     m_roomNeeded = 0;
     if (m_finished || !m_codec)
         return 0;
@@ -469,36 +528,45 @@ int MediaDecoder::decodeInto(float *out, int room, QString *error)
                 return n;
             continue;
         }
-        int rc = avcodec_receive_frame(m_codec, m_frame);
-        if (rc == 0) {
-            m_haveFrame = true;
-            continue;
-        }
-        if (rc == AVERROR_EOF || (rc == AVERROR(EAGAIN) && m_draining)) {
-            m_flushing = true;
-            continue;
-        }
-        if (rc != AVERROR(EAGAIN)) {
-            *error = QStringLiteral("decode error: ") + ffError(rc);
+        if (!step(error))
             return -1;
-        }
-        rc = av_read_frame(m_format, m_packet);
-        if (rc == AVERROR_EOF || (rc < 0 && avio_feof(m_format->pb) && !(m_abort && m_abort->load()))) {
-            m_draining = true;
-            avcodec_send_packet(m_codec, nullptr);
-            continue;
-        }
-        if (rc < 0) {
-            *error = QStringLiteral("read error: ") + ffError(rc);
-            return -1;
-        }
-        if (m_packet->stream_index == m_stream) {
-            rc = avcodec_send_packet(m_codec, m_packet);
-            // A damaged packet is skipped, as players do; the stream goes on.
-            (void)rc;
-        }
-        av_packet_unref(m_packet);
     }
+}
+
+bool MediaDecoder::step(QString *error)
+{
+    int rc = avcodec_receive_frame(m_codec, m_frame);
+    if (rc == 0) {
+        m_haveFrame = true;
+        return true;
+    }
+    if (rc == AVERROR_EOF || (rc == AVERROR(EAGAIN) && m_draining)) {
+        m_flushing = true;
+        return true;
+    }
+    if (rc != AVERROR(EAGAIN)) {
+        if (error)
+            *error = QStringLiteral("decode error: ") + ffError(rc);
+        return false;
+    }
+    rc = av_read_frame(m_format, m_packet);
+    if (rc == AVERROR_EOF || (rc < 0 && avio_feof(m_format->pb) && !(m_abort && m_abort->load()))) {
+        m_draining = true;
+        avcodec_send_packet(m_codec, nullptr);
+        return true;
+    }
+    if (rc < 0) {
+        if (error)
+            *error = QStringLiteral("read error: ") + ffError(rc);
+        return false;
+    }
+    if (m_packet->stream_index == m_stream) {
+        rc = avcodec_send_packet(m_codec, m_packet);
+        // A damaged packet is skipped, as players do; the stream goes on.
+        (void)rc;
+    }
+    av_packet_unref(m_packet);
+    return true;
 }
 
 bool AudioFile::open(const QString &path, int sampleRate, QString *error)

@@ -100,6 +100,11 @@ public:
 
 private:
     bool openLocal(const QString &path, QString *error);
+    // One step of reading and decoding: a frame in hand, the codec drained, or a packet sent to it.
+    // False on a read or decode error (`error`, when given, says which).
+    bool step(QString *error);
+    // decodeInto for 16-bit frames from a stereo source at the output's rate, without the resampler.
+    int decodeStereoInto(std::int16_t *out, int room, QString *error);
 
     int m_outputRate;
     AVFormatContext *m_format = nullptr;
@@ -117,6 +122,7 @@ private:
     bool m_draining = false;
     bool m_haveFrame = false; // m_frame holds decoded frames not yet converted
     bool m_flushing = false;  // the codec is drained: the resampler's tail is next
+    bool m_directStereo = false; // 16-bit frames need no resampler (see decodeStereoInto)
     int m_roomNeeded = 0;
     bool m_finished = false;
     const std::atomic<bool> *m_abort = nullptr;
