@@ -641,6 +641,7 @@ int main(int argc, char **argv)
     const double freshMb = residentMb(pid);
     const QString freshText = residentText(pid);
     keepSmaps("fresh");
+    const QString freshShot = desktop.screenshot(*window, QStringLiteral("bench-fresh"));
     if (crossfades)
         shownFade = crossfade("shown, crossfade");
 
@@ -709,6 +710,13 @@ int main(int argc, char **argv)
     }
     if (crossfades)
         hiddenFade = crossfade("hidden, crossfade");
+    // Shown again, the window draws what it drew before it was hidden (what the hidden window let go of
+    // is made again): a picture beside the fresh player's.
+    if (desktop.xdotool({QStringLiteral("windowmap"), QStringLiteral("--sync"), windowId}).ok()) {
+        idle(1500);
+        std::printf("shown again: %s (fresh: %s)\n", qPrintable(desktop.screenshot(*window, QStringLiteral("bench-shown-again"))),
+                    qPrintable(freshShot));
+    }
 
     program.stop(SIGTERM);
     if (!appLog.isEmpty()) {

@@ -6,6 +6,7 @@
 #include <QQmlFile>
 #include <QQuickWindow>
 #include <QSGImageNode>
+#include <QSGRendererInterface>
 #include <QSGTexture>
 
 #include <cmath>
@@ -13,17 +14,47 @@
 
 namespace sv {
 
-namespace {
-
 // The picture's node with the texture it draws: the texture goes with the node.
-struct PictureNode : QSGNode {
+struct TintedPictureNode : QSGNode {
+    ~TintedPictureNode() override
+    {
+        if (image && !image->parent())
+            delete image; // taken out of the tree with its texture (see dropTexture)
+        if (owner)
+            owner->m_node = nullptr;
+    }
     QSGImageNode *image = nullptr; // a child, deleted with this node
     std::unique_ptr<QSGTexture> texture;
+    SVTintedPicture *owner = nullptr; // where it is rendered on the item's thread
 };
 
-} // namespace
+SVTintedPicture::SVTintedPicture(QQuickItem *parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+    connect(&m_exposure, &WindowExposure::exposedChanged, this, [this] {
+        if (m_exposure.exposed())
+            repaint();
+        else
+            dropTexture();
+    });
+}
 
-SVTintedPicture::SVTintedPicture(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+SVTintedPicture::~SVTintedPicture()
+{
+    if (m_node)
+        m_node->owner = nullptr;
+}
+
+void SVTintedPicture::dropTexture()
+{
+    // Only a node this thread renders is touched here, between two of its frames.
+    if (!m_node || !m_node->texture)
+        return;
+    if (m_node->image->parent())
+        m_node->removeChildNode(m_node->image);
+    m_node->texture.reset();
+    m_contentsChanged = true; // painted again at the next frame
+}
 
 void SVTintedPicture::repaint()
 {
@@ -102,6 +133,8 @@ void SVTintedPicture::geometryChange(const QRectF &newGeometry, const QRectF &ol
 void SVTintedPicture::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange)
+        m_exposure.setWindow(value.window);
     // A hidden item lets its texture go; shown again, it paints a new one.
     if (change == ItemVisibleHasChanged)
         repaint();
@@ -140,14 +173,18 @@ QImage SVTintedPicture::compose(QSize pixels)
 
 QSGNode *SVTintedPicture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
-    auto *node = static_cast<PictureNode *>(oldNode);
+    auto *node = static_cast<TintedPictureNode *>(oldNode);
     const QSize pixels = pixelSize();
     if (pixels.isEmpty() || !window() || !isVisible()) {
         delete node;
         return nullptr;
     }
     if (!node) {
-        node = new PictureNode;
+        node = new TintedPictureNode;
+        if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+            node->owner = this; // rendered on this thread: it may let the texture go between frames
+            m_node = node;
+        }
         node->image = window()->createImageNode();
         // The texture has the frame's pixels, one for one: copied without filtering. It is opaque, so
         // drawn without blending.
@@ -155,7 +192,7 @@ QSGNode *SVTintedPicture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData 
         node->image->setOwnsTexture(false);
         m_contentsChanged = true;
     }
-    if (m_contentsChanged || node->texture->textureSize() != pixels) {
+    if (m_contentsChanged || !node->texture || node->texture->textureSize() != pixels) {
         std::unique_ptr<QSGTexture> texture(window()->createTextureFromImage(compose(pixels)));
         node->image->setTexture(texture.get());
         node->texture = std::move(texture);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "designsystem/WindowExposure.h"
+
 #include <QColor>
 #include <QImage>
 #include <QQuickItem>
@@ -16,7 +18,11 @@ namespace sv {
 // painted texture is the one copy kept (a later repaint decodes it again). Without a picture the tint
 // lies over black. The item makes its texture itself rather than painting through the scene graph's
 // painted-item node, which with the software renderer keeps a second, stale frame-sized copy beside
-// the one it draws; an item hidden, without a size or without a window holds no texture at all.
+// the one it draws; an item hidden, without a size or without a window holds no texture at all, and
+// where the scene graph renders on this thread (the software renderer) neither does one whose window
+// cannot be seen (minimised or unmapped): it paints its texture again when the window shows.
+struct TintedPictureNode;
+
 class SVTintedPicture : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -29,6 +35,7 @@ class SVTintedPicture : public QQuickItem {
 
 public:
     explicit SVTintedPicture(QQuickItem *parent = nullptr);
+    ~SVTintedPicture() override;
 
     QUrl source() const { return m_source; }
     void setSource(const QUrl &source);
@@ -59,6 +66,8 @@ private:
     QImage compose(QSize pixels);
     // The contents changed: a new texture at the next frame.
     void repaint();
+    // The window went out of sight: the texture goes now, when that is safe on this thread.
+    void dropTexture();
 
     QUrl m_source;
     // The decoded picture until it is painted.
@@ -68,6 +77,10 @@ private:
     qreal m_tintOpacity = 0.8;
     // Read by the scene graph at its next frame (with this item's thread waiting for it).
     bool m_contentsChanged = true;
+    WindowExposure m_exposure;
+    // The node, where the scene graph renders on this thread (else none is kept here).
+    TintedPictureNode *m_node = nullptr;
+    friend struct TintedPictureNode;
 };
 
 } // namespace sv

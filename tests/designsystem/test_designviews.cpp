@@ -7,6 +7,8 @@
 #include "platform/Installed.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlComponent>
@@ -83,6 +85,54 @@ TEST(TrackNameView, ShowsTheLayersNameAndWritesWhichLayerItShows)
         EXPECT_EQ(log.count(QStringLiteral("com.sonvale.PlayerMixerView: Displaying track ID: %1").arg(track)), 1)
             << track;
     EXPECT_EQ(log.count(QStringLiteral("Displaying track ID: 12")), 0) << "a name given no channel writes nothing";
+}
+
+// The hour's background under the software renderer: a window out of sight lets the picture's
+// texture go, and shown again it draws the very pixels it drew before.
+TEST(TintedPicture, AWindowShownAgainDrawsThePictureItDrewBefore)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("picture.png"));
+    {
+        QImage picture(120, 90, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        painter.fillRect(0, 0, 60, 90, QColor(200, 40, 40));
+        painter.fillRect(60, 0, 60, 90, QColor(40, 200, 40));
+        painter.end();
+        ASSERT_TRUE(picture.save(file));
+    }
+    const auto api = QQuickWindow::graphicsApi();
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(QStringLiteral(R"(
+        import QtQuick
+        import Sonvale.DesignSystem
+        SVTintedPicture { width: 120; height: 90; source: "%1"; tint: "#3050a0"; tintOpacity: 0.5 })")
+                          .arg(QUrl::fromLocalFile(file).toString())
+                          .toUtf8(),
+                      QUrl());
+    std::unique_ptr<QObject> made(component.create());
+    ASSERT_TRUE(made) << component.errorString().toStdString();
+    QQuickWindow window;
+    window.resize(120, 90);
+    qobject_cast<QQuickItem *>(made.get())->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.isExposed(); }));
+    settle();
+    const QImage before = window.grabWindow();
+    // The picture's two halves under the tint: the left red, the right green.
+    EXPECT_GT(qRed(before.pixel(20, 45)), qGreen(before.pixel(20, 45)));
+    EXPECT_GT(qGreen(before.pixel(100, 45)), qRed(before.pixel(100, 45)));
+
+    window.hide();
+    ASSERT_TRUE(waitUntil([&] { return !window.isExposed(); }));
+    settle();
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.isExposed(); }));
+    settle();
+    EXPECT_TRUE(window.grabWindow() == before) << "shown again, the window drew other pixels";
+    QQuickWindow::setGraphicsApi(api);
 }
 
 } // namespace
