@@ -472,6 +472,22 @@ TEST(SampleRing, UnreadFramesSurviveTheReleaseOfTheFreePages)
         EXPECT_EQ(mincore(reinterpret_cast<void *>(a), b - a, in.data()), 0);
         return std::size_t(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
     };
+    // Pages wholly inside frames [from, to).
+    auto whole = [&](std::size_t from, std::size_t to) {
+        const std::uintptr_t a = (base + from * kFrameBytes + page - 1) / page * page;
+        const std::uintptr_t b = (base + to * kFrameBytes) / page * page;
+        return b <= a ? std::size_t(0) : std::size_t((b - a) / page);
+    };
+    // Whether this system makes pages present on request (else the ring's pages come as written).
+    bool canPopulate = false;
+#ifdef MADV_POPULATE_WRITE
+    {
+        void *probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        canPopulate = probe != MAP_FAILED && madvise(probe, page, MADV_POPULATE_WRITE) == 0;
+        if (probe != MAP_FAILED)
+            munmap(probe, page);
+    }
+#endif
     // Resident pages of the free part: from the write position round to the read position, slack included.
     std::size_t written = 0;
     auto residentFree = [&] {
@@ -501,6 +517,21 @@ TEST(SampleRing, UnreadFramesSurviveTheReleaseOfTheFreePages)
         // What is still unread is intact.
         ring.peek(kCapacity, spans);
         std::int16_t check = expect;
+        for (const auto &span : spans)
+            for (std::size_t i = 0; i < 2 * span.frames; ++i)
+                ASSERT_EQ(span.data[i], check++) << round;
+        if (!canPopulate)
+            continue;
+        // The pages of the next frames to be written, made present ahead of the writer, and no others;
+        // the unread frames stay as they were.
+        constexpr std::size_t kAhead = 12000;
+        ring.prepareWrite(kAhead);
+        const std::size_t w = written % kCapacity, first = std::min(kAhead, kCapacity - w);
+        EXPECT_EQ(resident(w, w + first), whole(w, w + first)) << round;
+        EXPECT_EQ(resident(0, kAhead - first), whole(0, kAhead - first)) << round;
+        EXPECT_LE(residentFree(), whole(w, w + first) + whole(0, kAhead - first) + 2) << round; // the two ends' pages
+        ring.peek(kCapacity, spans);
+        check = expect;
         for (const auto &span : spans)
             for (std::size_t i = 0; i < 2 * span.frames; ++i)
                 ASSERT_EQ(span.data[i], check++) << round;

@@ -115,6 +115,24 @@ public:
         m_written.store(w + frames, std::memory_order_release);
     }
 
+    // Writer side: makes the pages of the next `frames` frames to be written present, in one call rather
+    // than a fault for each page as they are first written (a fresh ring, or pages given back). Where
+    // the system cannot, the pages come as they are written.
+    void prepareWrite(std::size_t frames)
+    {
+#ifdef MADV_POPULATE_WRITE
+        const auto w = m_written.load(std::memory_order_relaxed);
+        const auto free = m_capacity - std::size_t(w - m_read.load(std::memory_order_acquire));
+        frames = frames < free ? frames : free;
+        const std::size_t start = std::size_t(w % m_capacity);
+        const std::size_t first = frames < m_capacity - start ? frames : m_capacity - start;
+        populate(start, first);
+        populate(0, frames - first);
+#else
+        (void)frames;
+#endif
+    }
+
     // Writer side: hands the pages that hold no unread frames back to the system (they read as zero
     // until written again), so that a ring takes memory for what it holds, not for its capacity.
     void releaseFree()
@@ -156,6 +174,20 @@ public:
     void consume(std::size_t frames) { m_read.fetch_add(frames, std::memory_order_release); }
 
 private:
+#ifdef MADV_POPULATE_WRITE
+    // Every page the frames touch, whole: those already present stay as they are.
+    void populate(std::size_t fromFrame, std::size_t frames)
+    {
+        if (frames == 0)
+            return;
+        static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+        const std::size_t frameBytes = kChannels * sizeof(T);
+        const auto base = reinterpret_cast<std::uintptr_t>(m_data);
+        const std::uintptr_t from = (base + fromFrame * frameBytes) / page * page;
+        const std::uintptr_t to = (base + (fromFrame + frames) * frameBytes + page - 1) / page * page;
+        (void)::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+    }
+#endif
     void release(std::size_t fromFrame, std::size_t frames)
     {
         static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));

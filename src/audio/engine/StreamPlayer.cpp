@@ -344,6 +344,13 @@ void DecodeWorker::serve(StreamPlayer::Item &item)
         return;
     }
     shrinkIfOversized(item);
+    // The ring's pages this burst writes, made present in one call: as far as the read-ahead, the
+    // decoding limit and the item's end allow.
+    std::int64_t burst = std::min(item.target() - std::int64_t(item.available()), item.decodeLimit.load() - item.decoded.load());
+    if (const double duration = item.duration.load(); std::isfinite(duration))
+        burst = std::min(burst, std::int64_t(duration * item.rate) - item.decoded.load() + kMinDecodeSpace);
+    if (burst > 0)
+        item.writing->prepareWrite(std::size_t(burst));
     std::int64_t produced = 0;
     QString error;
     while (!item.abort.load(std::memory_order_relaxed) && !item.atLimit()
