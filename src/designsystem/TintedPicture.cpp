@@ -32,10 +32,11 @@ SVTintedPicture::SVTintedPicture(QQuickItem *parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
     connect(&m_exposure, &WindowExposure::exposedChanged, this, [this] {
-        if (m_exposure.exposed())
-            repaint();
-        else
+        // Shown again, only a texture that was let go is painted again.
+        if (!m_exposure.exposed())
             dropTexture();
+        else if (m_contentsChanged)
+            update();
     });
 }
 
