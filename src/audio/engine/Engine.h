@@ -98,8 +98,11 @@ private:
     std::unique_ptr<MixResampler> m_resampler; // when the output's rate is not the mix's
     QString m_outputName;
     std::unique_ptr<OutputSink> m_sink;
-    SpscQueue<detail::Command> m_commands{16384};
-    SpscQueue<detail::Event> m_events{16384};
+    // Each holds what one side posts before the other takes it: the output takes the commands at every
+    // block and the main thread the events at every turn of its loop, so a few dozen wait at most;
+    // thousands of slots leave room for a main thread held up for seconds.
+    SpscQueue<detail::Command> m_commands{4096};
+    SpscQueue<detail::Event> m_events{4096};
     std::atomic<std::uint64_t> m_droppedEvents{0};
     std::unordered_map<const PcmBuffer *, std::pair<PcmBufferPtr, int>> m_retained;
     std::unique_ptr<MixerNode> m_main;
