@@ -341,17 +341,14 @@ bool MediaDecoder::open(const MediaPolicy::Decision &decision, QString *error, c
         if (int(i) != m_stream)
             m_format->streams[i]->discard = AVDISCARD_ALL;
 
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     // Stereo planar float at the output's rate (what the MP3 decoder makes of the catalogue's items)
-    // needs no resampler on the way to 16 bits: its planes are interleaved as they are converted.
+    // needs no resampler on the way to 16 bits: its planes are interleaved as they are converted, and
+    // the resampler (some 90 KB) is made only if float frames are asked for.
     m_directStereo = m_codec->sample_rate == m_outputRate && m_codec->sample_fmt == AV_SAMPLE_FMT_FLTP
         && av_channel_layout_compare(&m_codec->ch_layout, &stereo) == 0;
-    rc = swr_alloc_set_opts2(&m_swr, &stereo, AV_SAMPLE_FMT_FLT, m_outputRate, &m_codec->ch_layout,
-                             m_codec->sample_fmt, m_codec->sample_rate, 0, nullptr);
-    if (rc < 0 || swr_init(m_swr) < 0) {
-        *error = QStringLiteral("cannot convert the audio format");
+    if (!m_directStereo && !makeResampler(error))
         return false;
-    }
     if (stream->duration != AV_NOPTS_VALUE) {
         m_duration = double(stream->duration) * av_q2d(stream->time_base);
         m_exactDuration = std::strstr(m_format->iformat->name, "mov") != nullptr;
@@ -365,6 +362,20 @@ bool MediaDecoder::open(const MediaPolicy::Decision &decision, QString *error, c
     return true;
 }
 
+bool MediaDecoder::makeResampler(QString *error)
+{
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    const int rc = swr_alloc_set_opts2(&m_swr, &stereo, AV_SAMPLE_FMT_FLT, m_outputRate, &m_codec->ch_layout,
+                                       m_codec->sample_fmt, m_codec->sample_rate, 0, nullptr);
+    if (rc < 0 || swr_init(m_swr) < 0) {
+        swr_free(&m_swr);
+        if (error)
+            *error = QStringLiteral("cannot convert the audio format");
+        return false;
+    }
+    return true;
+}
+
 void MediaDecoder::setAbortFlag(const std::atomic<bool> *abort)
 {
     m_abort = abort;
@@ -375,7 +386,7 @@ void MediaDecoder::setAbortFlag(const std::atomic<bool> *abort)
 bool MediaDecoder::canRewind() const
 {
     // MP3 comes back bit for bit; the AAC decoder's state after a seek differs from a fresh one.
-    return m_format && m_codec && m_swr && std::strcmp(m_format->iformat->name, "mp3") == 0;
+    return m_format && m_codec && (m_swr || m_directStereo) && std::strcmp(m_format->iformat->name, "mp3") == 0;
 }
 
 bool MediaDecoder::rewind()
@@ -388,9 +399,11 @@ bool MediaDecoder::rewind()
         return false;
     avcodec_flush_buffers(m_codec);
     av_frame_unref(m_frame);
-    swr_close(m_swr);
-    if (swr_init(m_swr) < 0)
-        return false;
+    if (m_swr) {
+        swr_close(m_swr);
+        if (swr_init(m_swr) < 0)
+            return false;
+    }
     m_draining = m_haveFrame = m_flushing = m_finished = false;
     m_roomNeeded = 0;
     return true;
@@ -506,6 +519,8 @@ int MediaDecoder::decodeInto(float *out, int room, QString *error)
     m_roomNeeded = 0;
     if (m_finished || !m_codec)
         return 0;
+    if (!m_swr && !makeResampler(error))
+        return -1;
     for (;;) {
         if (m_haveFrame || m_flushing) {
             const AVFrame *frame = m_haveFrame ? m_frame : nullptr;

@@ -103,6 +103,7 @@ private:
     // One step of reading and decoding: a frame in hand, the codec drained, or a packet sent to it.
     // False on a read or decode error (`error`, when given, says which).
     bool step(QString *error);
+    bool makeResampler(QString *error);
     // decodeInto for 16-bit frames from a stereo source at the output's rate, without the resampler.
     int decodeStereoInto(std::int16_t *out, int room, QString *error);
 
