@@ -2,7 +2,9 @@
 // parameters the playback coordinator gives them: the main stream (20 steps a second, 10 s crossfade,
 // next item 25 s before the end) crossfading between the built-in songs, the weather bed (10, 2 s, 2 s),
 // four layers (10, 1 s, 5 s) crossfading into themselves, and the pulse looping through its low-pass.
-// Beside it, in the same run, decoding the same audio with FFmpeg as fast as it goes: the floor.
+// Beside it, in the same run, decoding the same audio with FFmpeg as fast as it goes: the floor, each
+// source decoded and resampled to the output's rate (48 kHz) as a player of one file would; and the
+// same sources decoded alone, at their own rate (44.1 kHz, which is also the rate the engine mixes at).
 //
 // Each side runs in a child process of its own, rounds interleaved (mix, floor, idle, paused, mix, ...),
 // so a busy neighbour on a shared machine weighs on both sides alike; compare the ratios of one run.
@@ -18,7 +20,7 @@
 // first: before and after a change; the summary adds the quotient of the two mixes' CPU, round by
 // round),
 // --burst S (1; the seconds of each lane the paced floor decodes in one go).
-// Internal: --role mix|floor|idle|paused --out FILE.
+// Internal: --role mix|floor|idle|paused --out FILE (the floor: --lane SPEC..., --rate R).
 #include "audio/engine/Engine.h"
 #include "audio/engine/Media.h"
 #include "audio/engine/StreamPlayer.h"
@@ -52,6 +54,7 @@ using namespace sv::audio;
 namespace {
 
 constexpr double kWarmUp = 5.0; // seconds before the window opens: every player started and filled
+constexpr int kOutputRate = 48000; // the null output's, as the engine asks of any output
 constexpr double kPacedBurst = 1.0; // what a playing ring of 2 s is topped up by, from its low-water mark
 
 QString resource(const QString &name) { return QStringLiteral(SV_RESOURCE_DIR "/") + name; }
@@ -247,15 +250,15 @@ int runEngine(const QString &role, double seconds, const QString &outPath)
     return QCoreApplication::exec();
 }
 
-// The floor: each lane's seconds of sound decoded with FFmpeg (to the engine's format, as the mix
-// needs it) as fast as one thread goes, its files in turn, each from its start. A fraction of a second
+// The floor: each lane's seconds of sound decoded with FFmpeg at `rate` (the output's, or the
+// sources' own) as fast as one thread goes, its files in turn, each from its start. A fraction of a second
 // of work is easily disturbed on a shared machine: it runs three times and the fastest counts.
 //
 // Paced (`burstSeconds` > 0), the same decoding is spread over the window the way a real-time player
 // must spread it: each lane's next `burstSeconds` of sound every `burstSeconds`, asleep between. What
 // that costs beyond the floor is the price of pacing on this machine (cold caches and cores after each
 // sleep), which any real-time player pays; what the mix costs beyond it is the engine's own.
-int runFloor(const QStringList &lanes, const QString &outPath, double burstSeconds = 0)
+int runFloor(const QStringList &lanes, int rate, const QString &outPath, double burstSeconds = 0)
 {
     constexpr int kRoom = 16384;
     std::vector<float> scratch(std::size_t(kRoom) * 2);
@@ -270,7 +273,7 @@ int runFloor(const QStringList &lanes, const QString &outPath, double burstSecon
         for (const auto &spec : lanes) {
             const QStringList parts = spec.split(QLatin1Char(' '));
             if (parts.size() >= 4)
-                parsed.push_back({parts[3].split(QLatin1Char('|')), std::int64_t(parts[2].toDouble() * 48000), 0, {}});
+                parsed.push_back({parts[3].split(QLatin1Char('|')), std::int64_t(parts[2].toDouble() * rate), 0, {}});
         }
         return parsed;
     };
@@ -280,7 +283,7 @@ int runFloor(const QStringList &lanes, const QString &outPath, double burstSecon
         while (frames > 0) {
             if (!lane.decoder) {
                 const QString &file = lane.files[lane.file++ % lane.files.size()];
-                lane.decoder = std::make_unique<MediaDecoder>(48000);
+                lane.decoder = std::make_unique<MediaDecoder>(rate);
                 if (!lane.decoder->open(MediaPolicy::check(file), nullptr)) {
                     std::fprintf(stderr, "cannot open %s\n", qPrintable(file));
                     return false;
@@ -303,7 +306,7 @@ int runFloor(const QStringList &lanes, const QString &outPath, double burstSecon
         for (int round = 1;; ++round) {
             bool more = false;
             for (auto &lane : paced) {
-                if (!decode(lane, std::int64_t(burstSeconds * 48000)))
+                if (!decode(lane, std::int64_t(burstSeconds * rate)))
                     return 1;
                 more = more || lane.left > 0;
             }
@@ -392,7 +395,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
 
     double seconds = 120, idleSeconds = 30, burst = kPacedBurst;
-    int rounds = 4;
+    int rounds = 4, rate = kOutputRate;
     QString role, outPath, against;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -416,6 +419,8 @@ int main(int argc, char **argv)
             against = args[++i];
         else if (a == QLatin1String("--lane") && more)
             ++i; // read below
+        else if (a == QLatin1String("--rate") && more)
+            rate = std::clamp(args[++i].toInt(), 8000, 192000);
         else if (a == QLatin1String("--burst") && more)
             burst = std::max(0.05, args[++i].toDouble());
     }
@@ -427,7 +432,7 @@ int main(int argc, char **argv)
         for (int i = 1; i + 1 < args.size(); ++i)
             if (args[i] == QLatin1String("--lane"))
                 lanes << args[i + 1];
-        return runFloor(lanes, outPath, role == QLatin1String("floor") ? 0.0 : burst);
+        return runFloor(lanes, rate, outPath, role == QLatin1String("floor") ? 0.0 : burst);
     }
 
     QTemporaryDir dir;
@@ -435,7 +440,7 @@ int main(int argc, char **argv)
     // The figures of one build across the rounds.
     struct Side {
         QString name, program;
-        std::vector<double> mixCpu, ratio, pacedRatio, mixWake, rss, idleCpu, idleWake, pausedCpu, pausedWake;
+        std::vector<double> mixCpu, ratio, sourceRatio, pacedRatio, mixWake, rss, idleCpu, idleWake, pausedCpu, pausedWake;
         std::map<QString, std::vector<double>> threadShare; // of the mix's CPU, by thread
     };
     std::vector<Side> sides(against.isEmpty() ? 1 : 2);
@@ -444,7 +449,7 @@ int main(int argc, char **argv)
         sides[1].name = QStringLiteral("against");
         sides[1].program = against;
     }
-    std::vector<double> floorCpu, pacedCpu;
+    std::vector<double> floorCpu, sourceCpu, pacedCpu;
     std::printf("real-time mix: %.0f s windows, %d round(s), interleaved with the floor; idle and paused %.0f s\n",
                 seconds, rounds, idleSeconds);
     if (!against.isEmpty())
@@ -471,6 +476,9 @@ int main(int argc, char **argv)
         const auto floor = readResult(out);
         const double window = mixes.front().at(QStringLiteral("window"));
         floorCpu.push_back(100.0 * floor.at(QStringLiteral("cpu")) / window);
+        if (!runChild(floorArgs + QStringList{QStringLiteral("--rate"), QString::number(Engine::kMixRate)}, out))
+            return 1;
+        sourceCpu.push_back(100.0 * readResult(out).at(QStringLiteral("cpu")) / window);
         floorArgs[1] = QStringLiteral("paced-floor");
         floorArgs << QStringLiteral("--burst") << QString::number(burst);
         if (!runChild(floorArgs, out))
@@ -500,6 +508,7 @@ int main(int argc, char **argv)
             side.mixCpu.push_back(100.0 * cpu / mixWindow);
             // The floor decoded the sound of this build's window; both windows are as long.
             side.ratio.push_back(side.mixCpu.back() / floorCpu.back());
+            side.sourceRatio.push_back(side.mixCpu.back() / sourceCpu.back());
             side.pacedRatio.push_back(side.mixCpu.back() / pacedCpu.back());
             side.mixWake.push_back(mix.at(QStringLiteral("voluntary")) / mixWindow);
             side.rss.push_back(mix.at(QStringLiteral("rss")));
@@ -507,10 +516,11 @@ int main(int argc, char **argv)
             side.idleWake.push_back(idle.at(QStringLiteral("voluntary")) / idle.at(QStringLiteral("window")));
             side.pausedCpu.push_back(100.0 * paused.at(QStringLiteral("cpu")) / paused.at(QStringLiteral("window")));
             side.pausedWake.push_back(paused.at(QStringLiteral("voluntary")) / paused.at(QStringLiteral("window")));
-            std::printf("round %d, %s: mix %.2f %% of a core, floor %.2f %% (paced %.2f %%), ratio %.2fx, mix %.1f "
-                        "wake-ups/s, peak RSS %.1f MB; idle %.3f %% and %.1f wake-ups/s; paused %.3f %% and %.1f "
-                        "wake-ups/s\n",
-                        r + 1, qPrintable(side.name), side.mixCpu.back(), floorCpu.back(), pacedCpu.back(), side.ratio.back(),
+            std::printf("round %d, %s: mix %.2f %% of a core, floor %.2f %% (paced %.2f %%, decoding alone %.2f %%), "
+                        "ratio %.2fx (%.2fx), mix %.1f wake-ups/s, peak RSS %.1f MB; idle %.3f %% and %.1f wake-ups/s; "
+                        "paused %.3f %% and %.1f wake-ups/s\n",
+                        r + 1, qPrintable(side.name), side.mixCpu.back(), floorCpu.back(), pacedCpu.back(),
+                        sourceCpu.back(), side.ratio.back(), side.sourceRatio.back(),
                         side.mixWake.back(), side.rss.back(), side.idleCpu.back(), side.idleWake.back(),
                         side.pausedCpu.back(), side.pausedWake.back());
             std::fflush(stdout);
@@ -520,13 +530,15 @@ int main(int argc, char **argv)
         std::printf("  %-22s min %.*f%s  median %.*f%s\n", what, decimals, minimum(v), unit, decimals, median(v), unit);
     };
     std::printf("real-time mix summary over %d round(s):\n", rounds);
-    row("floor (decoding) CPU", floorCpu, " %", 2);
+    row("floor (to 48 kHz) CPU", floorCpu, " %", 2);
     row("paced floor CPU", pacedCpu, " %", 2);
+    row("decoding alone CPU", sourceCpu, " %", 2);
     for (const auto &side : sides) {
         std::printf(" %s:\n", qPrintable(side.name));
         row("full mix CPU", side.mixCpu, " %", 2);
         row("ratio mix/floor", side.ratio, "x", 2);
         row("ratio mix/paced floor", side.pacedRatio, "x", 2);
+        row("ratio mix/decoding alone", side.sourceRatio, "x", 2);
         row("full mix wake-ups/s", side.mixWake, "", 1);
         row("full mix peak RSS", side.rss, " MB", 1);
         row("idle CPU", side.idleCpu, " %", 3);
