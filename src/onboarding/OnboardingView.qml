@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Sonvale.Core
 import Sonvale.DesignSystem
 import Sonvale.Onboarding
@@ -146,7 +146,21 @@ OverlayScope {
                     contentHeight: root.isSquareWindow ? Math.max(height, list.implicitHeight + 20) : height
                     interactive: root.isSquareWindow
                     boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: ScrollBar { policy: root.isSquareWindow ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
+                    // In the square window the list scrolls: a thin rounded handle at the right shows where.
+                    T.ScrollBar.vertical: T.ScrollBar {
+                        id: scrollBar
+                        policy: root.isSquareWindow ? T.ScrollBar.AlwaysOn : T.ScrollBar.AlwaysOff
+                        visible: policy !== T.ScrollBar.AlwaysOff
+                        padding: 2
+                        minimumSize: width / height
+                        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                        contentItem: Rectangle {
+                            implicitWidth: 6
+                            radius: width / 2
+                            color: scrollBar.pressed ? scrollBar.palette.dark : scrollBar.palette.mid
+                            opacity: 0.75
+                        }
+                    }
 
                     OnboardingListView {
                         id: list

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Sonvale.Core
 import Sonvale.DesignSystem
 import Sonvale.App
@@ -24,7 +24,7 @@ Item {
         visible: running
     }
 
-    StackView {
+    T.StackView {
         id: stack
         objectName: "navigationStack"
         anchors.fill: parent
@@ -33,22 +33,22 @@ Item {
         function sync() {
             const paths = Router.paths
             let keep = 0
-            while (keep < depth && keep < paths.length && get(keep, StackView.DontLoad).routeName === paths[keep].name)
+            while (keep < depth && keep < paths.length && get(keep, T.StackView.DontLoad).routeName === paths[keep].name)
                 ++keep
             // Elements kept in place take the values the router now holds.
             for (let i = 0; i < keep; ++i)
-                get(i, StackView.DontLoad).route = paths[i]
+                get(i, T.StackView.DontLoad).route = paths[i]
             if (keep < depth) {
                 if (keep === 0)
-                    clear(StackView.Immediate)
+                    clear(T.StackView.Immediate)
                 else
-                    pop(get(keep - 1, StackView.DontLoad), paths.length === keep && currentItem.fades
-                        ? StackView.Transition : StackView.Immediate)
+                    pop(get(keep - 1, T.StackView.DontLoad), paths.length === keep && currentItem.fades
+                        ? T.StackView.Transition : T.StackView.Immediate)
             }
             for (let j = keep; j < paths.length; ++j) {
                 const last = j === paths.length - 1
                 push(routeComponent, { route: paths[j] },
-                     last && paths[j].fades ? StackView.Transition : StackView.Immediate)
+                     last && paths[j].fades ? T.StackView.Transition : T.StackView.Immediate)
             }
         }
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtTest
 import Sonvale.App
 import Sonvale.DesignSystem

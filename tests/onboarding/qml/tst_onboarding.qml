@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import QtTest
 import Sonvale.Core
 import Sonvale.Onboarding
@@ -42,13 +42,13 @@ Item {
             width: 500
             height: 800
             property int windowKeys: 0
-            readonly property StackView stack: stackView
+            readonly property T.StackView stack: stackView
             Shortcut {
                 sequences: ["Space", "Up", "Down", "Escape"]
                 context: Qt.WindowShortcut
                 onActivated: ++routeWindow.windowKeys
             }
-            StackView {
+            T.StackView {
                 id: stackView
                 anchors.fill: parent
                 initialItem: Rectangle { objectName: "previousScreen"; activeFocusOnTab: true }
@@ -317,7 +317,7 @@ Item {
 
         function test_onItsRouteTheKeysAreTheWizardsToo() {
             const window = createTemporaryObject(onRoute, root)
-            const view = window.stack.push(routeWizard, {}, StackView.Immediate)
+            const view = window.stack.push(routeWizard, {}, T.StackView.Immediate)
             tryVerify(() => view.activeFocus)
             keyClick(Qt.Key_Space)
             keyClick(Qt.Key_Down)
