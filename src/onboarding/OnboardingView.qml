@@ -149,6 +149,7 @@ OverlayScope {
                     // In the square window the list scrolls: a thin rounded handle at the right shows where.
                     T.ScrollBar.vertical: T.ScrollBar {
                         id: scrollBar
+                        objectName: "listScrollBar"
                         policy: root.isSquareWindow ? T.ScrollBar.AlwaysOn : T.ScrollBar.AlwaysOff
                         visible: policy !== T.ScrollBar.AlwaysOff
                         padding: 2

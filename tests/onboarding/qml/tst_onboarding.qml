@@ -408,7 +408,13 @@ Item {
             compare(view.implicitHeight, 500)
             const controls = find(view, "controlBar")
             compare(view.height - controls.y - controls.height, 16)
+            // The list scrolls there, and its scroll bar's handle shows; in the tall window it has none.
+            const bar = find(view, "listScrollBar")
+            verify(bar.visible)
+            verify(bar.contentItem.width > 0 && bar.contentItem.height > 0 && bar.contentItem.opacity > 0)
             shoot(view, "square-window")
+            AppStorage.isSquareWindow = false
+            verify(!find(createTemporaryObject(wizard, root), "listScrollBar").visible)
         }
     }
 }
