@@ -449,7 +449,7 @@ int main(int argc, char **argv)
         sides[1].name = QStringLiteral("against");
         sides[1].program = against;
     }
-    std::vector<double> floorCpu, sourceCpu, pacedCpu;
+    std::vector<double> floorCpu, sourceCpu, pacedCpu, pacing;
     std::printf("real-time mix: %.0f s windows, %d round(s), interleaved with the floor; idle and paused %.0f s\n",
                 seconds, rounds, idleSeconds);
     if (!against.isEmpty())
@@ -485,6 +485,7 @@ int main(int argc, char **argv)
             return 1;
         const auto paced = readResult(out);
         pacedCpu.push_back(100.0 * paced.at(QStringLiteral("cpu")) / window);
+        pacing.push_back(pacedCpu.back() / floorCpu.back());
         for (std::size_t i = 0; i < sides.size(); ++i) {
             Side &side = sides[i];
             const auto &mix = mixes[i];
@@ -533,6 +534,9 @@ int main(int argc, char **argv)
     row("floor (to 48 kHz) CPU", floorCpu, " %", 2);
     row("paced floor CPU", pacedCpu, " %", 2);
     row("decoding alone CPU", sourceCpu, " %", 2);
+    // What the same decoding costs spread over the window instead of done at once: a bound on the
+    // mix, which decodes in real time too.
+    row("paced floor / floor", pacing, "x", 2);
     for (const auto &side : sides) {
         std::printf(" %s:\n", qPrintable(side.name));
         row("full mix CPU", side.mixCpu, " %", 2);
