@@ -46,6 +46,22 @@ double largestStep(const std::vector<float> &s)
     return step;
 }
 
+
+// Whether this system makes pages present on request (else a ring's pages come as they are written).
+bool systemPopulatesPages()
+{
+#ifdef MADV_POPULATE_WRITE
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    void *probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const bool can = probe != MAP_FAILED && madvise(probe, page, MADV_POPULATE_WRITE) == 0;
+    if (probe != MAP_FAILED)
+        munmap(probe, page);
+    return can;
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
 TEST(EngineGain, SteppedFadesAreRampedWithoutClicks)
@@ -478,16 +494,7 @@ TEST(SampleRing, UnreadFramesSurviveTheReleaseOfTheFreePages)
         const std::uintptr_t b = (base + to * kFrameBytes) / page * page;
         return b <= a ? std::size_t(0) : std::size_t((b - a) / page);
     };
-    // Whether this system makes pages present on request (else the ring's pages come as written).
-    bool canPopulate = false;
-#ifdef MADV_POPULATE_WRITE
-    {
-        void *probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        canPopulate = probe != MAP_FAILED && madvise(probe, page, MADV_POPULATE_WRITE) == 0;
-        if (probe != MAP_FAILED)
-            munmap(probe, page);
-    }
-#endif
+    const bool canPopulate = systemPopulatesPages();
     // Resident pages of the free part: from the write position round to the read position, slack included.
     std::size_t written = 0;
     auto residentFree = [&] {
@@ -535,5 +542,39 @@ TEST(SampleRing, UnreadFramesSurviveTheReleaseOfTheFreePages)
         for (const auto &span : spans)
             for (std::size_t i = 0; i < 2 * span.frames; ++i)
                 ASSERT_EQ(span.data[i], check++) << round;
+    }
+}
+
+TEST(SampleRing, PagesGivenBackAreMadePresentAgainAfterTheRingWentRound)
+{
+    if (!systemPopulatesPages())
+        GTEST_SKIP() << "pages are not made present on request here";
+    using Ring = SampleRingOf<std::int16_t>;
+    constexpr std::size_t kCapacity = 48000, kSlack = 4096;
+    Ring ring(kCapacity, kSlack);
+    std::size_t room = 0;
+    auto *const base = ring.writeRegion(room);
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::size_t pages = kCapacity * 2 * sizeof(std::int16_t) / page; // whole pages of the ring proper
+    auto residentPages = [&] {
+        std::vector<unsigned char> in(pages);
+        EXPECT_EQ(mincore(base, pages * page, in.data()), 0);
+        return std::size_t(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+    };
+    // The whole ring made present and written once round, as a playing item's is.
+    ring.prepareWrite(kCapacity);
+    EXPECT_EQ(residentPages(), pages);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::int16_t *region = ring.writeRegion(room);
+        const std::size_t n = std::min(room, kCapacity - ring.available());
+        std::fill(region, region + 2 * n, std::int16_t(pass + 1));
+        ring.commit(n);
+        Ring::Span spans[2];
+        ring.consume(ring.peek(kCapacity, spans));
+        // Everything read: its pages go back, and the next burst's come again on request.
+        ring.releaseFree();
+        EXPECT_LT(residentPages(), pages / 2) << pass;
+        ring.prepareWrite(kCapacity);
+        EXPECT_GE(residentPages(), pages - 1) << pass; // all but the page the write position splits
     }
 }

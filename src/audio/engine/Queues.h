@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -185,7 +186,11 @@ private:
         const auto base = reinterpret_cast<std::uintptr_t>(m_data);
         const std::uintptr_t from = (base + fromFrame * frameBytes) / page * page;
         const std::uintptr_t to = (base + (fromFrame + frames) * frameBytes + page - 1) / page * page;
-        (void)::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+        // Once the writer has gone round, the pages are there already: the call would only walk them.
+        if (to <= base + m_presentBytes)
+            return;
+        if (::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE) == 0 && from <= base + m_presentBytes)
+            m_presentBytes = to - base;
     }
 #endif
     void release(std::size_t fromFrame, std::size_t frames)
@@ -195,14 +200,17 @@ private:
         const auto base = reinterpret_cast<std::uintptr_t>(m_data);
         const std::uintptr_t from = (base + fromFrame * frameBytes + page - 1) / page * page;
         const std::uintptr_t to = (base + (fromFrame + frames) * frameBytes) / page * page;
-        if (to > from)
+        if (to > from) {
             ::madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+            m_presentBytes = std::min<std::size_t>(m_presentBytes, from - base);
+        }
     }
 
     const std::size_t m_capacity;
     const std::size_t m_slack;
     const std::size_t m_bytes;
     T *m_data = nullptr;
+    std::size_t m_presentBytes = 0; // writer side: the pages of the mapping's first bytes known present
     alignas(64) std::atomic<std::uint64_t> m_written{0};
     alignas(64) std::atomic<std::uint64_t> m_read{0};
 };
