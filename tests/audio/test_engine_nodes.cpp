@@ -46,7 +46,6 @@ double largestStep(const std::vector<float> &s)
     return step;
 }
 
-
 // Whether this system makes pages present on request (else a ring's pages come as they are written).
 bool systemPopulatesPages()
 {
