@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -415,6 +418,33 @@ TEST_F(HttpServiceTest, DefaultAndExtraHeadersOnTheWire)
     EXPECT_EQ(d.method, QStringLiteral("GET"));
     EXPECT_EQ(d.header(QStringLiteral("accept")), QStringLiteral("*/*"));
     EXPECT_FALSE(d.headers.contains(QStringLiteral("content-type")));
+}
+
+// The stand-in's journal is what every test reads of the wire: requests to one path at the same time
+// each keep their own body.
+TEST_F(HttpServiceTest, TheJournalKeepsEachBodyOfRequestsSentAtOnce)
+{
+    QNetworkAccessManager manager;
+    QStringList sent;
+    int finished = 0;
+    constexpr int kRequests = 48;
+    for (int i = 0; i < kRequests; ++i) {
+        QNetworkRequest request(QUrl(url(QStringLiteral("/user/update"))));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        sent << QStringLiteral("{\"n\":%1}").arg(i);
+        QNetworkReply *reply = manager.post(request, sent.back().toUtf8());
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&finished, reply] {
+            ++finished;
+            reply->deleteLater();
+        });
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return finished == kRequests; }, 20000));
+    QStringList journalled;
+    for (const auto &request : standin->requests(QStringLiteral("/user/update")))
+        journalled << QString::fromUtf8(request.body);
+    journalled.sort();
+    sent.sort();
+    EXPECT_EQ(journalled, sent);
 }
 
 TEST_F(HttpServiceTest, AnswersDecodeWhateverTheStatus)

@@ -73,11 +73,8 @@ Standin::Standin(std::filesystem::path mediaDir, std::filesystem::path resourceD
     // Every request but the control routes is journalled as it arrives; its body joins the entry once
     // httplib has read it (in the route's handler, or after routing).
     m_server.set_pre_routing_handler([this](const httplib::Request &request, httplib::Response &) {
-        if (!isControl(request.path)) {
-            record(request);
-            std::lock_guard lock(m_mutex);
-            t_pendingEntry = m_journal.size() - 1;
-        }
+        if (!isControl(request.path))
+            t_pendingEntry = record(request); // its own entry, whatever other threads journal meanwhile
         return httplib::Server::HandlerResponse::Unhandled;
     });
 
@@ -269,7 +266,7 @@ int Standin::listen(int port)
 
 void Standin::run() { m_server.listen_after_bind(); }
 
-void Standin::record(const httplib::Request &request)
+std::size_t Standin::record(const httplib::Request &request)
 {
     JournalEntry entry;
     entry.method = request.method;
@@ -285,6 +282,7 @@ void Standin::record(const httplib::Request &request)
     entry.body = request.body;
     std::lock_guard lock(m_mutex);
     m_journal.push_back(std::move(entry));
+    return m_journal.size() - 1;
 }
 
 std::vector<JournalEntry> Standin::journal() const

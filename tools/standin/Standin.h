@@ -67,7 +67,8 @@ public:
     int listen(int port); // 0 picks a free port; returns the port or -1
     void run();
 
-    void record(const httplib::Request &request);
+    // Journals the request as it arrived; the index of its entry.
+    std::size_t record(const httplib::Request &request);
     // A code the services would have e-mailed ("signup" or "reset"): printed on the standard output as
     // "CODE <kind> <email> <code>" for the person running the stand-in, and journalled as a "MAIL"
     // entry to "/__standin/mail" whose body is that line.
