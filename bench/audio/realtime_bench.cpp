@@ -9,7 +9,8 @@
 // Each side runs in a child process of its own, rounds interleaved (mix, floor, idle, paused, mix, ...),
 // so a busy neighbour on a shared machine weighs on both sides alike; compare the ratios of one run.
 // Reported per side: CPU share of one core over the measured window (after a short warm-up), peak
-// resident memory, and wake-ups a second (voluntary context switches of all the process's threads).
+// resident memory, wake-ups a second (voluntary context switches of all the process's threads), and
+// underruns (each time a playing item ran out of decoded sound: the decoder fell behind).
 // "idle" is the engine with the players made and nothing loaded; "paused" is the full mix after a
 // pause of every player. The floor is also run paced in real time (see runFloor), which shows what
 // pacing alone costs on the machine.
@@ -19,7 +20,7 @@
 // and paused sides run in the same rounds, against the same floor, the two mixes taking turns at going
 // first: before and after a change; the summary adds the quotient of the two mixes' CPU, round by
 // round),
-// --burst S (1; the seconds of each lane the paced floor decodes in one go).
+// --burst S (0.5; the seconds of each lane the paced floor decodes in one go).
 // Internal: --role mix|floor|idle|paused --out FILE (the floor: --lane SPEC..., --rate R).
 #include "audio/engine/Engine.h"
 #include "audio/engine/Media.h"
@@ -55,7 +56,7 @@ namespace {
 
 constexpr double kWarmUp = 5.0; // seconds before the window opens: every player started and filled
 constexpr int kOutputRate = 48000; // the null output's, as the engine asks of any output
-constexpr double kPacedBurst = 1.0; // what a playing ring of 2 s is topped up by, from its low-water mark
+constexpr double kPacedBurst = 0.5; // what a playing local item's ring is topped up by, from its low-water mark
 
 QString resource(const QString &name) { return QStringLiteral(SV_RESOURCE_DIR "/") + name; }
 
@@ -242,6 +243,8 @@ int runEngine(const QString &role, double seconds, const QString &outPath)
                                  .arg(lane.name)
                                  .arg(window + lane.fadesInWindow * lane.fadeSeconds)
                                  .arg(lane.files.join(QLatin1Char('|')));
+                // (Counted over the whole run: a fall behind in the warm-up is one too.)
+                lanes << QStringLiteral("underruns %1").arg(engine.underruns());
                 writeResult(outPath, from, to, lanes);
                 QCoreApplication::quit();
             });
@@ -441,6 +444,7 @@ int main(int argc, char **argv)
     struct Side {
         QString name, program;
         std::vector<double> mixCpu, ratio, sourceRatio, pacedRatio, mixWake, rss, idleCpu, idleWake, pausedCpu, pausedWake;
+        int underruns = 0; // over the rounds (a build that does not count them gives none)
         std::map<QString, std::vector<double>> threadShare; // of the mix's CPU, by thread
     };
     std::vector<Side> sides(against.isEmpty() ? 1 : 2);
@@ -513,16 +517,18 @@ int main(int argc, char **argv)
             side.pacedRatio.push_back(side.mixCpu.back() / pacedCpu.back());
             side.mixWake.push_back(mix.at(QStringLiteral("voluntary")) / mixWindow);
             side.rss.push_back(mix.at(QStringLiteral("rss")));
+            const int underruns = mix.count(QStringLiteral("underruns")) ? int(mix.at(QStringLiteral("underruns"))) : 0;
+            side.underruns += underruns;
             side.idleCpu.push_back(100.0 * idle.at(QStringLiteral("cpu")) / idle.at(QStringLiteral("window")));
             side.idleWake.push_back(idle.at(QStringLiteral("voluntary")) / idle.at(QStringLiteral("window")));
             side.pausedCpu.push_back(100.0 * paused.at(QStringLiteral("cpu")) / paused.at(QStringLiteral("window")));
             side.pausedWake.push_back(paused.at(QStringLiteral("voluntary")) / paused.at(QStringLiteral("window")));
             std::printf("round %d, %s: mix %.2f %% of a core, floor %.2f %% (paced %.2f %%, decoding alone %.2f %%), "
-                        "ratio %.2fx (%.2fx), mix %.1f wake-ups/s, peak RSS %.1f MB; idle %.3f %% and %.1f wake-ups/s; "
-                        "paused %.3f %% and %.1f wake-ups/s\n",
+                        "ratio %.2fx (%.2fx), mix %.1f wake-ups/s, peak RSS %.1f MB, %d underrun(s); idle %.3f %% and "
+                        "%.1f wake-ups/s; paused %.3f %% and %.1f wake-ups/s\n",
                         r + 1, qPrintable(side.name), side.mixCpu.back(), floorCpu.back(), pacedCpu.back(),
                         sourceCpu.back(), side.ratio.back(), side.sourceRatio.back(),
-                        side.mixWake.back(), side.rss.back(), side.idleCpu.back(), side.idleWake.back(),
+                        side.mixWake.back(), side.rss.back(), underruns, side.idleCpu.back(), side.idleWake.back(),
                         side.pausedCpu.back(), side.pausedWake.back());
             std::fflush(stdout);
         }
@@ -545,6 +551,7 @@ int main(int argc, char **argv)
         row("ratio mix/decoding alone", side.sourceRatio, "x", 2);
         row("full mix wake-ups/s", side.mixWake, "", 1);
         row("full mix peak RSS", side.rss, " MB", 1);
+        std::printf("  %-22s %d over the rounds\n", "underruns", side.underruns);
         row("idle CPU", side.idleCpu, " %", 3);
         row("idle wake-ups/s", side.idleWake, "", 1);
         row("paused CPU", side.pausedCpu, " %", 3);

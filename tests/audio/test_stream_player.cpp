@@ -32,7 +32,7 @@ protected:
     void TearDown() override { MediaPolicy::clearAllowedFolders(); }
 
     // Waits for a definite status and, when ready, for the read-ahead to fill.
-    static ItemStatus settle(StreamPlayer &player, double seconds = 1.5)
+    static ItemStatus settle(StreamPlayer &player, double seconds = 1.0)
     {
         EXPECT_TRUE(waitUntil([&] { return player.status() != ItemStatus::unknown; }, 10000));
         if (player.status() == ItemStatus::readyToPlay) {
@@ -170,7 +170,10 @@ TEST_F(StreamPlayerTest, ReplacingTheItemAndThePeriodicTimeCallback)
     ASSERT_EQ(settle(player), ItemStatus::readyToPlay);
     renderFrames(*engine, 24000);
     clock.clock.advance(1000);
-    renderFrames(*engine, 48000);
+    for (int half = 0; half < 2; ++half) { // a second, in halves no longer than the decoded sound
+        ASSERT_TRUE(waitUntil([&] { return player.bufferedSeconds() >= 0.5; }, 10000));
+        renderFrames(*engine, 24000);
+    }
     clock.clock.advance(1000);
     EXPECT_EQ(ticks, (std::vector<double>{0.5, 1.5}));
 
@@ -227,37 +230,60 @@ TEST_F(StreamPlayerTest, ALongItemStaysContinuousAcrossManyTurnsOfItsRing)
     EXPECT_NEAR(player.currentTime(), 12.0, 1e-6);
 }
 
-TEST_F(StreamPlayerTest, AnItemThatLoadsOnPlayDecodesNothingBeforeAndHoldsTheReadAheadAskedForByThen)
+TEST_F(StreamPlayerTest, AnItemThatLoadsOnPlayDecodesNothingBeforeAndHoldsItsReadAheadByThen)
 {
+    // A remote item holds the read-ahead asked for by the time it plays; a local file holds 1 s
+    // whatever is asked, topped up again from half of it.
     const QString media = qEnvironmentVariable("SONVALE_RESOURCES") + QStringLiteral("/standin-media");
     MediaPolicy::addAllowedFolder(media);
-    StreamPlayer player(*engine);
-    player.replaceCurrentItem(media + QStringLiteral("/tone-440.mp3"), StreamPlayer::Loading::onPlay);
-    EXPECT_TRUE(player.hasItem());
-    EXPECT_FALSE(player.isLoading());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(player.status(), ItemStatus::unknown);
-    EXPECT_EQ(player.bufferedSeconds(), 0.0);
+    Standin standin(media);
+    const struct {
+        QString location;
+        double holds;
+    } cases[] = {
+        {standin.baseUrl() + QStringLiteral("/media/tone-440.mp3"), 10.0},
+        {media + QStringLiteral("/tone-440.mp3"), 1.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.location.toStdString());
+        StreamPlayer player(*engine);
+        player.replaceCurrentItem(c.location, StreamPlayer::Loading::onPlay);
+        EXPECT_TRUE(player.hasItem());
+        EXPECT_FALSE(player.isLoading());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(player.status(), ItemStatus::unknown);
+        EXPECT_EQ(player.bufferedSeconds(), 0.0);
 
-    player.setReadAhead(10.0); // what a crossfade asks of its incoming item, after the item was made
-    player.play();
-    EXPECT_TRUE(player.isLoading());
-    ASSERT_EQ(settle(player, 9.5), ItemStatus::readyToPlay);
-    EXPECT_GE(player.bufferedSeconds(), 9.5);
+        player.setReadAhead(10.0); // what a crossfade asks of its incoming item, after the item was made
+        player.play();
+        EXPECT_TRUE(player.isLoading());
+        ASSERT_EQ(settle(player, c.holds - 0.05), ItemStatus::readyToPlay) << player.errorText().toStdString();
+        EXPECT_LT(player.bufferedSeconds(), c.holds + 0.1);
 
-    // Played down past a quarter of it, the ring is topped up to the full read-ahead again.
-    const auto out = renderFrames(*engine, 8 * 48000, 4096);
-    EXPECT_NEAR(frequencyLeft(out, 48000, 4800, out.size() / 2), 440.0, 0.5);
-    EXPECT_TRUE(waitUntil([&] { return player.bufferedSeconds() >= 9.5; }, 10000));
+        // Played down to just below half of it (in steps no longer than it), the ring is topped up
+        // again, never past the read-ahead.
+        auto decodedUpTo = [&] { return player.currentTime() + player.bufferedSeconds(); };
+        const double firstFill = decodedUpTo();
+        std::vector<float> out;
+        for (double played = 0; played < c.holds / 2 + 0.1; played += 0.4) {
+            ASSERT_TRUE(waitUntil([&] { return player.bufferedSeconds() >= 0.4; }, 10000));
+            const auto part = renderFrames(*engine, 48000 * 4 / 10, 4096);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        EXPECT_NEAR(frequencyLeft(out, 48000, 4800, out.size() / 2), 440.0, 0.5);
+        EXPECT_TRUE(waitUntil([&] { return decodedUpTo() >= firstFill + c.holds / 4; }, 10000));
+        EXPECT_LT(player.bufferedSeconds(), c.holds + 0.1);
+        EXPECT_EQ(engine->underruns(), 0); // never played past what was decoded
+    }
 }
 
 TEST_F(StreamPlayerTest, AnItemWhoseReadAheadFallsGoesOnInASmallerRingWithoutLosingAFrame)
 {
-    // A crossfade's incoming item: made for 10 s of read-ahead, then held to 2 s as the current item.
-    // Its frames must come out exactly as those of an item that kept one ring throughout.
+    // A remote crossfade's incoming item: made for 10 s of read-ahead, then held to 2 s as the current
+    // item. Its frames must come out exactly as those of an item that kept one ring throughout.
     const QString media = qEnvironmentVariable("SONVALE_RESOURCES") + QStringLiteral("/standin-media");
-    MediaPolicy::addAllowedFolder(media);
-    const QString file = media + QStringLiteral("/tone-440.mp3");
+    Standin standin(media);
+    const QString file = standin.baseUrl() + QStringLiteral("/media/tone-440.mp3");
     auto play = [&](Engine &on, StreamPlayer &player, int frames) {
         std::vector<float> out;
         for (int done = 0; done < frames; done += 24000) {
@@ -302,21 +328,24 @@ TEST_F(StreamPlayerTest, AnItemIsDecodedNoFurtherThanItsLimitAndGoesOnOnceTheLim
     QSignalSpy ended(&player, &StreamPlayer::itemEnded);
     player.replaceCurrentItem(media + QStringLiteral("/tone-440.mp3"));
     player.play();
-    ASSERT_EQ(settle(player, 2.0), ItemStatus::readyToPlay);
+    ASSERT_EQ(settle(player), ItemStatus::readyToPlay);
     auto decodedUpTo = [&] { return player.currentTime() + player.bufferedSeconds(); };
 
-    player.limitDecodingAhead(3.0);
-    player.limitDecodingAhead(1.0); // a limit is never moved back
-    // Played down past its low-water mark, the ring is topped up only as far as the limit (and the
-    // packet that crosses it), not to the 2 s ahead it would hold otherwise.
-    renderFrames(*engine, 48000 * 18 / 10);
-    ASSERT_TRUE(waitUntil([&] { return decodedUpTo() >= 2.95; }, 10000));
-    EXPECT_LE(decodedUpTo(), 3.05);
+    player.limitDecodingAhead(2.0);
+    player.limitDecodingAhead(0.5); // a limit is never moved back
+    // Played down past its low-water mark twice, the ring is topped up only as far as the limit (and
+    // the packet that crosses it), not to the 1 s ahead it would hold otherwise.
+    renderFrames(*engine, 48000 * 6 / 10);
+    ASSERT_TRUE(waitUntil([&] { return player.bufferedSeconds() >= 0.95; }, 10000));
+    renderFrames(*engine, 48000 * 6 / 10);
+    ASSERT_TRUE(waitUntil([&] { return decodedUpTo() >= 1.95; }, 10000));
+    EXPECT_LE(decodedUpTo(), 2.05);
 
-    // Played to the limit (and that packet), it falls silent without ending.
-    renderFrames(*engine, 48000 * 13 / 10);
+    // Played to the limit (and that packet), it falls silent without ending, and that is no underrun.
+    renderFrames(*engine, 48000 * 9 / 10);
     EXPECT_EQ(rmsLeft(renderFrames(*engine, 4800)), 0.0);
     EXPECT_EQ(ended.count(), 0);
+    EXPECT_EQ(engine->underruns(), 0);
 
     player.clearDecodingLimit();
     ASSERT_TRUE(waitUntil([&] { return player.bufferedSeconds() >= 1.0; }, 10000));
@@ -326,7 +355,7 @@ TEST_F(StreamPlayerTest, AnItemIsDecodedNoFurtherThanItsLimitAndGoesOnOnceTheLim
 
 TEST_F(StreamPlayerTest, ARingLeftByAnItemThatWentServesTheNextItemFromItsFirstFrame)
 {
-    // The first item goes with 2 s decoded and unplayed in its ring; the next item on the engine is
+    // The first item goes with 1 s decoded and unplayed in its ring; the next item on the engine is
     // given that ring and must play its own frames only, exactly as on a fresh engine.
     const QString media = qEnvironmentVariable("SONVALE_RESOURCES") + QStringLiteral("/standin-media");
     MediaPolicy::addAllowedFolder(media);
@@ -343,7 +372,7 @@ TEST_F(StreamPlayerTest, ARingLeftByAnItemThatWentServesTheNextItemFromItsFirstF
     StreamPlayer player(*engine);
     player.replaceCurrentItem(media + QStringLiteral("/tone-440.mp3"));
     player.play();
-    ASSERT_EQ(settle(player, 2.0), ItemStatus::readyToPlay);
+    ASSERT_EQ(settle(player), ItemStatus::readyToPlay);
     renderFrames(*engine, 4800);
     player.replaceCurrentItem({});
     renderFrames(*engine, 1024); // the engine hands the first item back

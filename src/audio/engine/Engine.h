@@ -60,10 +60,12 @@ public:
     bool isOffline() const { return !m_sink; }
     MixerNode &mainMixer() { return *m_main; }
 
-    // Routes `source` into `destination` (a MixerNode or an EqNode), leaving its previous destination.
     // Whether a paced output is resting because nothing can sound.
     bool isOutputResting() const { return m_outputResting.load(std::memory_order_relaxed); }
+    // How many times a playing item fell silent before its end because its decoding fell behind.
+    int underruns() const { return m_underruns; }
 
+    // Routes `source` into `destination` (a MixerNode or an EqNode), leaving its previous destination.
     void connect(Node &source, Node &destination);
     void disconnect(Node &source);
 
@@ -77,6 +79,7 @@ public:
     // Internal to the engine's classes.
     void send(const detail::Command &command);
     void retain(const PcmBufferPtr &buffer);
+    void countUnderrun() { ++m_underruns; }
     // The output's thread: renders `frames` frames; false when nothing can sound until a command comes.
     bool renderDevice(float *interleaved, int frames);
 
@@ -95,6 +98,7 @@ private:
     EngineWorkers *m_workers;
     int m_sampleRate = 48000;
     int m_outputRate = 48000;
+    int m_underruns = 0;
     std::unique_ptr<MixResampler> m_resampler; // when the output's rate is not the mix's
     QString m_outputName;
     std::unique_ptr<OutputSink> m_sink;

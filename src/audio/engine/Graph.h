@@ -47,6 +47,7 @@ enum class EventType : std::uint8_t {
     segmentDone,   // segment `id` played out, was replaced at a wrap, or was stopped
     wrapped,       // a looping segment started another pass
     ended,         // a stream item played to its end
+    starved,       // a playing stream item ran out of decoded sound before its end (once each time)
 };
 
 struct Event {

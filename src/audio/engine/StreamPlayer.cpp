@@ -14,6 +14,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <pthread.h>
 
@@ -37,8 +38,17 @@ constexpr float kRingScale = 1.0f / MediaDecoder::kInt16Unit; // a ring frame's 
 // Decoded sound waits in 16-bit frames: half the memory of floats for the same read-ahead.
 using Ring = SampleRingOf<std::int16_t>;
 
-// Frames of a ring for a read-ahead of `seconds`: at least 2 s, with room to spare.
-std::size_t ringFrames(double seconds, int rate) { return std::size_t((std::max(seconds, 2.0) + 0.5) * rate); }
+// A local file is read as it plays, so the forward buffer asked of an item (against a network's
+// stalls) does not apply to it: it keeps this much decoded ahead, against a late decoder only, and is
+// topped up from half of it. That is the 0.5 s a 2 s read-ahead is topped up from, so the decoder has
+// as long to come as before, while the sound waiting in memory is half as much (a tenth, for a
+// crossfade's incoming item): less of it is pushed out of the caches before it is played.
+constexpr double kLocalReadAhead = 1.0;
+// The least read-ahead a remote item's ring is made for.
+constexpr double kRemoteRingSeconds = 2.0;
+
+// Frames of a ring for a read-ahead of `seconds`, with room to spare.
+std::size_t ringFrames(double seconds, int rate) { return std::size_t((seconds + 0.5) * rate); }
 
 // Opened decoders of local MP3 files whose item has gone, kept a while: a layer that crossfades into
 // its own file takes its last decoder back to the start instead of opening the file again.
@@ -112,8 +122,8 @@ private:
 // ring is made when decoding starts (sized for the read-ahead asked for by then), before the voice
 // can first play. A ring keeps its pages while it is written: it refills them every few seconds, and
 // giving them back in between would cost a page fault and a cleared page each time. When the
-// read-ahead falls to a fraction of what the ring was made for (a crossfade's incoming item becoming
-// the current one), the worker seals it and goes on in a smaller ring; the voice drains the sealed
+// read-ahead falls to a fraction of what the ring was made for (a remote crossfade's incoming item
+// becoming the current one), the worker seals it and goes on in a smaller ring; the voice drains the sealed
 // ring, then reads on in the smaller one, and the sealed ring's pages go back as they are read.
 struct StreamPlayer::Item {
     Item(MediaPolicy::Decision d, int sampleRate, bool isOffline)
@@ -164,10 +174,11 @@ struct StreamPlayer::Item {
         const auto room = std::int64_t(writing->capacity()) - kMinDecodeSpace;
         return std::min(fillTarget.load(std::memory_order_relaxed), std::max<std::int64_t>(room, 0));
     }
-    // Below this a playing ring is topped up to its target: a quarter of it for a local file (a read
-    // never waits long, and the longer runs cost less per frame), half of it for a remote item, whose
-    // reads may stall.
-    std::int64_t lowWater() const { return decision.kind == MediaPolicy::Kind::remote ? target() / 2 : target() / 4; }
+    // Below this a playing ring is topped up to its target: half of it.
+    std::int64_t lowWater() const { return target() / 2; }
+    bool isLocal() const { return decision.kind == MediaPolicy::Kind::local; }
+    // The read-ahead the item keeps when `asked` is asked of it, in frames.
+    std::int64_t readAheadFrames(double asked) const { return std::int64_t((isLocal() ? kLocalReadAhead : asked) * rate); }
     // (Sequentially consistent with limitDecodingAhead: either the worker sees a moved limit, or the
     // main thread sees that the worker stopped at the old one and wakes it.)
     bool atLimit() const { return decoded.load() >= decodeLimit.load(); }
@@ -242,7 +253,7 @@ void DecodeWorker::remove(StreamPlayer::Item *item)
     // track); a larger one, sized for a crossfade's read-ahead, goes.
     if (!m_dedicated)
         for (auto *ring : {&item->ring, &item->smaller})
-            if (*ring && (*ring)->capacity() == ringFrames(0, item->rate)) {
+            if (*ring && (*ring)->capacity() == ringFrames(kLocalReadAhead, item->rate)) {
                 if (m_spareRings.size() >= kSpareRings)
                     m_spareRings.erase(m_spareRings.begin());
                 m_spareRings.push_back(std::move(*ring));
@@ -401,7 +412,8 @@ void DecodeWorker::shrinkIfOversized(StreamPlayer::Item &item)
 {
     if (item.smaller)
         return;
-    const std::size_t frames = ringFrames(double(item.fillTarget.load(std::memory_order_relaxed)) / item.rate, item.rate);
+    const double target = double(item.fillTarget.load(std::memory_order_relaxed)) / item.rate;
+    const std::size_t frames = ringFrames(item.isLocal() ? target : std::max(target, kRemoteRingSeconds), item.rate);
     if (2 * frames > item.ring->capacity())
         return;
     try {
@@ -481,14 +493,26 @@ public:
             reading = item->smaller.get();
             n += take<Add>(acc + 2 * n, std::size_t(frames) - n);
         }
-        if (n == 0) {
-            checkEnd();
-            return 0;
-        }
-        played.fetch_add(std::int64_t(n), std::memory_order_relaxed);
         if (n < std::size_t(frames))
             checkEnd();
+        noteShortfall(n < std::size_t(frames) && !ended);
+        if (n == 0)
+            return 0;
+        played.fetch_add(std::int64_t(n), std::memory_order_relaxed);
         return n;
+    }
+
+    // Reports each time the item, having played, runs out of decoded sound before its end, unless it
+    // was held there by its decoding limit.
+    void noteShortfall(bool fellShort)
+    {
+        if (!fellShort) {
+            dry = false;
+        } else if (!dry && played.load(std::memory_order_relaxed) > 0 && !item->atLimit()) {
+            dry = true;
+            if (sink)
+                sink->post({EventType::starved, this});
+        }
     }
 
     // Adds (Add) or writes up to `frames` frames of the ring being read to `acc`; returns how many.
@@ -541,6 +565,7 @@ public:
     GainRamp gain;
     bool playing = false;
     bool ended = false;
+    bool dry = false; // ran out of decoded sound, and nothing came since
     EventSink *sink = nullptr;
     std::atomic<std::int64_t> played{0};
 };
@@ -568,6 +593,8 @@ protected:
     {
         if (event.type == EventType::ended)
             m_player->voiceEnded();
+        else if (event.type == EventType::starved)
+            m_player->voiceStarved();
     }
 
 private:
@@ -596,6 +623,7 @@ void StreamPlayer::replaceCurrentItem(const QString &location, Loading loading)
     m_location = location;
     m_status = ItemStatus::unknown;
     m_error.clear();
+    m_starvedReported = false;
     if (location.isEmpty())
         return;
 
@@ -630,15 +658,15 @@ void StreamPlayer::startLoading()
     Item &item = m_voice->item();
     if (item.started())
         return;
-    // Sized for the read-ahead asked for so far (at least 2 s), with room to spare.
+    // A remote item's sized for the read-ahead asked for so far (at least 2 s), with room to spare.
     const int rate = m_engine.sampleRate();
     const bool remote = item.decision.kind == MediaPolicy::Kind::remote;
-    const std::size_t frames = ringFrames(m_readAhead, rate);
+    const std::size_t frames = ringFrames(remote ? std::max(m_readAhead, kRemoteRingSeconds) : kLocalReadAhead, rate);
     DecodeWorker &shared = m_engine.workers().decoder;
     item.ring = remote ? std::make_unique<Ring>(frames, std::size_t(kMinDecodeSpace)) : shared.makeRing(frames);
     item.writing = item.ring.get();
     m_voice->impl()->reading = item.ring.get(); // before the voice can play (the engine learns of it later)
-    item.fillTarget.store(std::int64_t(m_readAhead * rate));
+    item.fillTarget.store(item.readAheadFrames(m_readAhead));
     item.playing.store(m_rate != 0.0f);
     (remote ? DecodeWorker::own() : &shared)->add(&item);
 }
@@ -652,6 +680,13 @@ void StreamPlayer::decoderReport(unsigned generation, ItemStatus status, const Q
     if (status == ItemStatus::failed)
         logger().warning(QStringLiteral("Item failed: %1").arg(error));
     Q_EMIT statusChanged(status);
+}
+
+void StreamPlayer::voiceStarved()
+{
+    m_engine.countUnderrun();
+    if (!std::exchange(m_starvedReported, true))
+        logger().warning(QStringLiteral("Decoding fell behind playback: %1").arg(platform::Logger::priv(m_location)));
 }
 
 void StreamPlayer::voiceEnded()
@@ -707,10 +742,10 @@ void StreamPlayer::setRate(float rate)
 void StreamPlayer::setReadAhead(double seconds)
 {
     m_readAhead = std::clamp(seconds, 0.1, 30.0);
-    if (m_voice && m_voice->item().started()) {
+    if (m_voice && m_voice->item().started() && !m_voice->item().isLocal()) {
         auto &item = m_voice->item();
         // (The worker holds it to what the ring it writes can take.)
-        item.fillTarget.store(std::int64_t(m_readAhead * m_engine.sampleRate()));
+        item.fillTarget.store(item.readAheadFrames(m_readAhead));
         item.worker->poke();
     }
 }

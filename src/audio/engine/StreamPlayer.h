@@ -55,12 +55,12 @@ public:
     void play() { setRate(1.0f); }
     void pause() { setRate(0.0f); }
 
-    // How many seconds of decoded sound to keep ready ahead of playback (the forward buffer). The ring
-    // of an item is sized when it starts decoding, for at least 2 s; a later, larger target is held to
-    // it. A playing ring is topped up from a quarter of its target (half, for a remote item), so it
-    // holds between that and all of it. A target that falls to less than half of what the ring was
-    // made for moves the item on to a ring sized for it, and the first ring's memory goes back as it
-    // is played.
+    // How many seconds of a remote item to keep decoded ahead of playback (the forward buffer). The
+    // ring of an item is sized when it starts decoding, for at least 2 s; a later, larger target is
+    // held to it. A playing ring is topped up from half of its target, so it holds between that and
+    // all of it. A target that falls to less than half of what the ring was made for moves the item
+    // on to a ring sized for it, and the first ring's memory goes back as it is played. A local file
+    // needs no forward buffer: it keeps 1 s decoded ahead whatever is asked (see StreamPlayer.cpp).
     void setReadAhead(double seconds);
     double readAhead() const { return m_readAhead; }
     // Decodes no more of the current item than `seconds` past the frame playing now: for an item that
@@ -92,6 +92,7 @@ private:
     void startLoading();
     void decoderReport(unsigned generation, ItemStatus status, const QString &error);
     void voiceEnded();
+    void voiceStarved();
 
     Engine &m_engine;
     MixerNode *m_output;
@@ -100,6 +101,7 @@ private:
     ItemStatus m_status = ItemStatus::unknown;
     QString m_error;
     unsigned m_generation = 0;
+    bool m_starvedReported = false; // for the current item
     float m_volume = 1.0f;
     float m_rate = 0.0f;
     double m_readAhead = 2.0;
