@@ -503,14 +503,14 @@ public:
     }
 
     // Reports each time the item, having played, runs out of decoded sound before its end, unless it
-    // was held there by its decoding limit.
+    // was held there by its decoding limit (nor when that limit is lifted while it is silent).
     void noteShortfall(bool fellShort)
     {
         if (!fellShort) {
             dry = false;
-        } else if (!dry && played.load(std::memory_order_relaxed) > 0 && !item->atLimit()) {
+        } else if (!dry) {
             dry = true;
-            if (sink)
+            if (played.load(std::memory_order_relaxed) > 0 && !item->atLimit() && sink)
                 sink->post({EventType::starved, this});
         }
     }
