@@ -123,8 +123,8 @@ private:
 // can first play. A ring keeps its pages while it is written: it refills them every few seconds, and
 // giving them back in between would cost a page fault and a cleared page each time. When the
 // read-ahead falls to a fraction of what the ring was made for (a remote crossfade's incoming item
-// becoming the current one), the worker seals it and goes on in a smaller ring; the voice drains the sealed
-// ring, then reads on in the smaller one, and the sealed ring's pages go back as they are read.
+// becoming the current one), the worker seals it and goes on in a smaller ring; the voice drains the
+// sealed ring, then reads on in the smaller one, and the sealed ring's pages go back as they are read.
 struct StreamPlayer::Item {
     Item(MediaPolicy::Decision d, int sampleRate, bool isOffline)
         : decision(std::move(d)), rate(sampleRate), offline(isOffline)
@@ -248,9 +248,8 @@ void DecodeWorker::remove(StreamPlayer::Item *item)
     std::erase(m_items, item);
     if (!item->opened)
         m_waitingOpens.fetch_sub(1, std::memory_order_relaxed);
-    // Neither this worker nor the audio thread reads the item's rings any more. Those of the size
-    // every item starts with are kept for the next items (a crossfade's rings come and go with each
-    // track); a larger one, sized for a crossfade's read-ahead, goes.
+    // Neither this worker nor the audio thread reads the item's rings any more. A local item's ring (all
+    // are of one size) is kept for the next items: a crossfade's rings come and go with each track.
     if (!m_dedicated)
         for (auto *ring : {&item->ring, &item->smaller})
             if (*ring && (*ring)->capacity() == ringFrames(kLocalReadAhead, item->rate)) {
@@ -407,13 +406,14 @@ void DecodeWorker::serve(StreamPlayer::Item &item)
 }
 
 // Goes on in a ring sized for the present read-ahead when the one being written is more than twice
-// that (once per item: the ring of an item that loads on play is made for what it asks for then).
+// that (once per item: the ring of an item that loads on play is made for what it asks for then). A
+// local item's read-ahead never changes.
 void DecodeWorker::shrinkIfOversized(StreamPlayer::Item &item)
 {
-    if (item.smaller)
+    if (item.smaller || item.isLocal())
         return;
     const double target = double(item.fillTarget.load(std::memory_order_relaxed)) / item.rate;
-    const std::size_t frames = ringFrames(item.isLocal() ? target : std::max(target, kRemoteRingSeconds), item.rate);
+    const std::size_t frames = ringFrames(std::max(target, kRemoteRingSeconds), item.rate);
     if (2 * frames > item.ring->capacity())
         return;
     try {
