@@ -230,8 +230,10 @@ int runEngine(const QString &role, double seconds, const QString &outPath)
             mix.pauseAll(); // its 1 s fade-out ends well inside the warm-up below
         QTimer::singleShot(role == QLatin1String("paused") ? 3000 : 0, [&] {
             mix.windowOpen = true;
-            from = Usage::now();
+            // Reading the threads' times costs some system calls: done before the window opens, as the
+            // closing reading is done after it closes, so neither weighs on the figures.
             threadsFrom = threadSeconds();
+            from = Usage::now();
             QTimer::singleShot(int(seconds * 1000), [&] {
                 const Usage to = Usage::now();
                 QStringList lanes;
