@@ -33,8 +33,6 @@ const Logger &httpLogger()
     return logger;
 }
 constexpr int kMaxRedirects = 10;
-// What Qt may hold of an answer before it is read out; the rest waits in the socket.
-constexpr qint64 kReadBufferSize = HttpService::kReadBufferSize;
 constexpr qint64 kChunkSize = 64 * 1024;
 
 // A positive setting, or its default.
