@@ -397,7 +397,7 @@ void DecodeWorker::serve(StreamPlayer::Item &item)
             item.finished = true;
             if (!item.ready)
                 item.report(ItemStatus::failed, QStringLiteral("no audio in the item"));
-            else if (item.decision.kind == MediaPolicy::Kind::local)
+            else if (item.isLocal())
                 DecoderCache::give(item.decision.localPath, std::move(item.decoder));
             item.decoder.reset();
             return;
@@ -429,7 +429,7 @@ void DecodeWorker::open(StreamPlayer::Item &item)
 {
     item.opened = true;
     m_waitingOpens.fetch_sub(1, std::memory_order_relaxed);
-    if (item.decision.kind == MediaPolicy::Kind::local)
+    if (item.isLocal())
         item.decoder = DecoderCache::take(item.decision.localPath, item.rate);
     if (item.decoder) {
         item.decoder->setAbortFlag(&item.abort);
@@ -461,7 +461,7 @@ StreamPlayer::Item::~Item()
     abort = true;
     if (worker)
         worker->remove(this); // a dedicated worker ends with this
-    if (decoder && decision.kind == MediaPolicy::Kind::local && !finished)
+    if (decoder && isLocal() && !finished)
         DecoderCache::give(decision.localPath, std::move(decoder));
 }
 
@@ -658,9 +658,10 @@ void StreamPlayer::startLoading()
     Item &item = m_voice->item();
     if (item.started())
         return;
-    // A remote item's sized for the read-ahead asked for so far (at least 2 s), with room to spare.
+    // A remote item's ring is sized for the read-ahead asked for so far (at least 2 s), with room to
+    // spare; a local item's for its fixed read-ahead.
     const int rate = m_engine.sampleRate();
-    const bool remote = item.decision.kind == MediaPolicy::Kind::remote;
+    const bool remote = !item.isLocal(); // (a refused item never loads)
     const std::size_t frames = ringFrames(remote ? std::max(m_readAhead, kRemoteRingSeconds) : kLocalReadAhead, rate);
     DecodeWorker &shared = m_engine.workers().decoder;
     item.ring = remote ? std::make_unique<Ring>(frames, std::size_t(kMinDecodeSpace)) : shared.makeRing(frames);
