@@ -222,6 +222,40 @@ TEST(EngineMixer, SumsInputsAndSkipsPausedOnes)
     EXPECT_NEAR(out[2 * 9], 0.25 * 0.5, 1e-6);
 }
 
+TEST(EngineMixer, MixersUnderGainsKeepTheirOwnSumsBesideAndInsideEachOther)
+{
+    // out = 0.5 * (a1 + 0.5 * (a2 + fading)) + 0.25 * b1: two sums under a gain side by side, one inside
+    // the first, and in it a player fading out through a buffer of its own.
+    auto engine = Engine::createOffline();
+    PlayerNode a1(*engine), a2(*engine), fading(*engine), b1(*engine);
+    MixerNode a(*engine), inner(*engine), b(*engine);
+    engine->connect(a1, a);
+    engine->connect(inner, a);
+    engine->connect(a2, inner);
+    engine->connect(fading, inner);
+    engine->connect(b1, b);
+    engine->connect(a, engine->mainMixer());
+    engine->connect(b, engine->mainMixer());
+    a.setOutputVolume(0.5f);
+    inner.setOutputVolume(0.5f);
+    b.setOutputVolume(0.25f);
+    const std::pair<PlayerNode *, double> levels[] = {{&a1, 0.25}, {&a2, 0.125}, {&fading, 0.5}, {&b1, 0.5}};
+    for (const auto &[player, level] : levels) {
+        player->scheduleBuffer(makeBuffer(10, [level](int) { return level; }), PlayerNode::Loop::loops);
+        player->play();
+    }
+    auto expected = [](double g) { return 0.5 * (0.25 + 0.5 * (0.125 + 0.5 * g)) + 0.25 * 0.5; };
+    auto out = renderFrames(*engine, detail::kRampFrames + 100); // past the volumes' ramps
+    EXPECT_NEAR(out[out.size() - 2], expected(1.0), 1e-6);
+    EXPECT_NEAR(out[out.size() - 1], expected(1.0), 1e-6);
+    fading.pause();
+    out = renderFrames(*engine, detail::kRampFrames + 100);
+    for (const int i : {0, detail::kRampFrames / 2, detail::kRampFrames - 1, detail::kRampFrames + 99}) {
+        const double g = std::max(0.0, 1.0 - double(i + 1) / detail::kRampFrames);
+        EXPECT_NEAR(out[2 * std::size_t(i)], expected(g), 1e-5) << i;
+    }
+}
+
 TEST(EngineMixer, AnInputThatSoundsNothingAddsNothingWhereverItStands)
 {
     // An EQ with nothing before it sounds nothing; before or after a playing player, block after block.
